@@ -1,0 +1,37 @@
+#include "import/ImportRun.h"
+
+#include "import/DocumentParser.h"
+#include "store/QuibbetDatabase.h"
+#include "support/Failure.h"
+
+namespace quibbet::Main {
+
+void importRun(const std::vector<std::string>& paths) {
+  using QuibbetDatabase::EntrySpec;
+  const std::string dir = QuibbetDatabase::quibbetDatabasePrefix();
+  if (dir.empty()) {
+    throw IOError(IOErrorKind::InvalidArgument, "", "QUIBBET_DATADIR",
+                  "the store directory is empty");
+  }
+
+  std::vector<EntryFile> files;
+  files.reserve(paths.size());
+  std::size_t entryCount = 0;
+  for (const std::string& path : paths) {
+    files.push_back(readEntryFile(path));
+    entryCount += files.back().entries.size();
+  }
+
+  std::vector<EntrySpec> index;
+  index.reserve(entryCount);
+  for (const EntryFile& file : files) {
+    for (const EntrySlice& slice : file.entries) {
+      std::string_view text = file.entryText(slice);
+      index.push_back({file.module, entryName(text)});
+      QuibbetDatabase::putEntryText(dir, index.back(), text);
+    }
+  }
+  QuibbetDatabase::putIndexSpecs(dir, index);
+}
+
+}  // namespace quibbet::Main

@@ -1,0 +1,80 @@
+// Everything Quibbet asks of the operating system, behind one narrow
+// interface. Paths are in the core's own form (backslash-separated); each
+// implementation turns them into the host's form at the system call.
+//
+// Every failure is an IOError whose operation is the name given below and
+// whose file name is the path (or variable name) passed in. Files are read
+// and written in text mode: on reading CR LF becomes LF, a lone CR stays and
+// byte 26 ends the text; on writing LF becomes CR LF.
+//
+// Two implementations are chosen at build time (posix, windows); tests swap
+// in an in-memory double with setCurrent().
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quibbet::platform {
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // The whole text of a file ("openFile"). While it is open others may read
+  // it but not write it. A directory is refused with kind "inappropriate
+  // type" and detail "is a directory" where the system does not refuse it
+  // first. A read failure after the open is an IOError ("readFile").
+  virtual std::string readTextFile(const std::string& path) = 0;
+
+  // Creates or truncates the file and writes the text ("openFile" for the
+  // open, "writeFile" for a failed write, flush or close). No other opener
+  // is admitted while it is open.
+  virtual void writeTextFile(const std::string& path, std::string_view text) = 0;
+
+  // Creates exactly this directory, never a parent ("createDirectory"):
+  // kind "already exists" when anything of that name exists, "does not
+  // exist" when a directory above it is missing.
+  virtual void createDirectory(const std::string& path) = 0;
+
+  // Every name in the directory, hidden ones and "." and ".." included where
+  // the system lists them, in the system's order ("getDirectoryContents").
+  virtual std::vector<std::string> listDirectory(const std::string& path) = 0;
+
+  // Moves `from` over `to`, replacing it in one step ("renameFile").
+  virtual void renameFile(const std::string& from, const std::string& to) = 0;
+
+  // Removes a file ("removeFile").
+  virtual void removeFile(const std::string& path) = 0;
+
+  // The variable's value; nullopt only when it is absent (an empty value is
+  // a value).
+  virtual std::optional<std::string> getEnv(const std::string& name) = 0;
+
+  // The full path of the running executable, in the core's form. Fails with
+  // a "user error" IOError naming "GetModuleHandle" or "GetModuleFileName".
+  virtual std::string executablePath() = 0;
+
+  // A number that no other running process shares, for temporary names.
+  virtual unsigned long processId() = 0;
+
+  // Writes to standard error in text mode; failures are ignored, there is
+  // nowhere left to report them.
+  virtual void writeStandardError(std::string_view text) = 0;
+
+  // Flushes standard output and standard error, ignoring failures.
+  virtual void flushStandardStreams() = 0;
+};
+
+// The platform every operation of the core uses: the real one unless a test
+// installed another.
+Platform& current();
+
+// Installs `platform` as the current one; nullptr restores the real one.
+void setCurrent(Platform* platform);
+
+// The command-line arguments after argv[0], in the core's form.
+std::vector<std::string> commandLineArguments(int argc, char** argv);
+
+}  // namespace quibbet::platform

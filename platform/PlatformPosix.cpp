@@ -1,0 +1,211 @@
+// The POSIX stand-in for the Windows platform. Core paths use "\"; every
+// system call gets the host form with "/", and reports show the host form.
+// Files are binary here, so the C runtime's text mode is emulated.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/Platform.h"
+#include "platform/TextMode.h"
+#include "support/Failure.h"
+
+namespace quibbet::platform {
+
+namespace {
+
+std::string hostPath(std::string_view path) {
+  std::string host(path);
+  for (char& c : host) {
+    if (c == '\\') c = '/';
+  }
+  return host;
+}
+
+std::string corePath(std::string_view path) {
+  std::string core(path);
+  for (char& c : core) {
+    if (c == '/') c = '\\';
+  }
+  return core;
+}
+
+// The one place where an errno becomes our record. Windows reports a missing
+// directory above a path, and a file standing in its place, as "does not
+// exist"; ENOTDIR is made ENOENT for the operations where that holds.
+IOError posixError(const char* operation, const std::string& host, int errnum,
+                   bool missingParentIsNoEntry = false) {
+  if (missingParentIsNoEntry && errnum == ENOTDIR) errnum = ENOENT;
+  return ioErrorFromErrno(operation, host, errnum);
+}
+
+int closeKeepingErrno(int fd) {
+  int saved = errno;
+  int rc = ::close(fd);
+  errno = saved;
+  return rc;
+}
+
+class PosixPlatform final : public Platform {
+ public:
+  std::string readTextFile(const std::string& path) override {
+    const std::string host = hostPath(path);
+    int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw posixError("openFile", host, errno, true);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+      int err = errno;
+      ::close(fd);
+      throw posixError("openFile", host, err);
+    }
+    if (S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      throw IOError(IOErrorKind::InappropriateType, "openFile", host, "is a directory");
+    }
+    std::string bytes;
+    std::size_t used = 0;
+    bytes.resize(S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) + 1 : 65536);
+    for (;;) {
+      if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+      ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
+      if (n == 0) break;
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        int err = errno;
+        ::close(fd);
+        throw posixError("readFile", host, err);
+      }
+      used += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(used);
+    textFromFileBytes(bytes);
+    return bytes;
+  }
+
+  void writeTextFile(const std::string& path, std::string_view text) override {
+    const std::string host = hostPath(path);
+    int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) throw posixError("openFile", host, errno, true);
+    const std::string bytes = fileBytesFromText(text);
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+      ssize_t n = ::write(fd, p, left);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        int err = errno;
+        closeKeepingErrno(fd);
+        throw posixError("writeFile", host, err);
+      }
+      p += n;
+      left -= static_cast<std::size_t>(n);
+    }
+    // A full disk on a network or delayed-allocation file system may show
+    // only here.
+    if (::close(fd) != 0 && errno != EINTR) throw posixError("writeFile", host, errno);
+  }
+
+  void createDirectory(const std::string& path) override {
+    const std::string host = hostPath(path);
+    if (::mkdir(host.c_str(), 0777) != 0) {
+      throw posixError("createDirectory", host, errno, true);
+    }
+  }
+
+  std::vector<std::string> listDirectory(const std::string& path) override {
+    const std::string host = hostPath(path);
+    DIR* dir = ::opendir(host.c_str());
+    if (dir == nullptr) {
+      int err = errno;
+      struct stat st;
+      // A file standing above the path means the path does not exist; only
+      // the path itself being a non-directory is "inappropriate type".
+      if (err == ENOTDIR && ::stat(host.c_str(), &st) != 0) err = ENOENT;
+      throw posixError("getDirectoryContents", host, err);
+    }
+    std::vector<std::string> names;
+    for (;;) {
+      errno = 0;
+      struct dirent* entry = ::readdir(dir);
+      if (entry == nullptr) {
+        int err = errno;
+        ::closedir(dir);
+        if (err != 0) throw posixError("getDirectoryContents", host, err);
+        break;
+      }
+      names.emplace_back(entry->d_name);
+    }
+    return names;
+  }
+
+  void renameFile(const std::string& from, const std::string& to) override {
+    const std::string hostFrom = hostPath(from);
+    const std::string hostTo = hostPath(to);
+    if (::rename(hostFrom.c_str(), hostTo.c_str()) != 0) {
+      throw posixError("renameFile", hostTo, errno, true);
+    }
+  }
+
+  void removeFile(const std::string& path) override {
+    const std::string host = hostPath(path);
+    if (::unlink(host.c_str()) != 0) throw posixError("removeFile", host, errno, true);
+  }
+
+  std::optional<std::string> getEnv(const std::string& name) override {
+    const char* value = std::getenv(name.c_str());
+    if (value == nullptr) return std::nullopt;
+    return corePath(value);
+  }
+
+  std::string executablePath() override {
+    // The same 512-byte limit as the Windows lookup: a longer path is a
+    // failure, never a truncated path.
+    char buffer[512];
+    ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
+    if (n < 0 || static_cast<std::size_t>(n) >= sizeof buffer) {
+      int err = n < 0 ? errno : ENAMETOOLONG;
+      char detail[600];
+      std::snprintf(detail, sizeof detail, "%s: %s (error code: %x)", "GetModuleFileName",
+                    std::strerror(err), static_cast<unsigned>(err));
+      throw userError(detail);
+    }
+    return corePath(std::string_view(buffer, static_cast<std::size_t>(n)));
+  }
+
+  unsigned long processId() override { return static_cast<unsigned long>(::getpid()); }
+
+  void writeStandardError(std::string_view text) override {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+  }
+
+  void flushStandardStreams() override {
+    std::fflush(stdout);
+    std::fflush(stderr);
+  }
+};
+
+PosixPlatform realPlatform;
+Platform* currentPlatform = &realPlatform;
+
+}  // namespace
+
+Platform& current() { return *currentPlatform; }
+
+void setCurrent(Platform* platform) {
+  currentPlatform = platform ? platform : &realPlatform;
+}
+
+std::vector<std::string> commandLineArguments(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(corePath(argv[i]));
+  return args;
+}
+
+}  // namespace quibbet::platform

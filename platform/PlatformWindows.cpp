@@ -1,0 +1,242 @@
+// The Windows platform: the C runtime's text mode and share modes, and Win32
+// for listings, renames, the environment and the executable's path. Paths
+// are passed to the system as they are.
+#include <windows.h>
+
+#include <direct.h>
+#include <io.h>
+#include <share.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/Platform.h"
+#include "support/Failure.h"
+
+namespace quibbet::platform {
+
+namespace {
+
+// Win32 error codes of the calls made here, as the C runtime's errno values.
+int errnoFromWin32(DWORD code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_DIRECTORY:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+      return EACCES;
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+      return EEXIST;
+    case ERROR_NOT_SAME_DEVICE:
+      return EXDEV;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return ENOMEM;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return EMFILE;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
+    case ERROR_INVALID_NAME:
+    case ERROR_INVALID_PARAMETER:
+      return EINVAL;
+    case ERROR_DIR_NOT_EMPTY:
+      return ENOTEMPTY;
+    default:
+      return 0;
+  }
+}
+
+// The one place where a system error becomes our record.
+IOError windowsError(const char* operation, const std::string& path, int errnum) {
+  return ioErrorFromErrno(operation, path, errnum);
+}
+
+IOError win32Error(const char* operation, const std::string& path, DWORD code) {
+  return windowsError(operation, path, errnoFromWin32(code));
+}
+
+std::string systemMessage(DWORD code) {
+  char* text = nullptr;
+  DWORD n = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
+  std::string message = n ? std::string(text, n) : std::string();
+  if (text) LocalFree(text);
+  // The system's messages end with CR LF; the report wants them on one line.
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                              message.back() == ' ')) {
+    message.pop_back();
+  }
+  return message;
+}
+
+IOError moduleError(const char* function, DWORD code) {
+  std::string message = systemMessage(code);
+  std::string detail(function);
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%lx", static_cast<unsigned long>(code));
+  detail.append(": ").append(message).append(" (error code: ").append(hex).append(")");
+  return userError(detail);
+}
+
+int closeKeepingErrno(std::FILE* file) {
+  int saved = errno;
+  int rc = std::fclose(file);
+  errno = saved;
+  return rc;
+}
+
+class WindowsPlatform final : public Platform {
+ public:
+  std::string readTextFile(const std::string& path) override {
+    errno = 0;
+    std::FILE* file = _fsopen(path.c_str(), "r", _SH_DENYWR);
+    if (file == nullptr) throw windowsError("openFile", path, errno);
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+      std::size_t n = std::fread(buffer, 1, sizeof buffer, file);
+      text.append(buffer, n);
+      if (n < sizeof buffer) break;
+    }
+    if (std::ferror(file)) {
+      int err = errno;
+      std::fclose(file);
+      throw windowsError("readFile", path, err);
+    }
+    std::fclose(file);
+    return text;
+  }
+
+  void writeTextFile(const std::string& path, std::string_view text) override {
+    errno = 0;
+    std::FILE* file = _fsopen(path.c_str(), "w", _SH_DENYRW);
+    if (file == nullptr) throw windowsError("openFile", path, errno);
+    if (std::fwrite(text.data(), 1, text.size(), file) != text.size() ||
+        std::fflush(file) != 0) {
+      int err = errno;
+      closeKeepingErrno(file);
+      throw windowsError("writeFile", path, err);
+    }
+    if (std::fclose(file) != 0) throw windowsError("writeFile", path, errno);
+  }
+
+  void createDirectory(const std::string& path) override {
+    if (_mkdir(path.c_str()) != 0) throw windowsError("createDirectory", path, errno);
+  }
+
+  std::vector<std::string> listDirectory(const std::string& path) override {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      throw win32Error("getDirectoryContents", path, GetLastError());
+    }
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      throw windowsError("getDirectoryContents", path, ENOTDIR);
+    }
+    std::string pattern = path;
+    if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/' &&
+        pattern.back() != ':') {
+      pattern.push_back('\\');
+    }
+    pattern.push_back('*');
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA(pattern.c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) {
+      DWORD code = GetLastError();
+      if (code == ERROR_FILE_NOT_FOUND || code == ERROR_NO_MORE_FILES) return names;
+      throw win32Error("getDirectoryContents", path, code);
+    }
+    do {
+      names.emplace_back(data.cFileName);
+    } while (FindNextFileA(find, &data));
+    DWORD code = GetLastError();
+    FindClose(find);
+    if (code != ERROR_NO_MORE_FILES) throw win32Error("getDirectoryContents", path, code);
+    return names;
+  }
+
+  void renameFile(const std::string& from, const std::string& to) override {
+    if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      throw win32Error("renameFile", to, GetLastError());
+    }
+  }
+
+  void removeFile(const std::string& path) override {
+    if (!DeleteFileA(path.c_str())) throw win32Error("removeFile", path, GetLastError());
+  }
+
+  std::optional<std::string> getEnv(const std::string& name) override {
+    std::string value(256, '\0');
+    for (;;) {
+      SetLastError(ERROR_SUCCESS);
+      DWORD n = GetEnvironmentVariableA(name.c_str(), value.data(),
+                                        static_cast<DWORD>(value.size()));
+      if (n == 0) {
+        if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+        return std::string();
+      }
+      if (n < value.size()) {
+        value.resize(n);
+        return value;
+      }
+      value.resize(n);  // n is the size needed, terminator included
+    }
+  }
+
+  std::string executablePath() override {
+    HMODULE module = GetModuleHandleA(nullptr);
+    if (module == nullptr) throw moduleError("GetModuleHandle", GetLastError());
+    char buffer[512];
+    SetLastError(ERROR_SUCCESS);
+    DWORD n = GetModuleFileNameA(module, buffer, sizeof buffer);
+    if (n == 0) throw moduleError("GetModuleFileName", GetLastError());
+    // A path that fills the buffer has been cut short: never use it.
+    if (n >= sizeof buffer) {
+      DWORD code = GetLastError();
+      throw moduleError("GetModuleFileName",
+                        code == ERROR_SUCCESS ? ERROR_INSUFFICIENT_BUFFER : code);
+    }
+    return std::string(buffer, n);
+  }
+
+  unsigned long processId() override { return GetCurrentProcessId(); }
+
+  void writeStandardError(std::string_view text) override {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+  }
+
+  void flushStandardStreams() override {
+    std::fflush(stdout);
+    std::fflush(stderr);
+  }
+};
+
+WindowsPlatform realPlatform;
+Platform* currentPlatform = &realPlatform;
+
+}  // namespace
+
+Platform& current() { return *currentPlatform; }
+
+void setCurrent(Platform* platform) {
+  currentPlatform = platform ? platform : &realPlatform;
+}
+
+std::vector<std::string> commandLineArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+}  // namespace quibbet::platform

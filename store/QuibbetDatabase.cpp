@@ -1,0 +1,141 @@
+#include "store/QuibbetDatabase.h"
+
+#include <algorithm>
+
+#include "platform/Platform.h"
+#include "support/Failure.h"
+#include "support/PathUtils.h"
+#include "support/URLEncoding.h"
+#include "support/Utils.h"
+
+namespace quibbet::QuibbetDatabase {
+
+namespace {
+
+constexpr std::string_view kIndexName = "comptable";
+
+bool isUpper(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xDE);
+}
+
+}  // namespace
+
+std::string quibbetDatabasePrefix() {
+  platform::Platform& host = platform::current();
+  if (std::optional<std::string> dir = host.getEnv("QUIBBET_DATADIR")) return *dir;
+  return PathUtils::dirname(host.executablePath()) + "\\db";
+}
+
+std::string show(const EntrySpec& spec) {
+  std::string text = spec.specModule;
+  text.push_back('.');
+  const std::string& name = spec.specFunction;
+  bool plain = std::all_of(name.begin(), name.end(), [](char c) {
+    return URLEncoding::isAlphaNum(static_cast<unsigned char>(c));
+  });
+  if (plain) {
+    text.append(name);
+  } else {
+    text.append("(").append(name).append(")");
+  }
+  return text;
+}
+
+std::string show(const std::vector<EntrySpec>& specs) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < specs.size(); ++i) {
+    if (i > 0) text.push_back(',');
+    text.append(show(specs[i]));
+  }
+  text.push_back(']');
+  return text;
+}
+
+std::string entryPath(std::string_view dir, const EntrySpec& spec) {
+  return PathUtils::joinPath(
+      PathUtils::joinPath(dir, URLEncoding::urlencode(spec.specModule)),
+      URLEncoding::urlencode(spec.specFunction));
+}
+
+void putEntryText(const std::string& dir, const EntrySpec& spec, std::string_view content) {
+  const std::string path = entryPath(dir, spec);
+  Utils::makePath(PathUtils::dirname(path));
+  platform::current().writeTextFile(path, content);
+}
+
+void putEntry(const std::string& dir, const Entry& entry) {
+  putEntryText(dir, entry.entSpec, entry.entContent);
+}
+
+void putIndexSpecs(const std::string& dir, const std::vector<EntrySpec>& specs) {
+  Utils::makePath(dir);
+  std::size_t size = 0;
+  for (const EntrySpec& spec : specs) size += spec.specModule.size() + spec.specFunction.size() + 2;
+  std::string text;
+  text.reserve(size);
+  for (const EntrySpec& spec : specs) {
+    text.append(spec.specModule).append(",").append(spec.specFunction).append("\n");
+  }
+  platform::Platform& host = platform::current();
+  // A leading dot keeps the temporary file out of every listing of the store;
+  // the process id keeps two runs from sharing one.
+  const std::string temporary =
+      PathUtils::joinPath(dir, "." + std::string(kIndexName) + "-" + std::to_string(host.processId()));
+  try {
+    host.writeTextFile(temporary, text);
+    host.renameFile(temporary, PathUtils::joinPath(dir, kIndexName));
+  } catch (...) {
+    try {
+      host.removeFile(temporary);
+    } catch (const IOError&) {
+      // Nothing was created, or it cannot be removed: the first failure is the one to report.
+    }
+    throw;
+  }
+}
+
+void putIndex(const std::string& dir, const std::vector<Entry>& entries) {
+  std::vector<EntrySpec> specs;
+  specs.reserve(entries.size());
+  for (const Entry& entry : entries) specs.push_back(entry.entSpec);
+  putIndexSpecs(dir, specs);
+}
+
+std::vector<EntrySpec> readSpecs(const std::string& dir) {
+  const std::string text = platform::current().readTextFile(PathUtils::joinPath(dir, kIndexName));
+  std::vector<EntrySpec> specs;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string_view line(text.data() + start, end - start);
+    std::size_t comma = line.find(',');
+    if (comma == std::string_view::npos) throw ProgramError("Prelude.tail: empty list");
+    specs.push_back({std::string(line.substr(0, comma)), std::string(line.substr(comma + 1))});
+    start = end + 1;
+  }
+  return specs;
+}
+
+std::string readDocument(const std::string& dir, const EntrySpec& spec) {
+  return platform::current().readTextFile(entryPath(dir, spec));
+}
+
+std::vector<std::string> readModuleFunctions(const std::string& dir, std::string_view module) {
+  std::vector<std::string> names =
+      Utils::dirEntries(PathUtils::joinPath(dir, URLEncoding::urlencode(module)));
+  for (std::string& name : names) name = URLEncoding::urldecode(name);
+  return names;
+}
+
+std::vector<std::string> readModules(const std::string& dir) {
+  std::vector<std::string> modules;
+  for (const std::string& name : Utils::dirEntries(dir)) {
+    bool hasUpper = std::any_of(name.begin(), name.end(),
+                                [](char c) { return isUpper(static_cast<unsigned char>(c)); });
+    if (hasUpper) modules.push_back(URLEncoding::urldecode(name));
+  }
+  return modules;
+}
+
+}  // namespace quibbet::QuibbetDatabase

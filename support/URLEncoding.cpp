@@ -1,0 +1,110 @@
+#include "support/URLEncoding.h"
+
+#include <array>
+
+namespace quibbet::URLEncoding {
+
+namespace {
+
+constexpr std::array<bool, 256> makeKeptTable() {
+  std::array<bool, 256> kept{};
+  auto keep = [&kept](int from, int to) {
+    for (int c = from; c <= to; ++c) kept[c] = true;
+  };
+  keep('0', '9');
+  keep('A', 'Z');
+  keep('a', 'z');
+  keep(0xAA, 0xAA);
+  keep(0xB2, 0xB3);
+  keep(0xB5, 0xB5);
+  keep(0xB9, 0xBA);
+  keep(0xBC, 0xBE);
+  keep(0xC0, 0xD6);
+  keep(0xD8, 0xF6);
+  keep(0xF8, 0xFF);
+  return kept;
+}
+
+constexpr std::array<bool, 256> kKept = makeKeptTable();
+constexpr char kHex[] = "0123456789ABCDEF";
+
+void appendEscape(std::string& out, unsigned char c) {
+  out.push_back('%');
+  out.push_back(kHex[c >> 4]);
+  out.push_back(kHex[c & 15]);
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+bool startsWithUpper(std::string_view name, std::string_view prefix) {
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (asciiUpper(name[i]) != prefix[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool isAlphaNum(unsigned char c) { return kKept[c]; }
+
+bool isDeviceName(std::string_view name) {
+  if (name.size() == 3) {
+    for (std::string_view device : {"CON", "PRN", "AUX", "NUL"}) {
+      if (startsWithUpper(name, device)) return true;
+    }
+    return false;
+  }
+  if (name.size() == 4 && (startsWithUpper(name, "COM") || startsWithUpper(name, "LPT"))) {
+    unsigned char last = static_cast<unsigned char>(name[3]);
+    return (last >= '0' && last <= '9') || last == 0xB9 || last == 0xB2 || last == 0xB3;
+  }
+  return false;
+}
+
+std::string urlencode(std::string_view name) {
+  std::string out;
+  out.reserve(name.size() + 8);
+  for (char ch : name) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (kKept[c]) {
+      out.push_back(ch);
+    } else {
+      appendEscape(out, c);
+    }
+  }
+  // A device name consists of kept characters only, so its encoding is the
+  // name itself: escaping the last character makes it an ordinary file name.
+  if (isDeviceName(name)) {
+    unsigned char last = static_cast<unsigned char>(out.back());
+    out.pop_back();
+    appendEscape(out, last);
+  }
+  return out;
+}
+
+std::string urldecode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      int high = hexValue(text[i + 1]);
+      int low = hexValue(text[i + 2]);
+      if (high >= 0 && low >= 0) {
+        out.push_back(static_cast<char>(high * 16 + low));
+        i += 2;
+        continue;
+      }
+    }
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
+}  // namespace quibbet::URLEncoding

@@ -1,0 +1,123 @@
+#include "e2e/Harness.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace quibbet::e2e {
+
+namespace fs = std::filesystem;
+
+std::string hp(std::string_view path) {
+  std::string host(path);
+  if (kWindows) {
+    for (char& c : host) {
+      if (c == '/') c = '\\';
+    }
+  }
+  return host;
+}
+
+std::string sysText(int errnum) { return std::strerror(errnum); }
+
+std::string programErrorReport(std::string_view message) {
+  return std::string(kProgram) + ": " + std::string(message) + kNl;
+}
+
+std::string ioErrorReport(std::string_view rendering) {
+  return std::string(kProgram) + ": " + std::string(rendering) + kNl + kNl;
+}
+
+std::string errnoRendering(std::string_view file, std::string_view op, std::string_view kind,
+                           int errnum) {
+  return std::string(file) + ": " + std::string(op) + ": " + std::string(kind) + " (" +
+         sysText(errnum) + ")";
+}
+
+std::string openDirectoryRendering(std::string_view file) {
+  if (kWindows) return errnoRendering(file, "openFile", "permission denied", EACCES);
+  return std::string(file) + ": openFile: inappropriate type (is a directory)";
+}
+
+std::string programPath() { return (fs::path(selfDirectory()) / kProgram).string(); }
+
+Sandbox::Sandbox() {
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  root_ = fs::temp_directory_path() / ("quibbet-e2e-" + std::to_string(random()));
+  fs::create_directories(root_);
+}
+
+Sandbox::~Sandbox() {
+  std::error_code ignored;
+  fs::remove_all(root_, ignored);
+}
+
+void Sandbox::write(const std::string& relative, std::string_view bytes) const {
+  fs::path path = root_ / relative;
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string Sandbox::read(const std::string& relative) const {
+  std::ifstream in(root_ / relative, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void Sandbox::mkdir(const std::string& relative) const { fs::create_directories(root_ / relative); }
+
+std::map<std::string, std::string> Sandbox::tree(const std::string& relative) const {
+  std::map<std::string, std::string> files;
+  fs::path base = relative.empty() ? root_ : root_ / relative;
+  if (!fs::exists(base)) return files;
+  if (!relative.empty()) files[relative + (fs::is_directory(base) ? "/" : "")] = read(relative);
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(base)) {
+    std::string name = entry.path().lexically_relative(root_).generic_string();
+    if (entry.is_directory() && !entry.is_symlink()) {
+      files[name + "/"] = "";
+    } else if (entry.is_regular_file()) {
+      files[name] = read(name);
+    } else {
+      files[name] = "<special>";
+    }
+  }
+  return files;
+}
+
+RunResult Sandbox::run(const std::vector<std::string>& args,
+                       std::map<std::string, std::optional<std::string>> env,
+                       long long fileSizeLimit) const {
+  env.emplace("QUIBBET_DATADIR", "db");
+  RunOptions options;
+  options.cwd = root_.string();
+  options.env = std::move(env);
+  options.fileSizeLimit = fileSizeLimit;
+  return runProcess(programPath(), args, options);
+}
+
+RunResult Sandbox::runProgram(const std::string& exe, const std::vector<std::string>& args,
+                              std::map<std::string, std::optional<std::string>> env) const {
+  RunOptions options;
+  options.cwd = root_.string();
+  options.env = std::move(env);
+  return runProcess(exe, args, options);
+}
+
+void expectSuccess(const RunResult& r) {
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+}
+
+void expectFailure(const RunResult& r, const std::string& report) {
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, report);
+}
+
+}  // namespace quibbet::e2e

@@ -1,0 +1,84 @@
+// The end-to-end harness: a temporary directory per test, the program run in
+// it, and every file of it read back byte for byte. Everything that differs
+// between the Windows and the Linux build is stated here, once.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "e2e/Process.h"
+
+namespace quibbet::e2e {
+
+#ifdef _WIN32
+inline constexpr bool kWindows = true;
+inline constexpr const char* kProgram = "quibbet.exe";
+inline constexpr const char* kNl = "\r\n";  // standard error is in text mode
+#else
+inline constexpr bool kWindows = false;
+inline constexpr const char* kProgram = "quibbet";
+inline constexpr const char* kNl = "\n";
+#endif
+
+// A path written with "/" in the host's own form: "\" on Windows. Reports
+// show paths in this form on both builds.
+std::string hp(std::string_view path);
+
+// strerror's text for the number, as the program's C runtime gives it.
+std::string sysText(int errnum);
+
+// The report of a program error, and of an I/O error record.
+std::string programErrorReport(std::string_view message);
+std::string ioErrorReport(std::string_view rendering);
+
+// The rendering of an errno failure of operation `op` on a host path.
+std::string errnoRendering(std::string_view file, std::string_view op, std::string_view kind,
+                           int errnum);
+
+// Opening a directory for reading: Windows refuses it itself.
+std::string openDirectoryRendering(std::string_view file);
+
+class Sandbox {
+ public:
+  Sandbox();
+  ~Sandbox();
+
+  const std::filesystem::path& root() const { return root_; }
+
+  // Writes bytes to a file under the sandbox, making its directories.
+  void write(const std::string& relative, std::string_view bytes) const;
+  std::string read(const std::string& relative) const;
+  void mkdir(const std::string& relative) const;
+
+  // Every file under `relative`, keyed by its path with "/", and every
+  // directory as its path followed by "/".
+  std::map<std::string, std::string> tree(const std::string& relative = "") const;
+
+  // Runs the program with the sandbox as current directory and the store in
+  // "db" unless `env` says otherwise.
+  RunResult run(const std::vector<std::string>& args,
+                std::map<std::string, std::optional<std::string>> env = {},
+                long long fileSizeLimit = -1) const;
+  // Runs another copy of the program.
+  RunResult runProgram(const std::string& exe, const std::vector<std::string>& args,
+                       std::map<std::string, std::optional<std::string>> env) const;
+
+ private:
+  std::filesystem::path root_;
+};
+
+// The program under test, beside the test executable.
+std::string programPath();
+
+// Expects a clean success: status 0, nothing on either stream.
+void expectSuccess(const RunResult& r);
+
+// Expects status 1, nothing on standard output and exactly this report.
+void expectFailure(const RunResult& r, const std::string& report);
+
+}  // namespace quibbet::e2e

@@ -1,0 +1,138 @@
+#include "support/FakePlatform.h"
+
+#include <cerrno>
+
+#include "support/PathUtils.h"
+
+namespace quibbet::testing {
+
+namespace {
+
+std::string withoutTrailingSeparators(const std::string& path) {
+  std::size_t end = path.find_last_not_of('\\');
+  return end == std::string::npos ? path : path.substr(0, end + 1);
+}
+
+}  // namespace
+
+FakePlatform::FakePlatform() { platform::setCurrent(this); }
+
+FakePlatform::~FakePlatform() { platform::setCurrent(nullptr); }
+
+std::vector<std::string> FakePlatform::callsOf(const std::string& operation) const {
+  std::vector<std::string> paths;
+  const std::string prefix = operation + " ";
+  for (const std::string& call : calls) {
+    if (call.rfind(prefix, 0) == 0) paths.push_back(call.substr(prefix.size()));
+  }
+  return paths;
+}
+
+void FakePlatform::failCall(std::size_t number, int errnum, bool persistent) {
+  faultAt_ = number;
+  faultErrno_ = errnum;
+  faultPersistent_ = persistent;
+}
+
+void FakePlatform::enter(const std::string& operation, const std::string& path,
+                         const std::string& errorPath) {
+  calls.push_back(operation + " " + path);
+  std::size_t number = calls.size();
+  if (faultAt_ && (number == *faultAt_ || (faultPersistent_ && number > *faultAt_))) {
+    // Injected faults carry the operation name the real platform reports.
+    bool fileCall = operation == "readTextFile" || operation == "writeTextFile";
+    throw ioErrorFromErrno(fileCall ? "openFile" : operation, errorPath, faultErrno_);
+  }
+  if (failWhen) {
+    if (std::optional<IOError> error = failWhen(operation, errorPath)) throw *error;
+  }
+}
+
+bool FakePlatform::isDirectory(const std::string& path) const {
+  std::string key = withoutTrailingSeparators(path);
+  return key == "\\" || key == "." || directories.count(key) > 0;
+}
+
+bool FakePlatform::exists(const std::string& path) const {
+  return isDirectory(path) || files.count(path) > 0;
+}
+
+// The current directory and the root always exist; any other parent must
+// have been made.
+bool FakePlatform::parentExists(const std::string& path) const {
+  std::string key = withoutTrailingSeparators(path);
+  if (key.empty() || key == "\\") return key == "\\";
+  if (key.find('\\') == std::string::npos) return true;
+  return isDirectory(PathUtils::dirname(key));
+}
+
+std::string FakePlatform::readTextFile(const std::string& path) {
+  enter("readTextFile", path);
+  if (isDirectory(path)) {
+    throw IOError(IOErrorKind::InappropriateType, "openFile", path, "is a directory");
+  }
+  auto it = files.find(path);
+  if (it == files.end()) throw ioErrorFromErrno("openFile", path, ENOENT);
+  return it->second;
+}
+
+void FakePlatform::writeTextFile(const std::string& path, std::string_view text) {
+  enter("writeTextFile", path);
+  if (path.empty() || path.back() == '\\' || !parentExists(path)) {
+    throw ioErrorFromErrno("openFile", path, ENOENT);
+  }
+  if (isDirectory(path)) throw ioErrorFromErrno("openFile", path, EISDIR);
+  files[path] = std::string(text);
+}
+
+void FakePlatform::createDirectory(const std::string& path) {
+  enter("createDirectory", path);
+  if (exists(path)) throw ioErrorFromErrno("createDirectory", path, EEXIST);
+  if (!parentExists(path)) throw ioErrorFromErrno("createDirectory", path, ENOENT);
+  directories.insert(withoutTrailingSeparators(path));
+}
+
+std::vector<std::string> FakePlatform::listDirectory(const std::string& path) {
+  enter("getDirectoryContents", path);
+  if (!exists(path)) throw ioErrorFromErrno("getDirectoryContents", path, ENOENT);
+  if (!isDirectory(path)) throw ioErrorFromErrno("getDirectoryContents", path, ENOTDIR);
+  std::string dir = withoutTrailingSeparators(path);
+  std::vector<std::string> names{".", ".."};
+  auto collect = [&](const std::string& item) {
+    std::string key = withoutTrailingSeparators(item);
+    if (key.find('\\') != std::string::npos && PathUtils::dirname(key) == dir) {
+      names.push_back(PathUtils::basename(key));
+    }
+  };
+  for (const std::string& d : directories) collect(d);
+  for (const auto& [file, text] : files) collect(file);
+  return names;
+}
+
+void FakePlatform::renameFile(const std::string& from, const std::string& to) {
+  enter("renameFile", from + " -> " + to, to);
+  auto it = files.find(from);
+  if (it == files.end()) throw ioErrorFromErrno("renameFile", to, ENOENT);
+  files[to] = it->second;
+  files.erase(from);
+}
+
+void FakePlatform::removeFile(const std::string& path) {
+  enter("removeFile", path);
+  if (files.erase(path) == 0) throw ioErrorFromErrno("removeFile", path, ENOENT);
+}
+
+std::optional<std::string> FakePlatform::getEnv(const std::string& name) {
+  enter("getEnv", name);
+  auto it = environment.find(name);
+  if (it == environment.end()) return std::nullopt;
+  return it->second;
+}
+
+std::string FakePlatform::executablePath() {
+  enter("executablePath", "");
+  if (executableFailure) throw *executableFailure;
+  return executable;
+}
+
+}  // namespace quibbet::testing

@@ -1,0 +1,68 @@
+// An in-memory platform for tests: files and directories in maps, every call
+// logged, and any call made to fail.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+#include "support/Failure.h"
+
+namespace quibbet::testing {
+
+class FakePlatform final : public platform::Platform {
+ public:
+  // Installs itself as the current platform for its lifetime.
+  FakePlatform();
+  ~FakePlatform() override;
+
+  std::map<std::string, std::string> files;  // path -> text
+  std::set<std::string> directories;         // paths without trailing "\"
+  std::map<std::string, std::string> environment;
+  std::string executable = "C:\\Tools\\bin\\quibbet.exe";
+  std::optional<IOError> executableFailure;
+  std::string standardError;
+
+  // Every platform call, as "operation path" ("renameFile from -> to").
+  std::vector<std::string> calls;
+  // The calls of one operation only, their paths in order.
+  std::vector<std::string> callsOf(const std::string& operation) const;
+
+  // Fails the call numbered `number` (1-based, over all calls) with errnum;
+  // with `persistent`, every call from then on fails too.
+  void failCall(std::size_t number, int errnum, bool persistent = false);
+  // Fails every call for which the predicate returns an error.
+  std::function<std::optional<IOError>(const std::string& operation, const std::string& path)>
+      failWhen;
+
+  std::string readTextFile(const std::string& path) override;
+  void writeTextFile(const std::string& path, std::string_view text) override;
+  void createDirectory(const std::string& path) override;
+  std::vector<std::string> listDirectory(const std::string& path) override;
+  void renameFile(const std::string& from, const std::string& to) override;
+  void removeFile(const std::string& path) override;
+  std::optional<std::string> getEnv(const std::string& name) override;
+  std::string executablePath() override;
+  unsigned long processId() override { return 4242; }
+  void writeStandardError(std::string_view text) override { standardError.append(text); }
+  void flushStandardStreams() override {}
+
+ private:
+  // Logs the call and throws an injected fault; errorPath is the file name a
+  // fault reports (the target, for a rename).
+  void enter(const std::string& operation, const std::string& path) { enter(operation, path, path); }
+  void enter(const std::string& operation, const std::string& path, const std::string& errorPath);
+  bool isDirectory(const std::string& path) const;
+  bool exists(const std::string& path) const;
+  bool parentExists(const std::string& path) const;
+
+  std::optional<std::size_t> faultAt_;
+  int faultErrno_ = 0;
+  bool faultPersistent_ = false;
+};
+
+}  // namespace quibbet::testing

@@ -1,0 +1,225 @@
+#include "store/QuibbetDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "support/Expect.h"
+#include "support/FakePlatform.h"
+
+namespace quibbet::QuibbetDatabase {
+namespace {
+
+using quibbet::testing::errnoText;
+using quibbet::testing::FakePlatform;
+using quibbet::testing::throwsIOError;
+using quibbet::testing::throwsProgramError;
+
+TEST(StoreLocation, Table) {
+  struct Case {
+    std::optional<std::string> datadir;
+    std::string executable;
+    std::string store;
+  };
+  const Case cases[] = {
+      {"D:\\refs", "C:\\x\\q.exe", "D:\\refs"},
+      {"D:\\refs\\", "C:\\x\\q.exe", "D:\\refs\\"},
+      {"refs", "C:\\x\\q.exe", "refs"},
+      {"", "C:\\x\\q.exe", ""},
+      {std::nullopt, "C:\\Tools\\bin\\import.exe", "C:\\Tools\\bin\\db"},
+      {std::nullopt, "C:\\import.exe", "C:\\db"},
+      {std::nullopt, "\\\\srv\\share\\import.exe", "\\\\srv\\share\\db"},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    if (c.datadir) fake.environment["QUIBBET_DATADIR"] = *c.datadir;
+    fake.executable = c.executable;
+    EXPECT_EQ(quibbetDatabasePrefix(), c.store) << c.store;
+    // The executable is consulted only when the variable is absent.
+    EXPECT_EQ(fake.callsOf("executablePath").size(), c.datadir ? 0u : 1u) << c.store;
+  }
+}
+
+TEST(StoreLocation, ExecutablePathFailureIsNotAbsorbed) {
+  FakePlatform fake;
+  fake.executableFailure = userError("GetModuleFileName: failed (error code: 7a)");
+  EXPECT_TRUE(throwsIOError([] { quibbetDatabasePrefix(); },
+                            "user error (GetModuleFileName: failed (error code: 7a))"));
+}
+
+TEST(Show, Table) {
+  const std::pair<EntrySpec, std::string> cases[] = {
+      {{"Text.Util", "splitOn"}, "Text.Util.splitOn"},
+      {{"Text.Util", "<+>"}, "Text.Util.(<+>)"},
+      {{"Text.Util", "x'"}, "Text.Util.(x')"},
+      {{"Geometry", "area_of"}, "Geometry.(area_of)"},
+      {{"Geometry", "area2"}, "Geometry.area2"},
+      {{"Geometry", ""}, "Geometry."},
+      {{"G", "caf\xE9"}, "G.caf\xE9"},
+      {{"G", "a-b"}, "G.(a-b)"},
+  };
+  for (const auto& [spec, text] : cases) EXPECT_EQ(show(spec), text) << text;
+  EXPECT_EQ(show(std::vector<EntrySpec>{}), "[]");
+  EXPECT_EQ(show(std::vector<EntrySpec>{{"A", "f"}, {"B.C", "+"}}), "[A.f,B.C.(+)]");
+}
+
+std::vector<Entry> workedExample() {
+  return {{{"Text.Util", "splitOn"}, "T1\n"},
+          {{"Text.Util", "<+>"}, "T2\n"},
+          {{"Geometry", "area"}, "T3\n"},
+          {{"Text.Util", "splitOn"}, "T4\n"}};
+}
+
+TEST(StoreWriter, WorkedExample) {
+  for (std::string dir : {"C:\\Tools\\bin\\db", "C:\\Tools\\bin\\db\\"}) {
+    FakePlatform fake;
+    fake.directories = {"C:", "C:\\Tools", "C:\\Tools\\bin"};
+    for (const Entry& e : workedExample()) putEntry(dir, e);
+    putIndex(dir, workedExample());
+    const std::map<std::string, std::string> files{
+        {"C:\\Tools\\bin\\db\\Text%2EUtil\\splitOn", "T4\n"},
+        {"C:\\Tools\\bin\\db\\Text%2EUtil\\%3C%2B%3E", "T2\n"},
+        {"C:\\Tools\\bin\\db\\Geometry\\area", "T3\n"},
+        {"C:\\Tools\\bin\\db\\comptable",
+         "Text.Util,splitOn\nText.Util,<+>\nGeometry,area\nText.Util,splitOn\n"},
+    };
+    EXPECT_EQ(fake.files, files) << dir;
+  }
+}
+
+TEST(StoreWriter, EveryEntryMakesOneDirectoryAttempt) {
+  FakePlatform fake;
+  fake.directories = {"db"};
+  for (const Entry& e : workedExample()) putEntry("db", e);
+  EXPECT_EQ(fake.callsOf("createDirectory"),
+            (std::vector<std::string>{"db\\Text%2EUtil", "db\\Text%2EUtil", "db\\Geometry",
+                                      "db\\Text%2EUtil"}));
+}
+
+TEST(StoreWriter, EntryPaths) {
+  const std::pair<EntrySpec, std::string> cases[] = {
+      {{"M", ".."}, "C:\\db\\M\\%2E%2E"},
+      {{"M", "a\\b"}, "C:\\db\\M\\a%5Cb"},
+      {{"C:", "f"}, "C:\\db\\C%3A\\f"},
+      {{"", "area"}, "C:\\db\\area"},
+      {{"Geometry", ""}, "C:\\db\\Geometry\\"},
+      {{"M", "nul"}, "C:\\db\\M\\nu%6C"},
+      {{"CON", "f"}, "C:\\db\\CO%4E\\f"},
+  };
+  for (const auto& [spec, path] : cases) EXPECT_EQ(entryPath("C:\\db", spec), path) << path;
+}
+
+TEST(StoreWriter, IndexLinesKeepCommasAndAnEmptyListGivesAnEmptyFile) {
+  FakePlatform fake;
+  putIndex("db", {{{"M", "a,b"}, "x\n"}, {{"x,y", "f"}, "y\n"}});
+  EXPECT_EQ(fake.files.at("db\\comptable"), "M,a,b\nx,y,f\n");
+  EXPECT_EQ(readSpecs("db"), (std::vector<EntrySpec>{{"M", "a,b"}, {"x", "y,f"}}));
+  putIndex("db", {});
+  EXPECT_EQ(fake.files.at("db\\comptable"), "");
+  EXPECT_TRUE(fake.directories.count("db"));
+}
+
+TEST(StoreWriter, IndexIsReplacedThroughAHiddenTemporaryFile) {
+  FakePlatform fake;
+  fake.directories = {"db"};
+  putIndex("db", {{{"M", "f"}, "x\n"}});
+  EXPECT_EQ(fake.calls, (std::vector<std::string>{
+                            "createDirectory db",
+                            "writeTextFile db\\.comptable-4242",
+                            "renameFile db\\.comptable-4242 -> db\\comptable",
+                        }));
+  EXPECT_EQ(fake.files.size(), 1u);
+}
+
+TEST(StoreWriter, AFailedIndexWriteKeepsTheOldIndexAndLeavesNoTemporaryFile) {
+  for (std::size_t failing : {2, 3}) {  // the temporary write, the rename
+    FakePlatform fake;
+    fake.directories = {"db"};
+    fake.files["db\\comptable"] = "Old,index\n";
+    fake.failCall(failing, ENOSPC);
+    EXPECT_THROW(putIndex("db", {{{"M", "f"}, "x\n"}}), IOError) << failing;
+    EXPECT_EQ(fake.files, (std::map<std::string, std::string>{{"db\\comptable", "Old,index\n"}}))
+        << failing;
+  }
+}
+
+TEST(StoreQueries, ReadSpecs) {
+  struct Case {
+    std::string index;
+    std::vector<EntrySpec> specs;
+  };
+  const Case cases[] = {
+      {"Text.Util,splitOn\nText.Util,<+>\nGeometry,area\n",
+       {{"Text.Util", "splitOn"}, {"Text.Util", "<+>"}, {"Geometry", "area"}}},
+      {"M,a,b\nx,y,f\n", {{"M", "a,b"}, {"x", "y,f"}}},
+      {"A,f\nA,f\n", {{"A", "f"}, {"A", "f"}}},
+      {"A,f\nB,g", {{"A", "f"}, {"B", "g"}}},
+      {"", {}},
+      {",\n , x \n", {{"", ""}, {" ", " x "}}},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    fake.files["db\\comptable"] = c.index;
+    EXPECT_EQ(readSpecs("db"), c.specs) << c.index;
+  }
+  for (const char* damaged : {"A,f\nnocomma\n", "A,f\n\nB,g\n"}) {
+    FakePlatform fake;
+    fake.files["db\\comptable"] = damaged;
+    EXPECT_TRUE(throwsProgramError([] { readSpecs("db"); }, "Prelude.tail: empty list"))
+        << damaged;
+  }
+  FakePlatform fake;
+  EXPECT_TRUE(throwsIOError([] { readSpecs("db"); },
+                            "db\\comptable: openFile: does not exist" + errnoText(ENOENT)));
+}
+
+TEST(StoreQueries, SpecMatchByCallsTheTestInOrder) {
+  struct Case {
+    std::string module, name;
+    bool moduleResult;
+    std::vector<std::string> calls;
+    bool result;
+  };
+  const EntrySpec spec{"Mod", "fun"};
+  const Case cases[] = {
+      {"", "", true, {}, true},
+      {"", "n", true, {"n/fun"}, true},
+      {"m", "", true, {"m/Mod"}, true},
+      {"m", "n", true, {"m/Mod", "n/fun"}, true},
+      {"m", "n", false, {"m/Mod"}, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> calls;
+    auto test = [&](std::string_view pattern, std::string_view value) {
+      calls.push_back(std::string(pattern) + "/" + std::string(value));
+      return pattern == "m" ? c.moduleResult : true;
+    };
+    EXPECT_EQ(specMatchBy(c.module, c.name, test, spec), c.result);
+    EXPECT_EQ(calls, c.calls) << c.module << "," << c.name;
+  }
+}
+
+TEST(StoreQueries, ListingsAndDocuments) {
+  FakePlatform fake;
+  fake.directories = {"db"};
+  for (const Entry& e : workedExample()) putEntry("db", e);
+  putIndex("db", workedExample());
+  putEntry("db", {{"text.util", "f"}, "t\n"});
+  putEntry("db", {{"utils", "f"}, "u\n"});
+  putEntry("db", {{"my util", "f"}, "u\n"});
+  putEntry("db", {{"a_b", "f"}, "u\n"});
+  fake.directories.insert("db\\.Hidden");
+  // The fake lists in sorted order.
+  EXPECT_EQ(readModules("db"),
+            (std::vector<std::string>{"Geometry", "Text.Util", "a_b", "text.util"}));
+  EXPECT_EQ(readModuleFunctions("db", "Text.Util"), (std::vector<std::string>{"<+>", "splitOn"}));
+  EXPECT_EQ(readDocument("db", {"Text.Util", "splitOn"}), "T4\n");
+  EXPECT_EQ(readSpecs("db").size(), 4u);
+  EXPECT_TRUE(throwsIOError([] { readModuleFunctions("db", "None"); },
+                            "db\\None: getDirectoryContents: does not exist" + errnoText(ENOENT)));
+  EXPECT_TRUE(throwsIOError([] { readDocument("db", {"Geometry", "zz"}); },
+                            "db\\Geometry\\zz: openFile: does not exist" + errnoText(ENOENT)));
+}
+
+}  // namespace
+}  // namespace quibbet::QuibbetDatabase
