@@ -79,8 +79,9 @@ void putIndexSpecs(const std::string& dir, const std::vector<EntrySpec>& specs) 
   platform::Platform& host = platform::current();
   // A leading dot keeps the temporary file out of every listing of the store;
   // the process id keeps two runs from sharing one.
-  const std::string temporary =
-      PathUtils::joinPath(dir, "." + std::string(kIndexName) + "-" + std::to_string(host.processId()));
+  std::string temporaryName = ".";
+  temporaryName.append(kIndexName).append("-").append(std::to_string(host.processId()));
+  const std::string temporary = PathUtils::joinPath(dir, temporaryName);
   try {
     host.writeTextFile(temporary, text);
     host.renameFile(temporary, PathUtils::joinPath(dir, kIndexName));

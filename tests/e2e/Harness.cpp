@@ -6,9 +6,33 @@
 #include <random>
 #include <sstream>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace quibbet::e2e {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// A relative path with "/" in the program's own byte form: on Windows the
+// ANSI code page, which the C runtime's narrow calls use.
+std::string narrowName(const fs::path& path) {
+#ifdef _WIN32
+  std::wstring wide = path.generic_wstring();
+  int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                              nullptr, nullptr);
+  std::string name(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), name.data(), n,
+                      nullptr, nullptr);
+  return name;
+#else
+  return path.generic_string();
+#endif
+}
+
+}  // namespace
 
 std::string hp(std::string_view path) {
   std::string host(path);
@@ -77,11 +101,15 @@ std::map<std::string, std::string> Sandbox::tree(const std::string& relative) co
   if (!fs::exists(base)) return files;
   if (!relative.empty()) files[relative + (fs::is_directory(base) ? "/" : "")] = read(relative);
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(base)) {
-    std::string name = entry.path().lexically_relative(root_).generic_string();
+    fs::path relativePath = entry.path().lexically_relative(root_);
+    std::string name = narrowName(relativePath);
     if (entry.is_directory() && !entry.is_symlink()) {
       files[name + "/"] = "";
     } else if (entry.is_regular_file()) {
-      files[name] = read(name);
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::ostringstream bytes;
+      bytes << in.rdbuf();
+      files[name] = bytes.str();
     } else {
       files[name] = "<special>";
     }

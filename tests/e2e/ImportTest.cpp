@@ -163,18 +163,20 @@ TEST(Import, EmptyStoreDirectoryIsRefused) {
 }
 
 TEST(Import, DeviceNamesAreEscaped) {
+  // A Windows input file cannot itself be named like a device, so the
+  // module is "Dev" here; device module names are covered by unit tests.
   Sandbox box;
-  box.write("nul", "con x\n\nCOM1\n\naux\n\nLpt9\n\nnull\n");
-  expectSuccess(box.run({"nul"}));
+  box.write("Dev", "con x\n\nCOM1\n\naux\n\nLpt9\n\nnull\n");
+  expectSuccess(box.run({"Dev"}));
   EXPECT_EQ(box.tree("db"), (Files{
                                 {"db/", ""},
-                                {"db/nu%6C/", ""},
-                                {"db/nu%6C/co%6E", "con x\r\n\r\n"},
-                                {"db/nu%6C/COM%31", "COM1\r\n\r\n"},
-                                {"db/nu%6C/au%78", "aux\r\n\r\n"},
-                                {"db/nu%6C/Lpt%39", "Lpt9\r\n\r\n"},
-                                {"db/nu%6C/null", "null\r\n"},
-                                {"db/comptable", "nul,con\r\nnul,COM1\r\nnul,aux\r\nnul,Lpt9\r\nnul,null\r\n"},
+                                {"db/Dev/", ""},
+                                {"db/Dev/co%6E", "con x\r\n\r\n"},
+                                {"db/Dev/COM%31", "COM1\r\n\r\n"},
+                                {"db/Dev/au%78", "aux\r\n\r\n"},
+                                {"db/Dev/Lpt%39", "Lpt9\r\n\r\n"},
+                                {"db/Dev/null", "null\r\n"},
+                                {"db/comptable", "Dev,con\r\nDev,COM1\r\nDev,aux\r\nDev,Lpt9\r\nDev,null\r\n"},
                             }));
 }
 

@@ -146,7 +146,9 @@ TEST(ImportRun, EveryFailingCallEndsTheRunCleanly) {
       // The temporary index is removed, unless the fault keeps failing the
       // removal itself.
       bool removalFailed = persistent && !fake.callsOf("removeFile").empty();
-      if (!removalFailed) EXPECT_EQ(fake.files.count("db\\.comptable-4242"), 0u) << label;
+      if (!removalFailed) {
+        EXPECT_EQ(fake.files.count("db\\.comptable-4242"), 0u) << label;
+      }
       EXPECT_EQ(fake.files.at("db\\comptable"), "Old,x\n") << label;
       ++injected;
     }
