@@ -1,0 +1,213 @@
+// One table of platform contract cases, run against the in-memory double
+// and against the real platform in a temporary directory, so that the
+// double's error kinds cannot drift from the real ones. The store queries
+// then run over the real file system of this build.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <algorithm>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "platform/Platform.h"
+#include "store/QuibbetDatabase.h"
+#include "support/Expect.h"
+#include "support/FakePlatform.h"
+#include "support/PathUtils.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace quibbet {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::throwsIOError;
+
+// A fresh directory on disk, named in the core's form.
+class TempDir {
+ public:
+  TempDir() {
+    std::random_device seed;
+    host_ = fs::temp_directory_path() / ("quibbet-unit-" + std::to_string(seed()));
+    fs::create_directories(host_);
+    core_ = host_.string();
+#ifndef _WIN32
+    for (char& c : core_) {
+      if (c == '/') c = '\\';
+    }
+#endif
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(host_, ignored);
+  }
+  const std::string& core() const { return core_; }
+  const fs::path& host() const { return host_; }
+  // The path of `name` inside, as reports show it.
+  std::string shown(const std::string& name) const { return (host_ / name).string(); }
+
+ private:
+  fs::path host_;
+  std::string core_;
+};
+
+// Kind and operation of a failure, without the file name and detail, which
+// differ in form between the double and the real platform.
+std::string kindOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const IOError& e) {
+    return e.operation() + ": " + std::string(kindText(e.kind()));
+  }
+  return "ok";
+}
+
+struct Contract {
+  const char* label;
+  std::function<void(platform::Platform&, const std::string& dir)> call;
+  const char* outcome;
+};
+
+const Contract kContracts[] = {
+    {"create a directory", [](auto& p, auto& d) { p.createDirectory(d + "\\new"); }, "ok"},
+    {"create an existing directory",
+     [](auto& p, auto& d) { p.createDirectory(d + "\\sub"); }, "createDirectory: already exists"},
+    {"create where a file is", [](auto& p, auto& d) { p.createDirectory(d + "\\file"); },
+     "createDirectory: already exists"},
+    {"create below a missing directory",
+     [](auto& p, auto& d) { p.createDirectory(d + "\\none\\x"); },
+     "createDirectory: does not exist"},
+    {"create below a file", [](auto& p, auto& d) { p.createDirectory(d + "\\file\\x"); },
+     "createDirectory: does not exist"},
+    {"read a missing file", [](auto& p, auto& d) { p.readTextFile(d + "\\none"); },
+     "openFile: does not exist"},
+    {"read below a file", [](auto& p, auto& d) { p.readTextFile(d + "\\file\\x"); },
+     "openFile: does not exist"},
+    {"read the empty path", [](auto& p, auto&) { p.readTextFile(""); },
+     "openFile: does not exist"},
+    {"write below a missing directory",
+     [](auto& p, auto& d) { p.writeTextFile(d + "\\none\\x", "t"); }, "openFile: does not exist"},
+    {"list a missing directory", [](auto& p, auto& d) { p.listDirectory(d + "\\none"); },
+     "getDirectoryContents: does not exist"},
+    {"list a file", [](auto& p, auto& d) { p.listDirectory(d + "\\file"); },
+     "getDirectoryContents: inappropriate type"},
+    {"remove a missing file", [](auto& p, auto& d) { p.removeFile(d + "\\none"); },
+     "removeFile: does not exist"},
+};
+
+void seedFake(testing::FakePlatform& fake, const std::string& dir) {
+  for (std::string d = dir;; d = PathUtils::dirname(d)) {
+    fake.directories.insert(d);
+    if (PathUtils::dirname(d) == d || PathUtils::dirname(d) == ".") break;
+  }
+  fake.directories.insert(dir + "\\sub");
+  fake.files[dir + "\\file"] = "x";
+}
+
+TEST(PlatformContract, DoubleAndRealPlatformAgree) {
+  for (const Contract& c : kContracts) {
+    std::string real, fake;
+    {
+      TempDir dir;
+      fs::create_directory(dir.host() / "sub");
+      std::ofstream(dir.host() / "file") << "x";
+      real = kindOf([&] { c.call(platform::current(), dir.core()); });
+    }
+    {
+      testing::FakePlatform double_;
+      seedFake(double_, "C:\\t");
+      fake = kindOf([&] { c.call(double_, "C:\\t"); });
+    }
+    EXPECT_EQ(real, c.outcome) << c.label;
+    EXPECT_EQ(fake, c.outcome) << c.label;
+  }
+}
+
+TEST(RealPlatform, TextModeRoundTripAndReadingADirectory) {
+  TempDir dir;
+  platform::Platform& p = platform::current();
+  const std::string file = dir.core() + "\\t";
+  p.writeTextFile(file, "a\nb\rc\n");
+  std::ifstream in(dir.host() / "t", std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  EXPECT_EQ(bytes.str(), "a\r\nb\rc\r\n");
+  EXPECT_EQ(p.readTextFile(file), "a\nb\rc\n");
+#ifdef _WIN32
+  EXPECT_EQ(kindOf([&] { p.readTextFile(dir.core()); }), "openFile: permission denied");
+#else
+  EXPECT_TRUE(throwsIOError([&] { p.readTextFile(dir.core()); },
+                            dir.host().string() + ": openFile: inappropriate type (is a directory)"));
+#endif
+}
+
+TEST(RealPlatform, EmptyEnvironmentValueIsPresent) {
+  platform::Platform& p = platform::current();
+  EXPECT_EQ(p.getEnv("QUIBBET_SURELY_UNSET_VARIABLE"), std::nullopt);
+#ifdef _WIN32
+  SetEnvironmentVariableA("QUIBBET_EMPTY_TEST_VARIABLE", "");
+#else
+  setenv("QUIBBET_EMPTY_TEST_VARIABLE", "", 1);
+#endif
+  EXPECT_EQ(p.getEnv("QUIBBET_EMPTY_TEST_VARIABLE"), std::string());
+}
+
+// The queries over this build's real file system: listings in the
+// platform's order, hidden names and "." and ".." never shown, and the
+// upper-case rule applied to the encoded names.
+TEST(RealStore, QueriesReadWhatTheWriterWrote) {
+  using namespace QuibbetDatabase;
+  TempDir dir;
+  const std::string db = dir.core() + "\\db";
+  const std::vector<Entry> entries{
+      {{"Text.Util", "splitOn"}, "splitOn s\n"}, {{"Text.Util", "<+>"}, "(<+>) a\n"},
+      {{"Geometry", "area"}, "area\n"},          {{"lower.case", "x"}, "x\n"},
+      {{"utils", "y"}, "y\n"},                   {{"my util", "z"}, "z\n"},
+      {{"a_b", "nul"}, "nul\n"},
+  };
+  for (const Entry& e : entries) putEntry(db, e);
+  putIndex(db, entries);
+  fs::create_directory(dir.host() / "db" / ".Hidden");
+
+  std::vector<std::string> modules = readModules(db);
+  std::sort(modules.begin(), modules.end());
+  EXPECT_EQ(modules, (std::vector<std::string>{"Geometry", "Text.Util", "a_b", "lower.case"}));
+  std::vector<std::string> names = readModuleFunctions(db, "Text.Util");
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"<+>", "splitOn"}));
+  EXPECT_EQ(readModuleFunctions(db, "a_b"), std::vector<std::string>{"nul"});
+  EXPECT_EQ(readDocument(db, {"a_b", "nul"}), "nul\n");
+  EXPECT_EQ(readDocument(db, {"Text.Util", "<+>"}), "(<+>) a\n");
+  EXPECT_EQ(readSpecs(db).size(), entries.size());
+  EXPECT_EQ(readSpecs(db)[1], (EntrySpec{"Text.Util", "<+>"}));
+
+  // A later run with a duplicate: the index lists it twice, the directory once.
+  putEntry(db, entries[2]);
+  putEntry(db, entries[2]);
+  putIndex(db, {entries[2], entries[2]});
+  EXPECT_EQ(readSpecs(db), (std::vector<EntrySpec>{{"Geometry", "area"}, {"Geometry", "area"}}));
+  EXPECT_EQ(readModuleFunctions(db, "Geometry"), std::vector<std::string>{"area"});
+  EXPECT_EQ(readModules(db).size(), 4u);  // earlier runs' modules stay listed
+}
+
+TEST(RealStore, DamagedStoresFailWithARecord) {
+  using namespace QuibbetDatabase;
+  TempDir dir;
+  const std::string db = dir.core() + "\\db";
+  EXPECT_EQ(kindOf([&] { readSpecs(db); }), "openFile: does not exist");
+  EXPECT_EQ(kindOf([&] { readModules(db); }), "getDirectoryContents: does not exist");
+  fs::create_directories(dir.host() / "db");
+  std::ofstream(dir.host() / "db" / "Mod") << "not a directory";
+  EXPECT_EQ(kindOf([&] { readModuleFunctions(db, "Mod"); }),
+            "getDirectoryContents: inappropriate type");
+  EXPECT_EQ(kindOf([&] { readDocument(db, {"Mod", "f"}); }), "openFile: does not exist");
+  std::ofstream(dir.host() / "db" / "comptable", std::ios::binary) << std::string("\x00\x01\xFF", 3);
+  EXPECT_TRUE(testing::throwsProgramError([&] { readSpecs(db); }, "Prelude.tail: empty list"));
+}
+
+}  // namespace
+}  // namespace quibbet
