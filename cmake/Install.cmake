@@ -17,7 +17,7 @@ endforeach()
 
 install(TARGETS quibbet_core EXPORT quibbetTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(TARGETS quibbet RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS quibbet quibbet-lookup RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(EXPORT quibbetTargets NAMESPACE quibbet::
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/quibbet)
 

@@ -59,6 +59,14 @@ class Platform {
   // A number that no other running process shares, for temporary names.
   virtual unsigned long processId() = 0;
 
+  // Writes to standard output in text mode (only the lookup program does).
+  // Returns false when the write failed.
+  virtual bool writeStandardOutput(std::string_view text) = 0;
+
+  // The width of the terminal that standard output is, or nullopt when it
+  // is not a terminal.
+  virtual std::optional<int> standardOutputWidth() = 0;
+
   // Writes to standard error in text mode; failures are ignored, there is
   // nowhere left to report them.
   virtual void writeStandardError(std::string_view text) = 0;

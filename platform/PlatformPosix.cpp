@@ -3,6 +3,7 @@
 // Files are binary here, so the C runtime's text mode is emulated.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -180,6 +181,19 @@ class PosixPlatform final : public Platform {
   }
 
   unsigned long processId() override { return static_cast<unsigned long>(::getpid()); }
+
+  bool writeStandardOutput(std::string_view text) override {
+    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  }
+
+  std::optional<int> standardOutputWidth() override {
+    struct winsize size;
+    if (!::isatty(STDOUT_FILENO) || ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 ||
+        size.ws_col == 0) {
+      return std::nullopt;
+    }
+    return size.ws_col;
+  }
 
   void writeStandardError(std::string_view text) override {
     std::fwrite(text.data(), 1, text.size(), stderr);

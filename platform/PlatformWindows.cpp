@@ -214,6 +214,16 @@ class WindowsPlatform final : public Platform {
 
   unsigned long processId() override { return GetCurrentProcessId(); }
 
+  bool writeStandardOutput(std::string_view text) override {
+    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  }
+
+  std::optional<int> standardOutputWidth() override {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) return std::nullopt;
+    return info.srWindow.Right - info.srWindow.Left + 1;
+  }
+
   void writeStandardError(std::string_view text) override {
     std::fwrite(text.data(), 1, text.size(), stderr);
   }

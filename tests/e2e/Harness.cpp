@@ -67,6 +67,20 @@ std::string openDirectoryRendering(std::string_view file) {
 
 std::string programPath() { return (fs::path(selfDirectory()) / kProgram).string(); }
 
+std::string lookupPath() { return (fs::path(selfDirectory()) / kLookup).string(); }
+
+std::string lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text.append(line).append(kNl);
+  return text;
+}
+
+void importExamples(const Sandbox& box) {
+  fs::copy(fs::path(selfDirectory()) / "examples", box.root() / "examples");
+  RunResult r = box.run({hp("examples/Lists"), hp("examples/Text.Util"), hp("examples/Geometry")});
+  ASSERT_EQ(r.status, 0) << r.err;
+}
+
 Sandbox::Sandbox() {
   std::random_device seed;
   std::mt19937_64 random(seed());
@@ -126,6 +140,15 @@ RunResult Sandbox::run(const std::vector<std::string>& args,
   options.env = std::move(env);
   options.fileSizeLimit = fileSizeLimit;
   return runProcess(programPath(), args, options);
+}
+
+RunResult Sandbox::lookup(const std::vector<std::string>& args,
+                          std::map<std::string, std::optional<std::string>> env) const {
+  env.emplace("QUIBBET_DATADIR", "db");
+  RunOptions options;
+  options.cwd = root_.string();
+  options.env = std::move(env);
+  return runProcess(lookupPath(), args, options);
 }
 
 RunResult Sandbox::runProgram(const std::string& exe, const std::vector<std::string>& args,

@@ -18,10 +18,12 @@ namespace quibbet::e2e {
 #ifdef _WIN32
 inline constexpr bool kWindows = true;
 inline constexpr const char* kProgram = "quibbet.exe";
+inline constexpr const char* kLookup = "quibbet-lookup.exe";
 inline constexpr const char* kNl = "\r\n";  // standard error is in text mode
 #else
 inline constexpr bool kWindows = false;
 inline constexpr const char* kProgram = "quibbet";
+inline constexpr const char* kLookup = "quibbet-lookup";
 inline constexpr const char* kNl = "\n";
 #endif
 
@@ -64,6 +66,9 @@ class Sandbox {
   RunResult run(const std::vector<std::string>& args,
                 std::map<std::string, std::optional<std::string>> env = {},
                 long long fileSizeLimit = -1) const;
+  // Runs the lookup program, with the store in "db" unless `env` says otherwise.
+  RunResult lookup(const std::vector<std::string>& args,
+                   std::map<std::string, std::optional<std::string>> env = {}) const;
   // Runs another copy of the program.
   RunResult runProgram(const std::string& exe, const std::vector<std::string>& args,
                        std::map<std::string, std::optional<std::string>> env) const;
@@ -72,8 +77,17 @@ class Sandbox {
   std::filesystem::path root_;
 };
 
-// The program under test, beside the test executable.
+// The programs under test, beside the test executable.
 std::string programPath();
+std::string lookupPath();
+
+// The lines, each ended as the console's text mode ends it (CR LF on
+// Windows, LF on Linux).
+std::string lines(const std::vector<std::string>& lines);
+
+// Copies the sample documentation (copied beside the test executable at
+// build time) into the sandbox's "examples" and imports it into "db".
+void importExamples(const class Sandbox& box);
 
 // Expects a clean success: status 0, nothing on either stream.
 void expectSuccess(const RunResult& r);

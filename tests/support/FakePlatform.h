@@ -26,6 +26,8 @@ class FakePlatform final : public platform::Platform {
   std::string executable = "C:\\Tools\\bin\\quibbet.exe";
   std::optional<IOError> executableFailure;
   std::string standardError;
+  std::string standardOutput;
+  std::optional<int> terminalWidth;
 
   // Every platform call, as "operation path" ("renameFile from -> to").
   std::vector<std::string> calls;
@@ -48,6 +50,11 @@ class FakePlatform final : public platform::Platform {
   std::optional<std::string> getEnv(const std::string& name) override;
   std::string executablePath() override;
   unsigned long processId() override { return 4242; }
+  bool writeStandardOutput(std::string_view text) override {
+    standardOutput.append(text);
+    return true;
+  }
+  std::optional<int> standardOutputWidth() override { return terminalWidth; }
   void writeStandardError(std::string_view text) override { standardError.append(text); }
   void flushStandardStreams() override {}
 

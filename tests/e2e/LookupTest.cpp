@@ -1,0 +1,159 @@
+// quibbet-lookup end to end, on stores written by the importer.
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+
+#include "e2e/Harness.h"
+
+namespace quibbet::e2e {
+namespace {
+
+// The words of a laid-out list, sorted: listings come in the platform's order.
+std::vector<std::string> words(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> list;
+  for (std::string w; in >> w;) list.push_back(w);
+  std::sort(list.begin(), list.end());
+  return list;
+}
+
+std::string lookupMessage(const std::string& message) {
+  return std::string(kLookup) + ": " + message + kNl;
+}
+
+void expectFound(const RunResult& r, const std::string& out) {
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, out);
+  EXPECT_EQ(r.err, "");
+}
+
+void expectNothing(const RunResult& r, const std::string& err, int status = 1) {
+  EXPECT_EQ(r.status, status);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, err);
+}
+
+TEST(Lookup, ModulesNamesAndTexts) {
+  Sandbox box;
+  importExamples(box);
+  RunResult modules = box.lookup({});
+  EXPECT_EQ(modules.status, 0);
+  EXPECT_EQ(words(modules.out), (std::vector<std::string>{"Geometry", "Lists", "Text.Util"}));
+  EXPECT_EQ(modules.out.find(kNl), modules.out.size() - std::string(kNl).size());  // one line
+
+  RunResult names = box.lookup({"Lists"});
+  EXPECT_EQ(names.status, 0);
+  EXPECT_EQ(words(names.out), (std::vector<std::string>{"!!", "++", "find", "nub", "sort"}));
+
+  const std::string sort = lines({"sort list",
+                                  "    Returns the list in ascending order. Equal elements keep "
+                                  "their order.",
+                                  ""});
+  expectFound(box.lookup({"Lists", "sort"}), sort);
+  expectFound(box.lookup({"Lists.sort"}), sort);
+  expectFound(box.lookup({"Text.Util.(<+>)"}),
+              lines({"(<+>) a b", "    Joins two texts with one blank between them.", ""}));
+}
+
+TEST(Lookup, NotFoundAndUsageErrors) {
+  Sandbox box;
+  importExamples(box);
+  const std::string tryHelp = std::string("Try '") + kLookup + " --help'." + kNl;
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+    int status;
+  };
+  const Case cases[] = {
+      {{"Nope"}, lookupMessage("no module named Nope"), 1},
+      {{"Lists.nope"}, lookupMessage("no module named Lists.nope"), 1},
+      {{"Lists", "nope"}, lookupMessage("no entry named nope in module Lists"), 1},
+      {{"Nope", "f"}, lookupMessage("no module named Nope"), 1},
+      {{"-s", "zzz"}, lookupMessage("nothing matches zzz"), 1},
+      {{"-k", "zzz"}, lookupMessage("nothing matches zzz"), 1},
+      {{"-x"}, lookupMessage("unknown option -x") + tryHelp, 2},
+      {{"--search"}, lookupMessage("option --search needs a value") + tryHelp, 2},
+      {{"-w", "12a"}, lookupMessage("the width must be a whole number: 12a") + tryHelp, 2},
+      {{"--width=1.5"}, lookupMessage("the width must be a whole number: 1.5") + tryHelp, 2},
+      {{"-m", "L"}, lookupMessage("--module needs --search") + tryHelp, 2},
+      {{"a", "b", "c"}, lookupMessage("unexpected argument c") + tryHelp, 2},
+  };
+  for (const Case& c : cases) expectNothing(box.lookup(c.args), c.err, c.status);
+  RunResult help = box.lookup({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--search PATTERN"), std::string::npos);
+  expectFound(box.lookup({"--version"}), lines({"quibbet-lookup 0.1.0"}));
+}
+
+TEST(Lookup, SearchRanksExactPrefixSubstringThenIgnoringCase) {
+  Sandbox box;
+  box.write("M", "xMAPx\n\nmapM\n\nMAPS\n\nunmap\n\nMap\n\nmap\n\nother\n");
+  box.write("N", "map\n\nmapper\n");
+  // M twice: the index holds every entry of M twice, the search shows each once.
+  ASSERT_EQ(box.run({"M", "N", "M"}).status, 0);
+  expectFound(box.lookup({"--search", "map"}),
+              lines({"M.map", "N.map", "M.mapM", "N.mapper", "M.unmap", "M.Map", "M.MAPS",
+                     "M.xMAPx"}));
+  expectFound(box.lookup({"-s", "map", "-m", "N"}), lines({"N.map", "N.mapper"}));
+  expectFound(box.lookup({"-s", "MAP", "--module=M"}),
+              lines({"M.MAPS", "M.xMAPx", "M.Map", "M.map", "M.mapM", "M.unmap"}));
+}
+
+TEST(Lookup, AproposIgnoresLetterCase) {
+  Sandbox box;
+  importExamples(box);
+  expectFound(box.lookup({"-k", "ASCENDING"}), lines({"Lists.sort"}));
+  expectFound(box.lookup({"--apropos", "texts"}), lines({"Text.Util.(<+>)"}));
+  expectFound(box.lookup({"-k", "two"}), lines({"Lists.(++)", "Text.Util.(<+>)", "Geometry.distance"}));
+}
+
+TEST(Lookup, WidthRules) {
+  Sandbox box;
+  box.write("M", "aaaa\n\nbbbb\n\ncccc\n\ndddd\n");
+  ASSERT_EQ(box.run({"M"}).status, 0);
+  auto lineCount = [](const std::string& out) {
+    return std::count(out.begin(), out.end(), '\n');
+  };
+  // Standard output is a pipe here: COLUMNS, else 80.
+  EXPECT_EQ(lineCount(box.lookup({"M"}, {{"COLUMNS", std::nullopt}}).out), 1);
+  EXPECT_EQ(lineCount(box.lookup({"M"}, {{"COLUMNS", "9"}}).out), 2);
+  EXPECT_EQ(lineCount(box.lookup({"M"}, {{"COLUMNS", "wide"}}).out), 1);
+  EXPECT_EQ(lineCount(box.lookup({"-w", "4", "M"}, {{"COLUMNS", "80"}}).out), 4);
+  EXPECT_EQ(lineCount(box.lookup({"M", "--width", "14"}).out), 2);
+  EXPECT_EQ(lineCount(box.lookup({"M", "-w", "-3"}).out), 4);
+}
+
+TEST(Lookup, DamagedStores) {
+  {
+    Sandbox box;
+    const std::string noIndex =
+        lookupMessage("the store at db has no index; run quibbet first");
+    expectNothing(box.lookup({}), noIndex);
+    expectNothing(box.lookup({"-s", "x"}), noIndex);
+    expectNothing(box.lookup({"M.f"}), noIndex);
+  }
+  {
+    Sandbox box;
+    importExamples(box);
+    std::filesystem::remove(box.root() / "db" / "Lists" / "sort");
+    expectNothing(box.lookup({"Lists.sort"}),
+                  lookupMessage("the index lists Lists.sort but its file is missing"));
+    RunResult r = box.lookup({"-k", "list"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, lookupMessage("the index lists Lists.sort but its file is missing"));
+    EXPECT_EQ(r.out.find("Lists.sort"), std::string::npos);
+  }
+  {
+    Sandbox box;
+    importExamples(box);
+    box.write("db/comptable", "Lists,sort\r\nno comma here\r\n");
+    expectNothing(box.lookup({"-s", "sort"}),
+                  std::string(kLookup) + ": Prelude.tail: empty list" + kNl);
+    std::filesystem::remove_all(box.root() / "db" / "Geometry");
+    box.write("db/Geometry", "a file");  // a module directory that is a file
+    expectNothing(box.lookup({"Geometry", "area"}), lookupMessage("no module named Geometry"));
+  }
+}
+
+}  // namespace
+}  // namespace quibbet::e2e
