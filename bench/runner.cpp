@@ -1,0 +1,162 @@
+// The import benchmark: runs the importer and the floor program in turn on
+// the same corpus and store and prints how they compare. Prints figures;
+// asserts nothing about time.
+//
+//   quibbet-bench [--quick] [--files N] [--entries M] [--pairs P] [--dir D]
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Corpus.h"
+
+namespace fs = std::filesystem;
+using quibbet::bench::CorpusShape;
+
+namespace {
+
+struct Run {
+  double seconds;
+  long peakKiB;
+};
+
+Run run(const std::vector<std::string>& argv, const std::string& storeEnv) {
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (!storeEnv.empty()) setenv("QUIBBET_DATADIR", storeEnv.c_str(), 1);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage usage;
+  wait4(pid, &status, 0, &usage);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "quibbet-bench: %s failed (status %d)\n", argv[0].c_str(), status);
+    std::exit(1);
+  }
+  return {seconds, usage.ru_maxrss};
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+struct Corpus {
+  std::vector<std::string> importArgs;
+  std::string manifest;
+  long long bytes;
+  long long entries;
+};
+
+Corpus makeCorpus(const fs::path& dir, const CorpusShape& shape) {
+  fs::remove_all(dir);
+  Corpus c;
+  c.bytes = quibbet::bench::writeCorpus(dir.string(), shape);
+  c.manifest = (dir / "manifest").string();
+  c.entries = static_cast<long long>(shape.files) * shape.entriesPerFile + shape.longLineEntries;
+  for (int f = 0; f < shape.files; ++f) {
+    c.importArgs.push_back((dir / "docs" / ("Module" + std::to_string(f))).string());
+  }
+  if (shape.longLineEntries > 0) c.importArgs.push_back((dir / "docs" / "Long.Lines").string());
+  return c;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CorpusShape shape;
+  int pairs = 7;
+  bool quick = false;
+  fs::path dir = fs::temp_directory_path() / "quibbet-bench";
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto next = [&] { return i + 1 < argc ? std::string(argv[++i]) : std::string("0"); };
+    if (a == "--quick") {
+      quick = true;
+    } else if (a == "--files") {
+      shape.files = std::stoi(next());
+    } else if (a == "--entries") {
+      shape.entriesPerFile = std::stoi(next());
+    } else if (a == "--pairs") {
+      pairs = std::stoi(next());
+    } else if (a == "--dir") {
+      dir = next();
+    } else {
+      std::fprintf(stderr, "usage: quibbet-bench [--quick] [--files N] [--entries M] [--pairs P] [--dir D]\n");
+      return 2;
+    }
+  }
+  if (quick) {
+    shape.files = 4;
+    shape.entriesPerFile = 100;
+    shape.longLineEntries = 4;
+    pairs = 1;
+  }
+  const fs::path self = fs::canonical("/proc/self/exe").parent_path();
+  const std::string importer = (self / "quibbet").string();
+  const std::string floorProgram = (self / "quibbet-floor").string();
+
+  Corpus corpus = makeCorpus(dir / "corpus", shape);
+  const std::string store = (dir / "store").string();
+  fs::remove_all(store);
+  std::vector<std::string> importArgv{importer};
+  importArgv.insert(importArgv.end(), corpus.importArgs.begin(), corpus.importArgs.end());
+  const std::vector<std::string> floorArgv{floorProgram, corpus.manifest, store};
+
+  // Warm-up: the importer creates the store, then both run on it as it stands.
+  run(importArgv, store);
+  run(floorArgv, "");
+  std::vector<double> ratios, importTimes, floorTimes;
+  long peak = 0;
+  for (int p = 0; p < pairs; ++p) {
+    Run i = run(importArgv, store);
+    Run f = run(floorArgv, "");
+    ratios.push_back(i.seconds / f.seconds);
+    importTimes.push_back(i.seconds);
+    floorTimes.push_back(f.seconds);
+    peak = std::max(peak, i.peakKiB);
+  }
+  const double budgetMiB =
+      (corpus.bytes + 100.0 * corpus.entries + 8.0 * 1024 * 1024) / (1024.0 * 1024.0);
+  std::printf("corpus: %d files x %d entries + %d long-line entries = %lld entries, %.1f MiB\n",
+              shape.files, shape.entriesPerFile, shape.longLineEntries, corpus.entries,
+              corpus.bytes / (1024.0 * 1024.0));
+  std::printf("import/floor, median of %d pairs: %.3f  (import %.3f s, floor %.3f s)\n", pairs,
+              median(ratios), median(importTimes), median(floorTimes));
+  std::printf("importer peak memory: %.1f MiB  (input %.1f MiB; budget %.1f MiB)\n",
+              peak / 1024.0, corpus.bytes / (1024.0 * 1024.0), budgetMiB);
+
+  // Scaling: the same shape with four times the entries per file.
+  CorpusShape big = shape;
+  big.entriesPerFile *= 4;
+  big.longLineEntries *= 4;
+  Corpus bigCorpus = makeCorpus(dir / "corpus4", big);
+  const std::string bigStore = (dir / "store4").string();
+  fs::remove_all(bigStore);
+  std::vector<std::string> bigArgv{importer};
+  bigArgv.insert(bigArgv.end(), bigCorpus.importArgs.begin(), bigCorpus.importArgs.end());
+  run(bigArgv, bigStore);
+  std::vector<double> bigTimes;
+  int runs = quick ? 1 : 3;
+  for (int r = 0; r < runs; ++r) bigTimes.push_back(run(bigArgv, bigStore).seconds);
+  std::printf("scaling: %lld entries %.3f s, %lld entries %.3f s: x%.2f time for x%.2f entries\n",
+              corpus.entries, median(importTimes), bigCorpus.entries, median(bigTimes),
+              median(bigTimes) / median(importTimes),
+              static_cast<double>(bigCorpus.entries) / corpus.entries);
+  fs::remove_all(dir);
+  return 0;
+}
