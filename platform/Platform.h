@@ -33,10 +33,12 @@ class Platform {
   // is admitted while it is open.
   virtual void writeTextFile(const std::string& path, std::string_view text) = 0;
 
-  // Creates exactly this directory, never a parent ("createDirectory"):
-  // kind "already exists" when anything of that name exists, "does not
-  // exist" when a directory above it is missing.
-  virtual void createDirectory(const std::string& path) = 0;
+  // Creates exactly this directory, never a parent ("createDirectory").
+  // Returns false, rather than failing with kind "already exists", when
+  // anything of that name exists: the store writer meets that case once per
+  // entry and it is no failure there. Fails with "does not exist" when a
+  // directory above it is missing.
+  virtual bool createDirectory(const std::string& path) = 0;
 
   // Every name in the directory, hidden ones and "." and ".." included where
   // the system lists them, in the system's order ("getDirectoryContents").

@@ -113,11 +113,11 @@ class PosixPlatform final : public Platform {
     if (::close(fd) != 0 && errno != EINTR) throw posixError("writeFile", host, errno);
   }
 
-  void createDirectory(const std::string& path) override {
+  bool createDirectory(const std::string& path) override {
     const std::string host = hostPath(path);
-    if (::mkdir(host.c_str(), 0777) != 0) {
-      throw posixError("createDirectory", host, errno, true);
-    }
+    if (::mkdir(host.c_str(), 0777) == 0) return true;
+    if (errno == EEXIST) return false;
+    throw posixError("createDirectory", host, errno, true);
   }
 
   std::vector<std::string> listDirectory(const std::string& path) override {

@@ -133,8 +133,10 @@ class WindowsPlatform final : public Platform {
     if (std::fclose(file) != 0) throw windowsError("writeFile", path, errno);
   }
 
-  void createDirectory(const std::string& path) override {
-    if (_mkdir(path.c_str()) != 0) throw windowsError("createDirectory", path, errno);
+  bool createDirectory(const std::string& path) override {
+    if (_mkdir(path.c_str()) == 0) return true;
+    if (errno == EEXIST) return false;
+    throw windowsError("createDirectory", path, errno);
   }
 
   std::vector<std::string> listDirectory(const std::string& path) override {

@@ -10,13 +10,8 @@ namespace quibbet::Utils {
 
 namespace {
 
-void createOne(const std::string& dir) {
-  try {
-    platform::current().createDirectory(dir);
-  } catch (const IOError& e) {
-    if (e.kind() != IOErrorKind::AlreadyExists) throw;
-  }
-}
+// Anything existing under the name counts as created.
+void createOne(const std::string& dir) { platform::current().createDirectory(dir); }
 
 // Creates `dir`, climbing to its parent only when a directory above it is
 // missing. Parents are derived one level at a time, so an existing parent

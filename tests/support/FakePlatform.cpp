@@ -85,11 +85,12 @@ void FakePlatform::writeTextFile(const std::string& path, std::string_view text)
   files[path] = std::string(text);
 }
 
-void FakePlatform::createDirectory(const std::string& path) {
+bool FakePlatform::createDirectory(const std::string& path) {
   enter("createDirectory", path);
-  if (exists(path)) throw ioErrorFromErrno("createDirectory", path, EEXIST);
+  if (exists(path)) return false;
   if (!parentExists(path)) throw ioErrorFromErrno("createDirectory", path, ENOENT);
   directories.insert(withoutTrailingSeparators(path));
+  return true;
 }
 
 std::vector<std::string> FakePlatform::listDirectory(const std::string& path) {

@@ -43,7 +43,7 @@ class FakePlatform final : public platform::Platform {
 
   std::string readTextFile(const std::string& path) override;
   void writeTextFile(const std::string& path, std::string_view text) override;
-  void createDirectory(const std::string& path) override;
+  bool createDirectory(const std::string& path) override;
   std::vector<std::string> listDirectory(const std::string& path) override;
   void renameFile(const std::string& from, const std::string& to) override;
   void removeFile(const std::string& path) override;

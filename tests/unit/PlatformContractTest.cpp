@@ -66,6 +66,14 @@ std::string kindOf(const std::function<void()>& f) {
   return "ok";
 }
 
+// A creation that reports an existing name as that kind, to compare it in
+// the same table as the failures.
+void create(platform::Platform& p, const std::string& path) {
+  if (!p.createDirectory(path)) {
+    throw IOError(IOErrorKind::AlreadyExists, "createDirectory", path, "");
+  }
+}
+
 struct Contract {
   const char* label;
   std::function<void(platform::Platform&, const std::string& dir)> call;
@@ -73,15 +81,15 @@ struct Contract {
 };
 
 const Contract kContracts[] = {
-    {"create a directory", [](auto& p, auto& d) { p.createDirectory(d + "\\new"); }, "ok"},
+    {"create a directory", [](auto& p, auto& d) { create(p, d + "\\new"); }, "ok"},
     {"create an existing directory",
-     [](auto& p, auto& d) { p.createDirectory(d + "\\sub"); }, "createDirectory: already exists"},
-    {"create where a file is", [](auto& p, auto& d) { p.createDirectory(d + "\\file"); },
+     [](auto& p, auto& d) { create(p, d + "\\sub"); }, "createDirectory: already exists"},
+    {"create where a file is", [](auto& p, auto& d) { create(p, d + "\\file"); },
      "createDirectory: already exists"},
     {"create below a missing directory",
-     [](auto& p, auto& d) { p.createDirectory(d + "\\none\\x"); },
+     [](auto& p, auto& d) { create(p, d + "\\none\\x"); },
      "createDirectory: does not exist"},
-    {"create below a file", [](auto& p, auto& d) { p.createDirectory(d + "\\file\\x"); },
+    {"create below a file", [](auto& p, auto& d) { create(p, d + "\\file\\x"); },
      "createDirectory: does not exist"},
     {"read a missing file", [](auto& p, auto& d) { p.readTextFile(d + "\\none"); },
      "openFile: does not exist"},
