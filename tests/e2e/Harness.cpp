@@ -142,6 +142,12 @@ RunResult Sandbox::run(const std::vector<std::string>& args,
   return runProcess(programPath(), args, options);
 }
 
+RunResult Sandbox::runWith(const std::vector<std::string>& args, RunOptions options) const {
+  options.env.emplace("QUIBBET_DATADIR", "db");
+  if (options.cwd.empty()) options.cwd = root_.string();
+  return runProcess(programPath(), args, options);
+}
+
 RunResult Sandbox::lookup(const std::vector<std::string>& args,
                           std::map<std::string, std::optional<std::string>> env) const {
   env.emplace("QUIBBET_DATADIR", "db");

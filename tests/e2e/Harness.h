@@ -66,6 +66,9 @@ class Sandbox {
   RunResult run(const std::vector<std::string>& args,
                 std::map<std::string, std::optional<std::string>> env = {},
                 long long fileSizeLimit = -1) const;
+  // Runs the program with these options; cwd defaults to the sandbox.
+  RunResult runWith(const std::vector<std::string>& args, RunOptions options) const;
+
   // Runs the lookup program, with the store in "db" unless `env` says otherwise.
   RunResult lookup(const std::vector<std::string>& args,
                    std::map<std::string, std::optional<std::string>> env = {}) const;

@@ -21,6 +21,8 @@ struct RunOptions {
   std::map<std::string, std::optional<std::string>> env;
   // POSIX only: a file-size limit in bytes, with SIGXFSZ ignored.
   long long fileSizeLimit = -1;
+  // POSIX only: the most files the child may hold open at once.
+  long long openFileLimit = -1;
 };
 
 // Runs `exe` with argv[0] = exe and the given arguments, passed as they are
@@ -28,6 +30,14 @@ struct RunOptions {
 // start-up code). Standard output and error are captured byte for byte.
 RunResult runProcess(const std::string& exe, const std::vector<std::string>& args,
                      const RunOptions& options);
+
+#ifndef _WIN32
+// Starts both commands at once and waits for both (POSIX only).
+std::pair<RunResult, RunResult> runTogether(const std::string& exe,
+                                            const std::vector<std::string>& argsA,
+                                            const std::vector<std::string>& argsB,
+                                            const RunOptions& options);
+#endif
 
 // The directory of the running test executable.
 std::string selfDirectory();

@@ -12,10 +12,18 @@
 
 namespace quibbet::e2e {
 
-RunResult runProcess(const std::string& exe, const std::vector<std::string>& args,
-                     const RunOptions& options) {
-  // Pipes rather than files, so that a file-size limit set for the child
-  // does not cut its output short.
+namespace {
+
+struct Child {
+  pid_t pid = -1;
+  int out = -1;
+  int err = -1;
+};
+
+// Pipes rather than files, so that a file-size limit set for the child does
+// not cut its output short.
+Child start(const std::string& exe, const std::vector<std::string>& args,
+            const RunOptions& options) {
   int outPipe[2], errPipe[2];
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return {};
   pid_t pid = fork();
@@ -34,6 +42,11 @@ RunResult runProcess(const std::string& exe, const std::vector<std::string>& arg
       limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.fileSizeLimit);
       setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (options.openFileLimit >= 0) {
+      struct rlimit limit;
+      limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.openFileLimit);
+      setrlimit(RLIMIT_NOFILE, &limit);
+    }
     int devnull = ::open("/dev/null", O_RDONLY);
     dup2(devnull, 0);
     dup2(outPipe[1], 1);
@@ -49,8 +62,12 @@ RunResult runProcess(const std::string& exe, const std::vector<std::string>& arg
   }
   close(outPipe[1]);
   close(errPipe[1]);
+  return {pid, outPipe[0], errPipe[0]};
+}
+
+RunResult finish(const Child& child) {
   RunResult result;
-  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  pollfd fds[2] = {{child.out, POLLIN, 0}, {child.err, POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   int open = 2;
   while (open > 0) {
@@ -69,9 +86,26 @@ RunResult runProcess(const std::string& exe, const std::vector<std::string>& arg
     }
   }
   int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
+  waitpid(child.pid, &wstatus, 0);
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   return result;
+}
+
+}  // namespace
+
+RunResult runProcess(const std::string& exe, const std::vector<std::string>& args,
+                     const RunOptions& options) {
+  return finish(start(exe, args, options));
+}
+
+std::pair<RunResult, RunResult> runTogether(const std::string& exe,
+                                            const std::vector<std::string>& argsA,
+                                            const std::vector<std::string>& argsB,
+                                            const RunOptions& options) {
+  Child a = start(exe, argsA, options);
+  Child b = start(exe, argsB, options);
+  RunResult resultA = finish(a);
+  return {resultA, finish(b)};
 }
 
 std::string selfDirectory() {

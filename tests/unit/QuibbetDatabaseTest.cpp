@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 
 #include "support/Expect.h"
 #include "support/FakePlatform.h"
@@ -219,6 +220,40 @@ TEST(StoreQueries, ListingsAndDocuments) {
                             "db\\None: getDirectoryContents: does not exist" + errnoText(ENOENT)));
   EXPECT_TRUE(throwsIOError([] { readDocument("db", {"Geometry", "zz"}); },
                             "db\\Geometry\\zz: openFile: does not exist" + errnoText(ENOENT)));
+}
+
+// Every query fails cleanly when any of its platform calls fails, once or
+// from then on: an I/O error record naming the file of the failing call.
+TEST(StoreQueries, EveryFailingCallGivesARecord) {
+  const std::vector<std::pair<const char*, std::function<void()>>> queries{
+      {"readSpecs", [] { readSpecs("db"); }},
+      {"readDocument", [] { readDocument("db", {"Text.Util", "<+>"}); }},
+      {"readModules", [] { readModules("db"); }},
+      {"readModuleFunctions", [] { readModuleFunctions("db", "Text.Util"); }},
+  };
+  std::size_t injected = 0;
+  for (const auto& [label, query] : queries) {
+    for (bool persistent : {false, true}) {
+      for (std::size_t k = 1;; ++k) {
+        FakePlatform fake;
+        fake.directories = {"db"};
+        for (const Entry& e : workedExample()) putEntry("db", e);
+        putIndex("db", workedExample());
+        const std::size_t before = fake.calls.size();
+        fake.failCall(before + k, EIO, persistent);
+        try {
+          query();
+          break;  // k is past the query's last call
+        } catch (const IOError& e) {
+          std::string call = fake.calls[before + k - 1];
+          EXPECT_EQ(e.fileName().value_or(""), call.substr(call.find(' ') + 1)) << label << k;
+          EXPECT_EQ(e.kind(), IOErrorKind::HardwareFault) << label << k;
+          ++injected;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(injected, 8u);  // each query makes one platform call
 }
 
 }  // namespace

@@ -1,0 +1,115 @@
+// Hard inputs on the native build: big files, long lines, many entries, many
+// files, names and paths beyond the file system's limits, and two imports
+// at once against one store.
+#ifndef _WIN32
+
+#include <cerrno>
+#include <filesystem>
+#include <algorithm>
+
+#include "e2e/Harness.h"
+
+namespace quibbet::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::size_t lineCount(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST(HardInput, A200MegabyteFileAndA20MegabyteLine) {
+  Sandbox box;
+  std::string text;
+  const std::string body = "    " + std::string(1 << 20, 'x') + "\n";
+  text.reserve(200 * (body.size() + 16));
+  for (int i = 0; i < 200; ++i) text += "entry" + std::to_string(i) + "\n" + body;
+  text += "long " + std::string(20 << 20, 'y') + "\n";
+  box.write("Big", text);
+  text.clear();
+  expectSuccess(box.run({"Big"}));
+  EXPECT_EQ(lineCount(box.read("db/comptable")), 201u);
+  EXPECT_EQ(fs::file_size(box.root() / "db/Big/entry199"), 9 + body.size() + 2);
+  EXPECT_EQ(fs::file_size(box.root() / "db/Big/long"), 5 + (20u << 20) + 2);
+}
+
+TEST(HardInput, OneMillionEntries) {
+  Sandbox box;
+  std::string text;
+  for (int i = 0; i < 1000000; ++i) text += "same\n \n";
+  box.write("M", text);
+  // Every entry rewrites one file; making it /dev/null keeps the million
+  // writes from measuring the disk instead of the importer.
+  box.mkdir("db/M");
+  fs::create_symlink("/dev/null", box.root() / "db/M/same");
+  expectSuccess(box.run({"M"}));
+  const std::string index = box.read("db/comptable");
+  EXPECT_EQ(index.size(), 1000000u * 8);
+  EXPECT_EQ(index.substr(0, 16), "M,same\r\nM,same\r\n");
+  EXPECT_EQ(lineCount(index), 1000000u);
+}
+
+TEST(HardInput, ThreeThousandFilesWithFewOpenFilesAllowed) {
+  Sandbox box;
+  std::vector<std::string> args;
+  for (int i = 0; i < 3000; ++i) {
+    args.push_back("docs/F" + std::to_string(i));
+    box.write(args.back(), "f\n");
+  }
+  RunOptions options;
+  options.openFileLimit = 64;
+  expectSuccess(box.runWith(args, options));
+  EXPECT_EQ(lineCount(box.read("db/comptable")), 3000u);
+  EXPECT_EQ(box.read("db/F2999/f"), "f\r\n");
+}
+
+TEST(HardInput, NamesAndPathsBeyondTheLimits) {
+  Sandbox box;
+  const std::string operators(100, '+');  // 300 characters encoded
+  box.write("M", "(" + operators + ")\n");
+  std::string encoded;
+  for (int i = 0; i < 100; ++i) encoded += "%2B";
+  expectFailure(box.run({"M"}), ioErrorReport(errnoRendering("db/M/" + encoded, "openFile",
+                                                             "invalid argument", ENAMETOOLONG)));
+  std::string deep = "db";
+  while (deep.size() < 5000) deep += "/level";
+  RunResult r = box.run({}, {{"QUIBBET_DATADIR", deep}});
+  expectFailure(r, ioErrorReport(errnoRendering(deep, "createDirectory", "invalid argument",
+                                                ENAMETOOLONG)));
+}
+
+TEST(HardInput, TwoImportsAtOnceLeaveOneWholeIndex) {
+  Sandbox box;
+  std::string a, b, indexA, indexB;
+  for (int i = 0; i < 50; ++i) {
+    a += "a" + std::to_string(i) + "\n\n";
+    b += "b" + std::to_string(i) + "\n\n";
+    indexA += "A,a" + std::to_string(i) + "\r\n";
+    indexB += "B,b" + std::to_string(i) + "\r\n";
+  }
+  box.write("A", a);
+  box.write("B", b);
+  RunOptions options;
+  options.cwd = box.root().string();
+  options.env["QUIBBET_DATADIR"] = "db";
+  for (int round = 0; round < 40; ++round) {
+    auto [ra, rb] = runTogether(programPath(), {"A"}, {"B"}, options);
+    for (const RunResult* r : {&ra, &rb}) {
+      EXPECT_TRUE(r->status == 0 || (r->status == 1 && r->err.rfind("quibbet: ", 0) == 0))
+          << r->status << " " << r->err;
+      if (r->status == 0) {
+        EXPECT_EQ(r->err, "");
+      }
+    }
+    const std::string index = box.read("db/comptable");
+    EXPECT_TRUE(index == indexA || index == indexB) << "round " << round;
+  }
+  for (const auto& entry : fs::directory_iterator(box.root() / "db")) {
+    EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+  }
+}
+
+}  // namespace
+}  // namespace quibbet::e2e
+
+#endif
