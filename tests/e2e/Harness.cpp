@@ -134,34 +134,35 @@ std::map<std::string, std::string> Sandbox::tree(const std::string& relative) co
 RunResult Sandbox::run(const std::vector<std::string>& args,
                        std::map<std::string, std::optional<std::string>> env,
                        long long fileSizeLimit) const {
-  env.emplace("QUIBBET_DATADIR", "db");
   RunOptions options;
-  options.cwd = root_.string();
   options.env = std::move(env);
   options.fileSizeLimit = fileSizeLimit;
-  return runProcess(programPath(), args, options);
+  return runWith(args, std::move(options));
 }
 
 RunResult Sandbox::runWith(const std::vector<std::string>& args, RunOptions options) const {
   options.env.emplace("QUIBBET_DATADIR", "db");
-  if (options.cwd.empty()) options.cwd = root_.string();
-  return runProcess(programPath(), args, options);
+  return runProgram(programPath(), args, std::move(options));
 }
 
 RunResult Sandbox::lookup(const std::vector<std::string>& args,
                           std::map<std::string, std::optional<std::string>> env) const {
-  env.emplace("QUIBBET_DATADIR", "db");
   RunOptions options;
-  options.cwd = root_.string();
   options.env = std::move(env);
-  return runProcess(lookupPath(), args, options);
+  options.env.emplace("QUIBBET_DATADIR", "db");
+  return runProgram(lookupPath(), args, std::move(options));
 }
 
 RunResult Sandbox::runProgram(const std::string& exe, const std::vector<std::string>& args,
                               std::map<std::string, std::optional<std::string>> env) const {
   RunOptions options;
-  options.cwd = root_.string();
   options.env = std::move(env);
+  return runProgram(exe, args, std::move(options));
+}
+
+RunResult Sandbox::runProgram(const std::string& exe, const std::vector<std::string>& args,
+                              RunOptions options) const {
+  if (options.cwd.empty()) options.cwd = root_.string();
   return runProcess(exe, args, options);
 }
 

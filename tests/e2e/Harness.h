@@ -72,9 +72,12 @@ class Sandbox {
   // Runs the lookup program, with the store in "db" unless `env` says otherwise.
   RunResult lookup(const std::vector<std::string>& args,
                    std::map<std::string, std::optional<std::string>> env = {}) const;
-  // Runs another copy of the program.
+  // Runs another program (a copy of ours) in the sandbox, with exactly the
+  // environment changes given.
   RunResult runProgram(const std::string& exe, const std::vector<std::string>& args,
                        std::map<std::string, std::optional<std::string>> env) const;
+  RunResult runProgram(const std::string& exe, const std::vector<std::string>& args,
+                       RunOptions options) const;
 
  private:
   std::filesystem::path root_;
