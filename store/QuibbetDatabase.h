@@ -71,7 +71,7 @@ void putIndexSpecs(const std::string& dir, const std::vector<EntrySpec>& specs);
 // without a comma, and the IOError of reading D\comptable.
 std::vector<EntrySpec> readSpecs(const std::string& dir);
 
-// Whether the spec passes the patterns, an empty pattern setting no
+// Whether the record passes the patterns, an empty pattern setting no
 // condition. `test(pattern, value)` is called for the module first; the name
 // is tested only when the module passed.
 template <typename Test>
