@@ -42,6 +42,10 @@ std::string ioErrorReport(std::string_view rendering);
 std::string errnoRendering(std::string_view file, std::string_view op, std::string_view kind,
                            int errnum);
 
+// The detail of the failed executable-path lookup for a path that does not
+// fit 512 bytes.
+std::string executablePathTooLongDetail();
+
 // Opening a directory for reading: Windows refuses it itself.
 std::string openDirectoryRendering(std::string_view file);
 

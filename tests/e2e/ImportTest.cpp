@@ -203,6 +203,20 @@ TEST(Import, AFileInPlaceOfTheStoreDirectory) {
                                                 ENOENT)));
 }
 
+TEST(Import, ExecutablePathLongerThan511Bytes) {
+  Sandbox box;
+  std::filesystem::path dir = box.root();
+  while (dir.string().size() < 520) dir /= std::string(60, 'd');
+  std::filesystem::create_directories(dir);
+  std::filesystem::copy_file(programPath(), dir / kProgram);
+  RunResult r = box.runProgram((dir / kProgram).string(), {}, {{"QUIBBET_DATADIR", std::nullopt}});
+  // Under wine, CreateProcess cannot start a program past MAX_PATH; started
+  // from wine's own loader the report is the one expected here.
+  if (kWindows && r.status == -1) GTEST_SKIP() << "cannot start a program at that path";
+  expectFailure(r, ioErrorReport("user error (" + executablePathTooLongDetail() + ")"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "db"));
+}
+
 #ifdef _WIN32
 TEST(ImportWindows, WildcardArgumentsAreExpanded) {
   Sandbox box;
@@ -272,16 +286,6 @@ TEST(ImportLinux, FileSizeLimitKeepsThePreviousIndexWhole) {
   for (const auto& [path, bytes] : tree) EXPECT_EQ(path.find("db/."), std::string::npos) << path;
 }
 
-TEST(ImportLinux, ExecutablePathLongerThan511Bytes) {
-  Sandbox box;
-  std::filesystem::path dir = box.root();
-  while (dir.string().size() < 520) dir /= std::string(60, 'd');
-  std::filesystem::create_directories(dir);
-  std::filesystem::copy_file(programPath(), dir / kProgram);
-  RunResult r = box.runProgram((dir / kProgram).string(), {}, {{"QUIBBET_DATADIR", std::nullopt}});
-  expectFailure(r, ioErrorReport("user error (GetModuleFileName: " + sysText(ENAMETOOLONG) +
-                                 " (error code: 24))"));
-}
 #endif
 
 }  // namespace
