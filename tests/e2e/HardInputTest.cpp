@@ -47,6 +47,10 @@ TEST(HardInput, OneMillionEntries) {
   EXPECT_EQ(index.size(), 1000000u * 8);
   EXPECT_EQ(index.substr(0, 16), "M,same\r\nM,same\r\n");
   EXPECT_EQ(lineCount(index), 1000000u);
+  // The lookup reads the million lines back and shows the entry once.
+  RunResult found = box.lookup({"--search", "sam"});
+  EXPECT_EQ(found.status, 0);
+  EXPECT_EQ(found.out, "M.same\n");
 }
 
 TEST(HardInput, ThreeThousandFilesWithFewOpenFilesAllowed) {

@@ -1,0 +1,88 @@
+// The lookup program over the in-memory platform: the width rules, and a
+// failing platform call in every form of the program.
+#include "lookup/Lookup.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "store/QuibbetDatabase.h"
+#include "support/FakePlatform.h"
+
+namespace quibbet::Lookup {
+namespace {
+
+using QuibbetDatabase::Entry;
+using testing::FakePlatform;
+
+void seed(FakePlatform& fake) {
+  fake.environment["QUIBBET_DATADIR"] = "db";
+  const std::vector<Entry> entries{{{"Lists", "sort"}, "sort list\n  orders\n"},
+                                   {{"Lists", "nub"}, "nub list\n"},
+                                   {{"Text.Util", "<+>"}, "(<+>) a b\n  joins\n"}};
+  for (const Entry& e : entries) QuibbetDatabase::putEntry("db", e);
+  QuibbetDatabase::putIndex("db", entries);
+  fake.calls.clear();
+}
+
+TEST(LookupWidth, TerminalThenColumnsThenEighty) {
+  struct Case {
+    std::optional<int> terminal;
+    std::optional<std::string> columns;
+    std::vector<std::string> args;
+    std::size_t lines;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, {"Lists"}, 1}, {5, "80", {"Lists"}, 2},
+      {std::nullopt, "5", {"Lists"}, 2},          {std::nullopt, "0", {"Lists"}, 1},
+      {5, std::nullopt, {"-w", "80", "Lists"}, 1},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    seed(fake);
+    fake.terminalWidth = c.terminal;
+    if (c.columns) fake.environment["COLUMNS"] = *c.columns;
+    EXPECT_EQ(lookupMain("quibbet-lookup", c.args), 0);
+    EXPECT_EQ(static_cast<std::size_t>(std::count(fake.standardOutput.begin(),
+                                                  fake.standardOutput.end(), '\n')),
+              c.lines)
+        << fake.standardOutput;
+  }
+}
+
+// Failing the k-th platform call of each form, once and from then on: the
+// program ends with status 1, a report naming the failing call's file and
+// nothing on standard output.
+TEST(LookupFaults, EveryFailingCallEndsWithAReport) {
+  const std::vector<std::vector<std::string>> forms{
+      {}, {"Lists"}, {"Lists", "sort"}, {"Text.Util.(<+>)"}, {"-s", "s"}, {"-k", "JOINS"},
+  };
+  std::size_t injected = 0;
+  for (const auto& args : forms) {
+    std::size_t total;
+    {
+      FakePlatform fake;
+      seed(fake);
+      ASSERT_EQ(lookupMain("quibbet-lookup", args), 0);
+      total = fake.calls.size();
+    }
+    for (bool persistent : {false, true}) {
+      for (std::size_t k = 1; k <= total; ++k) {
+        FakePlatform fake;
+        seed(fake);
+        fake.failCall(k, EIO, persistent);
+        const std::string label = (args.empty() ? "(none)" : args[0]) + " " + std::to_string(k);
+        EXPECT_EQ(lookupMain("quibbet-lookup", args), 1) << label;
+        std::string path = fake.calls[k - 1].substr(fake.calls[k - 1].find(' ') + 1);
+        EXPECT_EQ(fake.standardError.rfind("quibbet-lookup: " + path + ": ", 0), 0u)
+            << label << ": " << fake.standardError;
+        EXPECT_EQ(fake.standardOutput, "") << label;
+        ++injected;
+      }
+    }
+  }
+  EXPECT_GT(injected, 20u);
+}
+
+}  // namespace
+}  // namespace quibbet::Lookup
