@@ -58,15 +58,15 @@ long long writeCorpus(const std::string& dir, const CorpusShape& shape) {
     }
     const std::string path = (fs::path(dir) / "docs" / module).string();
     std::ofstream(path, std::ios::binary) << text;
-    manifest << "file " << path << " " << module << " " << encode(module) << " " << entries
-             << "\n"
+    manifest << "file " << path << " " << module << " " << encode(module) << " " << entries << "\n"
              << index;
     total += static_cast<long long>(text.size());
   };
   for (int f = 0; f < shape.files; ++f) {
     writeFile("Module" + std::to_string(f), shape.entriesPerFile, 0);
   }
-  if (shape.longLineEntries > 0) writeFile("Long.Lines", shape.longLineEntries, shape.longLineBytes);
+  if (shape.longLineEntries > 0)
+    writeFile("Long.Lines", shape.longLineEntries, shape.longLineBytes);
   return total;
 }
 

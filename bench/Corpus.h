@@ -7,7 +7,7 @@
 namespace quibbet::bench {
 
 struct CorpusShape {
-  int files = 50;            // ordinary files
+  int files = 50;  // ordinary files
   int entriesPerFile = 2000;
   int longLineEntries = 50;  // entries of the extra file with long lines
   int longLineBytes = 64 * 1024;

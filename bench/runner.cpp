@@ -96,7 +96,9 @@ int main(int argc, char** argv) {
     } else if (a == "--dir") {
       dir = next();
     } else {
-      std::fprintf(stderr, "usage: quibbet-bench [--quick] [--files N] [--entries M] [--pairs P] [--dir D]\n");
+      std::fprintf(
+          stderr,
+          "usage: quibbet-bench [--quick] [--files N] [--entries M] [--pairs P] [--dir D]\n");
       return 2;
     }
   }
@@ -137,8 +139,8 @@ int main(int argc, char** argv) {
               corpus.bytes / (1024.0 * 1024.0));
   std::printf("import/floor, median of %d pairs: %.3f  (import %.3f s, floor %.3f s)\n", pairs,
               median(ratios), median(importTimes), median(floorTimes));
-  std::printf("importer peak memory: %.1f MiB  (input %.1f MiB; budget %.1f MiB)\n",
-              peak / 1024.0, corpus.bytes / (1024.0 * 1024.0), budgetMiB);
+  std::printf("importer peak memory: %.1f MiB  (input %.1f MiB; budget %.1f MiB)\n", peak / 1024.0,
+              corpus.bytes / (1024.0 * 1024.0), budgetMiB);
 
   // Scaling: the same shape with four times the entries per file.
   CorpusShape big = shape;

@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t from = 0;
     for (;;) {
       std::size_t blank = line.find(' ', from);
-      back.push_back(line.substr(from, blank == std::string::npos ? std::string::npos : blank - from));
+      back.push_back(
+          line.substr(from, blank == std::string::npos ? std::string::npos : blank - from));
       ++wordsOnLine;
       if (blank == std::string::npos) break;
       from = blank + 1;

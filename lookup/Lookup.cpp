@@ -114,7 +114,8 @@ Options parseOptions(const std::vector<std::string>& args) {
       throw UsageError{"unknown option " + arg};
     }
   }
-  if (options.search && options.apropos) throw UsageError{"--search and --apropos exclude each other"};
+  if (options.search && options.apropos)
+    throw UsageError{"--search and --apropos exclude each other"};
   if (options.modulePattern && !options.search) throw UsageError{"--module needs --search"};
   if ((options.search || options.apropos) && !options.positional.empty()) {
     throw UsageError{"unexpected argument " + options.positional.front()};
@@ -148,10 +149,12 @@ void print(std::string_view text) {
 
 class Session {
  public:
-  explicit Session(std::int32_t width) : dir_(QuibbetDatabase::quibbetDatabasePrefix()), width_(width) {}
+  explicit Session(std::int32_t width)
+      : dir_(QuibbetDatabase::quibbetDatabasePrefix()), width_(width) {}
 
   void listModules() {
-    std::vector<std::string> modules = orMissingStore([&] { return QuibbetDatabase::readModules(dir_); });
+    std::vector<std::string> modules =
+        orMissingStore([&] { return QuibbetDatabase::readModules(dir_); });
     if (modules.empty()) throw NotFound{"the store at " + shown(dir_) + " holds no modules"};
     print(Utils::packList(width_, modules));
   }
@@ -226,7 +229,8 @@ class Session {
         missing = true;
         continue;
       }
-      if (contains(folded(text), foldedWord)) out.append(QuibbetDatabase::show(spec)).push_back('\n');
+      if (contains(folded(text), foldedWord))
+        out.append(QuibbetDatabase::show(spec)).push_back('\n');
     }
     if (out.empty()) throw NotFound{missing ? "" : "nothing matches " + word};
     print(out);
@@ -300,7 +304,8 @@ std::int32_t defaultWidth() {
   platform::Platform& host = platform::current();
   if (std::optional<int> width = host.standardOutputWidth()) return *width;
   if (std::optional<std::string> columns = host.getEnv("COLUMNS")) {
-    if (std::optional<std::int32_t> width = parseWhole(*columns); width && *width > 0) return *width;
+    if (std::optional<std::int32_t> width = parseWhole(*columns); width && *width > 0)
+      return *width;
   }
   return 80;
 }

@@ -212,9 +212,7 @@ Platform* currentPlatform = &realPlatform;
 
 Platform& current() { return *currentPlatform; }
 
-void setCurrent(Platform* platform) {
-  currentPlatform = platform ? platform : &realPlatform;
-}
+void setCurrent(Platform* platform) { currentPlatform = platform ? platform : &realPlatform; }
 
 std::vector<std::string> commandLineArguments(int argc, char** argv) {
   std::vector<std::string> args;

@@ -1,11 +1,10 @@
 // The Windows platform: the C runtime's text mode and share modes, and Win32
 // for listings, renames, the environment and the executable's path. Paths
 // are passed to the system as they are.
-#include <windows.h>
-
 #include <direct.h>
 #include <io.h>
 #include <share.h>
+#include <windows.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -75,8 +74,8 @@ std::string systemMessage(DWORD code) {
   std::string message = n ? std::string(text, n) : std::string();
   if (text) LocalFree(text);
   // The system's messages end with CR LF; the report wants them on one line.
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                              message.back() == ' ')) {
+  while (!message.empty() &&
+         (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
     message.pop_back();
   }
   return message;
@@ -124,8 +123,7 @@ class WindowsPlatform final : public Platform {
     errno = 0;
     std::FILE* file = _fsopen(path.c_str(), "w", _SH_DENYRW);
     if (file == nullptr) throw windowsError("openFile", path, errno);
-    if (std::fwrite(text.data(), 1, text.size(), file) != text.size() ||
-        std::fflush(file) != 0) {
+    if (std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fflush(file) != 0) {
       int err = errno;
       closeKeepingErrno(file);
       throw windowsError("writeFile", path, err);
@@ -184,8 +182,8 @@ class WindowsPlatform final : public Platform {
     std::string value(256, '\0');
     for (;;) {
       SetLastError(ERROR_SUCCESS);
-      DWORD n = GetEnvironmentVariableA(name.c_str(), value.data(),
-                                        static_cast<DWORD>(value.size()));
+      DWORD n =
+          GetEnvironmentVariableA(name.c_str(), value.data(), static_cast<DWORD>(value.size()));
       if (n == 0) {
         if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
         return std::string();
@@ -243,9 +241,7 @@ Platform* currentPlatform = &realPlatform;
 
 Platform& current() { return *currentPlatform; }
 
-void setCurrent(Platform* platform) {
-  currentPlatform = platform ? platform : &realPlatform;
-}
+void setCurrent(Platform* platform) { currentPlatform = platform ? platform : &realPlatform; }
 
 std::vector<std::string> commandLineArguments(int argc, char** argv) {
   return std::vector<std::string>(argv + 1, argv + argc);

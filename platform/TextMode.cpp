@@ -30,7 +30,7 @@ void textFromFileBytes(std::string& bytes) {
 
 std::string fileBytesFromText(std::string_view text) {
   std::size_t lines = 0;
-  for (const char* p = text.data(), *end = p + text.size();
+  for (const char *p = text.data(), *end = p + text.size();
        (p = static_cast<const char*>(std::memchr(p, '\n', end - p))) != nullptr; ++p) {
     ++lines;
   }

@@ -52,9 +52,8 @@ std::string show(const std::vector<EntrySpec>& specs) {
 }
 
 std::string entryPath(std::string_view dir, const EntrySpec& spec) {
-  return PathUtils::joinPath(
-      PathUtils::joinPath(dir, URLEncoding::urlencode(spec.specModule)),
-      URLEncoding::urlencode(spec.specFunction));
+  return PathUtils::joinPath(PathUtils::joinPath(dir, URLEncoding::urlencode(spec.specModule)),
+                             URLEncoding::urlencode(spec.specFunction));
 }
 
 void putEntryText(const std::string& dir, const EntrySpec& spec, std::string_view content) {

@@ -8,27 +8,47 @@ namespace quibbet {
 
 std::string_view kindText(IOErrorKind kind) {
   switch (kind) {
-    case IOErrorKind::AlreadyExists: return "already exists";
-    case IOErrorKind::NoSuchThing: return "does not exist";
-    case IOErrorKind::ResourceBusy: return "resource busy";
-    case IOErrorKind::ResourceExhausted: return "resource exhausted";
-    case IOErrorKind::EndOfFile: return "end of file";
-    case IOErrorKind::IllegalOperation: return "illegal operation";
-    case IOErrorKind::PermissionDenied: return "permission denied";
-    case IOErrorKind::UserError: return "user error";
+    case IOErrorKind::AlreadyExists:
+      return "already exists";
+    case IOErrorKind::NoSuchThing:
+      return "does not exist";
+    case IOErrorKind::ResourceBusy:
+      return "resource busy";
+    case IOErrorKind::ResourceExhausted:
+      return "resource exhausted";
+    case IOErrorKind::EndOfFile:
+      return "end of file";
+    case IOErrorKind::IllegalOperation:
+      return "illegal operation";
+    case IOErrorKind::PermissionDenied:
+      return "permission denied";
+    case IOErrorKind::UserError:
+      return "user error";
     // The misspelling is the established text of this kind; reports keep it.
-    case IOErrorKind::UnsatisfiedConstraints: return "unsatisified constraints";
-    case IOErrorKind::SystemError: return "system error";
-    case IOErrorKind::ProtocolError: return "protocol error";
-    case IOErrorKind::OtherError: return "failed";
-    case IOErrorKind::InvalidArgument: return "invalid argument";
-    case IOErrorKind::InappropriateType: return "inappropriate type";
-    case IOErrorKind::HardwareFault: return "hardware fault";
-    case IOErrorKind::UnsupportedOperation: return "unsupported operation";
-    case IOErrorKind::TimeExpired: return "timeout";
-    case IOErrorKind::ResourceVanished: return "resource vanished";
-    case IOErrorKind::Interrupted: return "interrupted";
-    case IOErrorKind::UnknownIOError: return "unknown IO error";
+    case IOErrorKind::UnsatisfiedConstraints:
+      return "unsatisified constraints";
+    case IOErrorKind::SystemError:
+      return "system error";
+    case IOErrorKind::ProtocolError:
+      return "protocol error";
+    case IOErrorKind::OtherError:
+      return "failed";
+    case IOErrorKind::InvalidArgument:
+      return "invalid argument";
+    case IOErrorKind::InappropriateType:
+      return "inappropriate type";
+    case IOErrorKind::HardwareFault:
+      return "hardware fault";
+    case IOErrorKind::UnsupportedOperation:
+      return "unsupported operation";
+    case IOErrorKind::TimeExpired:
+      return "timeout";
+    case IOErrorKind::ResourceVanished:
+      return "resource vanished";
+    case IOErrorKind::Interrupted:
+      return "interrupted";
+    case IOErrorKind::UnknownIOError:
+      return "unknown IO error";
   }
   return "unknown IO error";
 }
@@ -89,8 +109,7 @@ IOErrorKind kindFromErrno(int errnum) {
 namespace {
 
 std::string render(IOErrorKind kind, const std::string& operation,
-                   const std::optional<std::string>& fileName,
-                   const std::string& detail) {
+                   const std::optional<std::string>& fileName, const std::string& detail) {
   std::string text;
   if (fileName) text.append(*fileName).append(": ");
   if (!operation.empty()) text.append(operation).append(": ");
@@ -101,8 +120,8 @@ std::string render(IOErrorKind kind, const std::string& operation,
 
 }  // namespace
 
-IOError::IOError(IOErrorKind kind, std::string operation,
-                 std::optional<std::string> fileName, std::string detail)
+IOError::IOError(IOErrorKind kind, std::string operation, std::optional<std::string> fileName,
+                 std::string detail)
     : kind_(kind),
       operation_(std::move(operation)),
       fileName_(std::move(fileName)),

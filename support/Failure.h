@@ -45,8 +45,8 @@ IOErrorKind kindFromErrno(int errnum);
 
 class IOError : public std::exception {
  public:
-  IOError(IOErrorKind kind, std::string operation,
-          std::optional<std::string> fileName, std::string detail);
+  IOError(IOErrorKind kind, std::string operation, std::optional<std::string> fileName,
+          std::string detail);
 
   IOErrorKind kind() const noexcept { return kind_; }
   const std::string& operation() const noexcept { return operation_; }

@@ -3,9 +3,9 @@
 // at once against one store.
 #ifndef _WIN32
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <algorithm>
 
 #include "e2e/Harness.h"
 
@@ -78,8 +78,8 @@ TEST(HardInput, NamesAndPathsBeyondTheLimits) {
   std::string deep = "db";
   while (deep.size() < 5000) deep += "/level";
   RunResult r = box.run({}, {{"QUIBBET_DATADIR", deep}});
-  expectFailure(r, ioErrorReport(errnoRendering(deep, "createDirectory", "invalid argument",
-                                                ENAMETOOLONG)));
+  expectFailure(
+      r, ioErrorReport(errnoRendering(deep, "createDirectory", "invalid argument", ENAMETOOLONG)));
 }
 
 TEST(HardInput, TwoImportsAtOnceLeaveOneWholeIndex) {

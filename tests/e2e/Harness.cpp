@@ -63,12 +63,13 @@ std::string errnoRendering(std::string_view file, std::string_view op, std::stri
 std::string executablePathTooLongDetail() {
 #ifdef _WIN32
   char* text = nullptr;
-  FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                     FORMAT_MESSAGE_IGNORE_INSERTS,
-                 nullptr, ERROR_INSUFFICIENT_BUFFER, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
+  FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, ERROR_INSUFFICIENT_BUFFER, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
   std::string message = text ? text : "";
   if (text) LocalFree(text);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
+  while (!message.empty() &&
+         (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
     message.pop_back();
   }
   return "GetModuleFileName: " + message + " (error code: 7a)";

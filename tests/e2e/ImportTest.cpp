@@ -22,14 +22,14 @@ TEST(Import, WorkedExampleWritesCrLfFilesAndTheIndex) {
   Sandbox box;
   box.write("doc/Lists", kLists);
   expectSuccess(box.run({hp("doc/Lists")}));
-  EXPECT_EQ(box.tree("db"), (Files{
-                                {"db/", ""},
-                                {"db/Lists/", ""},
-                                {"db/Lists/sort",
-                                 "sort list\r\n    returns the list in ascending order\r\n\r\n"},
-                                {"db/Lists/find", "find key table\r\n(+) x y\r\n    looks a key up\r\n"},
-                                {"db/comptable", "Lists,sort\r\nLists,find\r\n"},
-                            }));
+  EXPECT_EQ(box.tree("db"),
+            (Files{
+                {"db/", ""},
+                {"db/Lists/", ""},
+                {"db/Lists/sort", "sort list\r\n    returns the list in ascending order\r\n\r\n"},
+                {"db/Lists/find", "find key table\r\n(+) x y\r\n    looks a key up\r\n"},
+                {"db/comptable", "Lists,sort\r\nLists,find\r\n"},
+            }));
 }
 
 TEST(Import, StoreDirectoryWithTrailingSeparatorAndOperatorNames) {
@@ -54,8 +54,12 @@ TEST(Import, TextModeOnInput) {
   Sandbox box;
   // CR LF is read as LF, a lone CR stays (and is white space after a name),
   // byte 26 ends the text.
-  box.write("M", "a x\r\n  one\rtwo\r\nb\r\x1A" "c never read\r\n");
-  box.write("Z", "\x1A" "all hidden\n");
+  box.write("M",
+            "a x\r\n  one\rtwo\r\nb\r\x1A"
+            "c never read\r\n");
+  box.write("Z",
+            "\x1A"
+            "all hidden\n");
   expectSuccess(box.run({"M", "Z"}));
   EXPECT_EQ(box.tree("db"), (Files{
                                 {"db/", ""},
@@ -69,8 +73,13 @@ TEST(Import, TextModeOnInput) {
 TEST(Import, LineClassesAndLatin1Names) {
   Sandbox box;
   std::string text = "caf\xE9 x\n";
-  for (const char* body : {"\tt", "\vv", "\ff", "\rr", " s", "\xA0n"}) text += body + std::string("\n");
-  text += std::string("\0nul\n -\n", 8) + "\x1B" "esc\n -\n" "(>>=) m f\n -\n" "x\xD7y\n";
+  for (const char* body : {"\tt", "\vv", "\ff", "\rr", " s", "\xA0n"})
+    text += body + std::string("\n");
+  text += std::string("\0nul\n -\n", 8) +
+          "\x1B"
+          "esc\n -\n"
+          "(>>=) m f\n -\n"
+          "x\xD7y\n";
   box.write("L", text);
   expectSuccess(box.run({"L"}));
   Files tree = box.tree("db/L");
@@ -79,8 +88,9 @@ TEST(Import, LineClassesAndLatin1Names) {
   EXPECT_EQ(names, (std::vector<std::string>{"db/L/", "db/L/%00nul", "db/L/%1Besc",
                                              "db/L/%3E%3E%3D", "db/L/caf\xE9", "db/L/x%D7y"}));
   EXPECT_EQ(tree["db/L/caf\xE9"], "caf\xE9 x\r\n\tt\r\n\vv\r\n\ff\r\n\rr\r\n s\r\n\xA0n\r\n");
-  EXPECT_EQ(box.read("db/comptable"),
-            std::string("L,caf\xE9\r\nL,\0nul\r\nL,\x1B" "esc\r\nL,>>=\r\nL,x\xD7y\r\n", 38));
+  EXPECT_EQ(box.read("db/comptable"), std::string("L,caf\xE9\r\nL,\0nul\r\nL,\x1B"
+                                                  "esc\r\nL,>>=\r\nL,x\xD7y\r\n",
+                                                  38));
 }
 
 TEST(Import, RunsReplaceTheIndexAndKeepEntryFiles) {
@@ -94,15 +104,21 @@ TEST(Import, RunsReplaceTheIndexAndKeepEntryFiles) {
   EXPECT_EQ(box.read("db/comptable"), "B,g\r\n");
   EXPECT_EQ(box.read("db/A/f"), "f\r\n");
   expectSuccess(box.run({}));
-  EXPECT_EQ(box.tree("db"), (Files{{"db/", ""}, {"db/A/", ""}, {"db/A/f", "f\r\n"},
-                                   {"db/B/", ""}, {"db/B/g", "g\r\n"}, {"db/comptable", ""}}));
+  EXPECT_EQ(box.tree("db"), (Files{{"db/", ""},
+                                   {"db/A/", ""},
+                                   {"db/A/f", "f\r\n"},
+                                   {"db/B/", ""},
+                                   {"db/B/g", "g\r\n"},
+                                   {"db/comptable", ""}}));
 }
 
 TEST(Import, NoArgumentsCreateTheStoreDirectory) {
   Sandbox box;
   expectSuccess(box.run({}, {{"QUIBBET_DATADIR", hp("new/deep/db")}}));
-  EXPECT_EQ(box.tree("new"), (Files{{"new/", ""}, {"new/deep/", ""}, {"new/deep/db/", ""},
-                                    {"new/deep/db/comptable", ""}}));
+  EXPECT_EQ(
+      box.tree("new"),
+      (Files{
+          {"new/", ""}, {"new/deep/", ""}, {"new/deep/db/", ""}, {"new/deep/db/comptable", ""}}));
 }
 
 // The failures of a run, each against a store holding an earlier index.
@@ -114,18 +130,30 @@ TEST(Import, FailureTable) {
     Files added;  // store files the failed run still wrote
   };
   const Case cases[] = {
-      {"missing last argument", {"A", "B", "Missing"},
-       ioErrorReport(errnoRendering("Missing", "openFile", "does not exist", ENOENT)), {}},
-      {"two unreadable, the first named", {"A", "nope1", "nope2"},
-       ioErrorReport(errnoRendering("nope1", "openFile", "does not exist", ENOENT)), {}},
-      {"empty argument", {"A", ""},
-       ioErrorReport(errnoRendering("", "openFile", "does not exist", ENOENT)), {}},
+      {"missing last argument",
+       {"A", "B", "Missing"},
+       ioErrorReport(errnoRendering("Missing", "openFile", "does not exist", ENOENT)),
+       {}},
+      {"two unreadable, the first named",
+       {"A", "nope1", "nope2"},
+       ioErrorReport(errnoRendering("nope1", "openFile", "does not exist", ENOENT)),
+       {}},
+      {"empty argument",
+       {"A", ""},
+       ioErrorReport(errnoRendering("", "openFile", "does not exist", ENOENT)),
+       {}},
       {"a directory", {"A", "dir"}, ioErrorReport(openDirectoryRendering("dir")), {}},
-      {"below a file", {hp("A/x")},
-       ioErrorReport(errnoRendering(hp("A/x"), "openFile", "does not exist", ENOENT)), {}},
-      {"no word on the first line", {"A", "Blank"},
-       programErrorReport("Prelude.head: empty list"), {{"db/A/", ""}, {"db/A/f", "f\r\n"}}},
-      {"a lone parenthesis", {"Paren"}, programErrorReport("Prelude.init: empty list"),
+      {"below a file",
+       {hp("A/x")},
+       ioErrorReport(errnoRendering(hp("A/x"), "openFile", "does not exist", ENOENT)),
+       {}},
+      {"no word on the first line",
+       {"A", "Blank"},
+       programErrorReport("Prelude.head: empty list"),
+       {{"db/A/", ""}, {"db/A/f", "f\r\n"}}},
+      {"a lone parenthesis",
+       {"Paren"},
+       programErrorReport("Prelude.init: empty list"),
        {{"db/Paren/", ""}, {"db/Paren/ok", "ok\r\n  b\r\n"}}},
   };
   for (const Case& c : cases) {
@@ -168,16 +196,17 @@ TEST(Import, DeviceNamesAreEscaped) {
   Sandbox box;
   box.write("Dev", "con x\n\nCOM1\n\naux\n\nLpt9\n\nnull\n");
   expectSuccess(box.run({"Dev"}));
-  EXPECT_EQ(box.tree("db"), (Files{
-                                {"db/", ""},
-                                {"db/Dev/", ""},
-                                {"db/Dev/co%6E", "con x\r\n\r\n"},
-                                {"db/Dev/COM%31", "COM1\r\n\r\n"},
-                                {"db/Dev/au%78", "aux\r\n\r\n"},
-                                {"db/Dev/Lpt%39", "Lpt9\r\n\r\n"},
-                                {"db/Dev/null", "null\r\n"},
-                                {"db/comptable", "Dev,con\r\nDev,COM1\r\nDev,aux\r\nDev,Lpt9\r\nDev,null\r\n"},
-                            }));
+  EXPECT_EQ(box.tree("db"),
+            (Files{
+                {"db/", ""},
+                {"db/Dev/", ""},
+                {"db/Dev/co%6E", "con x\r\n\r\n"},
+                {"db/Dev/COM%31", "COM1\r\n\r\n"},
+                {"db/Dev/au%78", "aux\r\n\r\n"},
+                {"db/Dev/Lpt%39", "Lpt9\r\n\r\n"},
+                {"db/Dev/null", "null\r\n"},
+                {"db/comptable", "Dev,con\r\nDev,COM1\r\nDev,aux\r\nDev,Lpt9\r\nDev,null\r\n"},
+            }));
 }
 
 TEST(Import, DefaultStoreIsBesideTheExecutable) {
@@ -187,9 +216,10 @@ TEST(Import, DefaultStoreIsBesideTheExecutable) {
   const std::filesystem::path copy = box.root() / "bin" / kProgram;
   std::filesystem::copy_file(programPath(), copy);
   expectSuccess(box.runProgram(copy.string(), {"A"}, {{"QUIBBET_DATADIR", std::nullopt}}));
-  EXPECT_EQ(box.tree("bin/db"),
-            (Files{{"bin/db/", ""}, {"bin/db/A/", ""}, {"bin/db/A/f", "f\r\n"},
-                   {"bin/db/comptable", "A,f\r\n"}}));
+  EXPECT_EQ(box.tree("bin/db"), (Files{{"bin/db/", ""},
+                                       {"bin/db/A/", ""},
+                                       {"bin/db/A/f", "f\r\n"},
+                                       {"bin/db/comptable", "A,f\r\n"}}));
 }
 
 TEST(Import, AFileInPlaceOfTheStoreDirectory) {
@@ -199,8 +229,8 @@ TEST(Import, AFileInPlaceOfTheStoreDirectory) {
   RunResult r = box.run({"A"});
   // The module directory cannot be made below a file: "does not exist" on
   // both builds, the record naming the module directory.
-  expectFailure(r, ioErrorReport(errnoRendering(hp("db/A"), "createDirectory", "does not exist",
-                                                ENOENT)));
+  expectFailure(
+      r, ioErrorReport(errnoRendering(hp("db/A"), "createDirectory", "does not exist", ENOENT)));
 }
 
 TEST(Import, ExecutablePathLongerThan511Bytes) {
@@ -260,8 +290,8 @@ TEST(ImportLinux, FullDiskWhileWritingAnEntry) {
   box.write("db/comptable", "Old,x\r\n");
   box.mkdir("db/A");
   std::filesystem::create_symlink("/dev/full", box.root() / "db/A/g");
-  expectFailure(box.run({"A"}), ioErrorReport(errnoRendering("db/A/g", "writeFile",
-                                                             "resource exhausted", ENOSPC)));
+  expectFailure(box.run({"A"}),
+                ioErrorReport(errnoRendering("db/A/g", "writeFile", "resource exhausted", ENOSPC)));
   EXPECT_EQ(box.read("db/A/f"), "f\r\n\r\n");
   EXPECT_EQ(box.read("db/comptable"), "Old,x\r\n");
 }

@@ -91,9 +91,8 @@ TEST(Lookup, SearchRanksExactPrefixSubstringThenIgnoringCase) {
   box.write("N", "map\n\nmapper\n");
   // M twice: the index holds every entry of M twice, the search shows each once.
   ASSERT_EQ(box.run({"M", "N", "M"}).status, 0);
-  expectFound(box.lookup({"--search", "map"}),
-              lines({"M.map", "N.map", "M.mapM", "N.mapper", "M.unmap", "M.Map", "M.MAPS",
-                     "M.xMAPx"}));
+  expectFound(box.lookup({"--search", "map"}), lines({"M.map", "N.map", "M.mapM", "N.mapper",
+                                                      "M.unmap", "M.Map", "M.MAPS", "M.xMAPx"}));
   expectFound(box.lookup({"-s", "map", "-m", "N"}), lines({"N.map", "N.mapper"}));
   expectFound(box.lookup({"-s", "MAP", "--module=M"}),
               lines({"M.MAPS", "M.xMAPx", "M.Map", "M.map", "M.mapM", "M.unmap"}));
@@ -104,16 +103,15 @@ TEST(Lookup, AproposIgnoresLetterCase) {
   importExamples(box);
   expectFound(box.lookup({"-k", "ASCENDING"}), lines({"Lists.sort"}));
   expectFound(box.lookup({"--apropos", "texts"}), lines({"Text.Util.(<+>)"}));
-  expectFound(box.lookup({"-k", "two"}), lines({"Lists.(++)", "Text.Util.(<+>)", "Geometry.distance"}));
+  expectFound(box.lookup({"-k", "two"}),
+              lines({"Lists.(++)", "Text.Util.(<+>)", "Geometry.distance"}));
 }
 
 TEST(Lookup, WidthRules) {
   Sandbox box;
   box.write("M", "aaaa\n\nbbbb\n\ncccc\n\ndddd\n");
   ASSERT_EQ(box.run({"M"}).status, 0);
-  auto lineCount = [](const std::string& out) {
-    return std::count(out.begin(), out.end(), '\n');
-  };
+  auto lineCount = [](const std::string& out) { return std::count(out.begin(), out.end(), '\n'); };
   // Standard output is a pipe here: COLUMNS, else 80.
   EXPECT_EQ(lineCount(box.lookup({"M"}, {{"COLUMNS", std::nullopt}}).out), 1);
   EXPECT_EQ(lineCount(box.lookup({"M"}, {{"COLUMNS", "9"}}).out), 2);
@@ -126,8 +124,7 @@ TEST(Lookup, WidthRules) {
 TEST(Lookup, DamagedStores) {
   {
     Sandbox box;
-    const std::string noIndex =
-        lookupMessage("the store at db has no index; run quibbet first");
+    const std::string noIndex = lookupMessage("the store at db has no index; run quibbet first");
     expectNothing(box.lookup({}), noIndex);
     expectNothing(box.lookup({"-s", "x"}), noIndex);
     expectNothing(box.lookup({"M.f"}), noIndex);

@@ -61,7 +61,9 @@ class FakePlatform final : public platform::Platform {
  private:
   // Logs the call and throws an injected fault; errorPath is the file name a
   // fault reports (the target, for a rename).
-  void enter(const std::string& operation, const std::string& path) { enter(operation, path, path); }
+  void enter(const std::string& operation, const std::string& path) {
+    enter(operation, path, path);
+  }
   void enter(const std::string& operation, const std::string& path, const std::string& errorPath);
   bool isDirectory(const std::string& path) const;
   bool exists(const std::string& path) const;

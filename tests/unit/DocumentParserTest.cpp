@@ -1,7 +1,6 @@
-#include "import/DocumentParser.h"
-
 #include <gtest/gtest.h>
 
+#include "import/DocumentParser.h"
 #include "support/Expect.h"
 #include "support/FakePlatform.h"
 
@@ -12,11 +11,13 @@ using quibbet::testing::throwsProgramError;
 
 TEST(DocumentParser, LineClasses) {
   const std::pair<std::string, bool> cases[] = {
-      {"", true},           {"\tx", true},           {"\vx", true},
-      {"\fx", true},        {"\rx", true},           {" x", true},
-      {"\xA0x", true},      {"   ", true},           {"x", false},
-      {std::string(1, '\0') + "x", false},           {"\x1Bx", false},
-      {"\x1Cx", false},     {"\x85x", false},        {"(+) x", false},
+      {"", true},       {"\tx", true},
+      {"\vx", true},    {"\fx", true},
+      {"\rx", true},    {" x", true},
+      {"\xA0x", true},  {"   ", true},
+      {"x", false},     {std::string(1, '\0') + "x", false},
+      {"\x1Bx", false}, {"\x1Cx", false},
+      {"\x85x", false}, {"(+) x", false},
   };
   for (const auto& [line, body] : cases) EXPECT_EQ(isBodyLine(line), body) << line;
 }
@@ -38,10 +39,13 @@ TEST(DocumentParser, SplitTable) {
       {"no final line end", "foo", {"foo\n"}},
       {"blank lines stay with the entry above", "a\n\n\nb\n\n", {"a\n\n\n", "b\n\n"}},
       {"head after body without a blank line", "a\n x\nb\n", {"a\n x\n", "b\n"}},
-      {"leading body lines form the first entry", "\tintro\n more\nf x\n",
+      {"leading body lines form the first entry",
+       "\tintro\n more\nf x\n",
        {"\tintro\n more\n", "f x\n"}},
       {"heads in a row belong to one entry", "a\nb\nc\n x\n", {"a\nb\nc\n x\n"}},
-      {"control characters are heads", std::string("\0x\n\x1B\n", 5), {std::string("\0x\n\x1B\n", 5)}},
+      {"control characters are heads",
+       std::string("\0x\n\x1B\n", 5),
+       {std::string("\0x\n\x1B\n", 5)}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> entries = splitEntries(c.text);
@@ -56,13 +60,20 @@ TEST(DocumentParser, SplitTable) {
 
 TEST(DocumentParser, NamesFromFirstLines) {
   const std::pair<std::string, std::string> cases[] = {
-      {"sort list\n", "sort"},       {"(+) x y\n", "+"},
-      {"(.) f g\n", "."},            {"sort, nub list\n", "sort,"},
-      {"size=10\n", "size=10"},      {"find\tkey\n", "find"},
+      {"sort list\n", "sort"},
+      {"(+) x y\n", "+"},
+      {"(.) f g\n", "."},
+      {"sort, nub list\n", "sort,"},
+      {"size=10\n", "size=10"},
+      {"find\tkey\n", "find"},
       {"Lists.sort list\n", "Lists.sort"},
-      {"(foo bar\n", "fo"},          {"() unit\n", ""},
+      {"(foo bar\n", "fo"},
+      {"() unit\n", ""},
       {"\tIntroduction to lists\n", "Introduction"},
-      {"foo\xA0" "bar\n", "foo"},    {"x\n  y\n", "x"},
+      {"foo\xA0"
+       "bar\n",
+       "foo"},
+      {"x\n  y\n", "x"},
   };
   for (const auto& [text, name] : cases) EXPECT_EQ(entryName(text), name) << text;
   EXPECT_TRUE(throwsProgramError([] { entryName("( x\n"); }, "Prelude.init: empty list"));

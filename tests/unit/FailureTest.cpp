@@ -1,5 +1,3 @@
-#include "support/Failure.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -7,6 +5,7 @@
 
 #include "import/FailureReport.h"
 #include "support/Expect.h"
+#include "support/Failure.h"
 #include "support/FakePlatform.h"
 #include "support/Utils.h"
 
@@ -15,26 +14,45 @@ namespace {
 
 TEST(Failure, KindsFromErrorNumbers) {
   const std::pair<int, const char*> cases[] = {
-      {EEXIST, "already exists"},        {ENOENT, "does not exist"},
-      {ESRCH, "does not exist"},         {ENXIO, "does not exist"},
-      {ECHILD, "does not exist"},        {EBUSY, "resource busy"},
-      {EDEADLK, "resource busy"},        {E2BIG, "resource exhausted"},
-      {EAGAIN, "resource exhausted"},    {ENOMEM, "resource exhausted"},
-      {ENFILE, "resource exhausted"},    {EMFILE, "resource exhausted"},
-      {ENOSPC, "resource exhausted"},    {EMLINK, "resource exhausted"},
-      {ENOLCK, "resource exhausted"},    {ENOTTY, "illegal operation"},
-      {EPERM, "permission denied"},      {EACCES, "permission denied"},
-      {EFBIG, "permission denied"},      {EROFS, "permission denied"},
+      {EEXIST, "already exists"},
+      {ENOENT, "does not exist"},
+      {ESRCH, "does not exist"},
+      {ENXIO, "does not exist"},
+      {ECHILD, "does not exist"},
+      {EBUSY, "resource busy"},
+      {EDEADLK, "resource busy"},
+      {E2BIG, "resource exhausted"},
+      {EAGAIN, "resource exhausted"},
+      {ENOMEM, "resource exhausted"},
+      {ENFILE, "resource exhausted"},
+      {EMFILE, "resource exhausted"},
+      {ENOSPC, "resource exhausted"},
+      {EMLINK, "resource exhausted"},
+      {ENOLCK, "resource exhausted"},
+      {ENOTTY, "illegal operation"},
+      {EPERM, "permission denied"},
+      {EACCES, "permission denied"},
+      {EFBIG, "permission denied"},
+      {EROFS, "permission denied"},
       {ENOTEMPTY, "unsatisified constraints"},
-      {ENOEXEC, "invalid argument"},     {EBADF, "invalid argument"},
-      {EINVAL, "invalid argument"},      {EDOM, "invalid argument"},
-      {ENAMETOOLONG, "invalid argument"}, {EILSEQ, "invalid argument"},
-      {ENOTDIR, "inappropriate type"},   {EISDIR, "inappropriate type"},
-      {EIO, "hardware fault"},           {EXDEV, "unsupported operation"},
-      {ENODEV, "unsupported operation"}, {ESPIPE, "unsupported operation"},
-      {ERANGE, "unsupported operation"}, {ENOSYS, "unsupported operation"},
-      {EPIPE, "resource vanished"},      {EINTR, "interrupted"},
-      {0, "failed"},                     {EFAULT, "failed"},
+      {ENOEXEC, "invalid argument"},
+      {EBADF, "invalid argument"},
+      {EINVAL, "invalid argument"},
+      {EDOM, "invalid argument"},
+      {ENAMETOOLONG, "invalid argument"},
+      {EILSEQ, "invalid argument"},
+      {ENOTDIR, "inappropriate type"},
+      {EISDIR, "inappropriate type"},
+      {EIO, "hardware fault"},
+      {EXDEV, "unsupported operation"},
+      {ENODEV, "unsupported operation"},
+      {ESPIPE, "unsupported operation"},
+      {ERANGE, "unsupported operation"},
+      {ENOSYS, "unsupported operation"},
+      {EPIPE, "resource vanished"},
+      {EINTR, "interrupted"},
+      {0, "failed"},
+      {EFAULT, "failed"},
       {ECONNRESET, "failed"},
   };
   for (const auto& [errnum, text] : cases) {
@@ -64,8 +82,11 @@ TEST(Failure, Renderings) {
 
 TEST(FailureReport, ProgramName) {
   const std::pair<const char*, const char*> cases[] = {
-      {"tool.exe", "tool.exe"}, {"C:\\bin\\tool", "tool"}, {"./build/quibbet", "quibbet"},
-      {"C:\\a/b\\c/tool", "tool"}, {"dir\\", ""},
+      {"tool.exe", "tool.exe"},
+      {"C:\\bin\\tool", "tool"},
+      {"./build/quibbet", "quibbet"},
+      {"C:\\a/b\\c/tool", "tool"},
+      {"dir\\", ""},
   };
   for (const auto& [invocation, name] : cases) {
     EXPECT_EQ(Main::programName(invocation), name) << invocation;

@@ -1,10 +1,9 @@
-#include "import/ImportRun.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
 
 #include "import/FailureReport.h"
+#include "import/ImportRun.h"
 #include "support/Expect.h"
 #include "support/FakePlatform.h"
 
@@ -44,8 +43,7 @@ TEST(ImportRun, WritesEveryEntryThenTheIndex) {
   EXPECT_EQ(fake.files.at("db\\comptable"), "A,f\nA,+\nB,g\nA,f\nA,+\n");
   EXPECT_EQ(fake.files.at("db\\Old\\x"), "x\n");  // earlier entries stay on disk
   // All files are read before the first write.
-  EXPECT_EQ(fake.callsOf("readTextFile"),
-            (std::vector<std::string>{"doc\\A", "doc\\B", "doc\\A"}));
+  EXPECT_EQ(fake.callsOf("readTextFile"), (std::vector<std::string>{"doc\\A", "doc\\B", "doc\\A"}));
   EXPECT_EQ(fake.calls[4], "createDirectory db\\A");
 }
 
@@ -67,19 +65,31 @@ TEST(ImportRun, FailureTable) {
     std::vector<std::string> written;  // entry files added to the store
   };
   const Case cases[] = {
-      {"missing last argument", {"doc\\A", "doc\\B", "doc\\Missing"},
-       "quibbet: doc\\Missing: openFile: does not exist" + enoent + "\n\n", {}},
-      {"two unreadable: the first is named", {"doc\\A", "nope1", "nope2"},
-       "quibbet: nope1: openFile: does not exist" + enoent + "\n\n", {}},
-      {"empty argument", {""}, "quibbet: : openFile: does not exist" + enoent + "\n\n", {}},
-      {"a directory", {"doc"}, "quibbet: doc: openFile: inappropriate type (is a directory)\n\n",
+      {"missing last argument",
+       {"doc\\A", "doc\\B", "doc\\Missing"},
+       "quibbet: doc\\Missing: openFile: does not exist" + enoent + "\n\n",
        {}},
-      {"no word on a first line", {"doc\\A", "doc\\Blank"},
-       "quibbet: Prelude.head: empty list\n", {"db\\A\\f", "db\\A\\%2B"}},
-      {"a lone parenthesis", {"doc\\Paren"}, "quibbet: Prelude.init: empty list\n",
+      {"two unreadable: the first is named",
+       {"doc\\A", "nope1", "nope2"},
+       "quibbet: nope1: openFile: does not exist" + enoent + "\n\n",
+       {}},
+      {"empty argument", {""}, "quibbet: : openFile: does not exist" + enoent + "\n\n", {}},
+      {"a directory",
+       {"doc"},
+       "quibbet: doc: openFile: inappropriate type (is a directory)\n\n",
+       {}},
+      {"no word on a first line",
+       {"doc\\A", "doc\\Blank"},
+       "quibbet: Prelude.head: empty list\n",
+       {"db\\A\\f", "db\\A\\%2B"}},
+      {"a lone parenthesis",
+       {"doc\\Paren"},
+       "quibbet: Prelude.init: empty list\n",
        {"db\\Paren\\ok"}},
-      {"an empty name", {"doc\\B", "doc\\Unit"},
-       "quibbet: db\\Unit\\: openFile: does not exist" + enoent + "\n\n", {"db\\B\\g"}},
+      {"an empty name",
+       {"doc\\B", "doc\\Unit"},
+       "quibbet: db\\Unit\\: openFile: does not exist" + enoent + "\n\n",
+       {"db\\B\\g"}},
   };
   for (const Case& c : cases) {
     FakePlatform fake;
@@ -112,8 +122,8 @@ TEST(ImportRun, ReadErrorAfterTheOpenIsReported) {
     return std::nullopt;
   };
   EXPECT_EQ(run(fake, {"doc\\A", "doc\\B"}), 1);
-  EXPECT_EQ(fake.standardError, "quibbet: doc\\B: readFile: hardware fault" + errnoText(EIO) +
-                                    "\n\n");
+  EXPECT_EQ(fake.standardError,
+            "quibbet: doc\\B: readFile: hardware fault" + errnoText(EIO) + "\n\n");
   EXPECT_EQ(fake.callsOf("writeTextFile"), std::vector<std::string>{});
 }
 

@@ -1,11 +1,10 @@
 // The lookup program over the in-memory platform: the width rules, and a
 // failing platform call in every form of the program.
-#include "lookup/Lookup.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
 
+#include "lookup/Lookup.h"
 #include "store/QuibbetDatabase.h"
 #include "support/FakePlatform.h"
 
@@ -33,8 +32,8 @@ TEST(LookupWidth, TerminalThenColumnsThenEighty) {
     std::size_t lines;
   };
   const Case cases[] = {
-      {std::nullopt, std::nullopt, {"Lists"}, 1}, {5, "80", {"Lists"}, 2},
-      {std::nullopt, "5", {"Lists"}, 2},          {std::nullopt, "0", {"Lists"}, 1},
+      {std::nullopt, std::nullopt, {"Lists"}, 1},  {5, "80", {"Lists"}, 2},
+      {std::nullopt, "5", {"Lists"}, 2},           {std::nullopt, "0", {"Lists"}, 1},
       {5, std::nullopt, {"-w", "80", "Lists"}, 1},
   };
   for (const Case& c : cases) {
@@ -43,8 +42,8 @@ TEST(LookupWidth, TerminalThenColumnsThenEighty) {
     fake.terminalWidth = c.terminal;
     if (c.columns) fake.environment["COLUMNS"] = *c.columns;
     EXPECT_EQ(lookupMain("quibbet-lookup", c.args), 0);
-    EXPECT_EQ(static_cast<std::size_t>(std::count(fake.standardOutput.begin(),
-                                                  fake.standardOutput.end(), '\n')),
+    EXPECT_EQ(static_cast<std::size_t>(
+                  std::count(fake.standardOutput.begin(), fake.standardOutput.end(), '\n')),
               c.lines)
         << fake.standardOutput;
   }

@@ -1,8 +1,7 @@
-#include "support/PathUtils.h"
-
 #include <gtest/gtest.h>
 
 #include "support/Expect.h"
+#include "support/PathUtils.h"
 
 namespace quibbet::PathUtils {
 namespace {
@@ -50,9 +49,9 @@ TEST(PathUtils, SplitPathTable) {
 
 TEST(PathUtils, JoinPathTable) {
   const char* cases[][3] = {
-      {"a", "b", R"(a\b)"},       {R"(a\)", "b", R"(a\b)"},   {R"(a\\)", "b", R"(a\\b)"},
-      {"a", R"(\b)", R"(a\\b)"},  {"a", "", R"(a\)"},         {"", "a", R"(\a)"},
-      {"", "", R"(\)"},           {"C:", "x", R"(C:\x)"},     {"a/", "b", R"(a/\b)"},
+      {"a", "b", R"(a\b)"},       {R"(a\)", "b", R"(a\b)"}, {R"(a\\)", "b", R"(a\\b)"},
+      {"a", R"(\b)", R"(a\\b)"},  {"a", "", R"(a\)"},       {"", "a", R"(\a)"},
+      {"", "", R"(\)"},           {"C:", "x", R"(C:\x)"},   {"a/", "b", R"(a/\b)"},
       {R"(C:\)", "x", R"(C:\x)"}, {R"(\)", "x", R"(\x)"},
   };
   for (const auto& c : cases) EXPECT_EQ(joinPath(c[0], c[1]), c[2]) << c[0] << " + " << c[1];

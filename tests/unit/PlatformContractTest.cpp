@@ -4,9 +4,9 @@
 // then run over the real file system of this build.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <algorithm>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -82,12 +82,11 @@ struct Contract {
 
 const Contract kContracts[] = {
     {"create a directory", [](auto& p, auto& d) { create(p, d + "\\new"); }, "ok"},
-    {"create an existing directory",
-     [](auto& p, auto& d) { create(p, d + "\\sub"); }, "createDirectory: already exists"},
+    {"create an existing directory", [](auto& p, auto& d) { create(p, d + "\\sub"); },
+     "createDirectory: already exists"},
     {"create where a file is", [](auto& p, auto& d) { create(p, d + "\\file"); },
      "createDirectory: already exists"},
-    {"create below a missing directory",
-     [](auto& p, auto& d) { create(p, d + "\\none\\x"); },
+    {"create below a missing directory", [](auto& p, auto& d) { create(p, d + "\\none\\x"); },
      "createDirectory: does not exist"},
     {"create below a file", [](auto& p, auto& d) { create(p, d + "\\file\\x"); },
      "createDirectory: does not exist"},
@@ -95,8 +94,7 @@ const Contract kContracts[] = {
      "openFile: does not exist"},
     {"read below a file", [](auto& p, auto& d) { p.readTextFile(d + "\\file\\x"); },
      "openFile: does not exist"},
-    {"read the empty path", [](auto& p, auto&) { p.readTextFile(""); },
-     "openFile: does not exist"},
+    {"read the empty path", [](auto& p, auto&) { p.readTextFile(""); }, "openFile: does not exist"},
     {"write below a missing directory",
      [](auto& p, auto& d) { p.writeTextFile(d + "\\none\\x", "t"); }, "openFile: does not exist"},
     {"list a missing directory", [](auto& p, auto& d) { p.listDirectory(d + "\\none"); },
@@ -148,8 +146,9 @@ TEST(RealPlatform, TextModeRoundTripAndReadingADirectory) {
 #ifdef _WIN32
   EXPECT_EQ(kindOf([&] { p.readTextFile(dir.core()); }), "openFile: permission denied");
 #else
-  EXPECT_TRUE(throwsIOError([&] { p.readTextFile(dir.core()); },
-                            dir.host().string() + ": openFile: inappropriate type (is a directory)"));
+  EXPECT_TRUE(
+      throwsIOError([&] { p.readTextFile(dir.core()); },
+                    dir.host().string() + ": openFile: inappropriate type (is a directory)"));
 #endif
 }
 
@@ -172,9 +171,12 @@ TEST(RealStore, QueriesReadWhatTheWriterWrote) {
   TempDir dir;
   const std::string db = dir.core() + "\\db";
   const std::vector<Entry> entries{
-      {{"Text.Util", "splitOn"}, "splitOn s\n"}, {{"Text.Util", "<+>"}, "(<+>) a\n"},
-      {{"Geometry", "area"}, "area\n"},          {{"lower.case", "x"}, "x\n"},
-      {{"utils", "y"}, "y\n"},                   {{"my util", "z"}, "z\n"},
+      {{"Text.Util", "splitOn"}, "splitOn s\n"},
+      {{"Text.Util", "<+>"}, "(<+>) a\n"},
+      {{"Geometry", "area"}, "area\n"},
+      {{"lower.case", "x"}, "x\n"},
+      {{"utils", "y"}, "y\n"},
+      {{"my util", "z"}, "z\n"},
       {{"a_b", "nul"}, "nul\n"},
   };
   for (const Entry& e : entries) putEntry(db, e);
@@ -213,7 +215,8 @@ TEST(RealStore, DamagedStoresFailWithARecord) {
   EXPECT_EQ(kindOf([&] { readModuleFunctions(db, "Mod"); }),
             "getDirectoryContents: inappropriate type");
   EXPECT_EQ(kindOf([&] { readDocument(db, {"Mod", "f"}); }), "openFile: does not exist");
-  std::ofstream(dir.host() / "db" / "comptable", std::ios::binary) << std::string("\x00\x01\xFF", 3);
+  std::ofstream(dir.host() / "db" / "comptable", std::ios::binary)
+      << std::string("\x00\x01\xFF", 3);
   EXPECT_TRUE(testing::throwsProgramError([&] { readSpecs(db); }, "Prelude.tail: empty list"));
 }
 

@@ -1,10 +1,9 @@
-#include "store/QuibbetDatabase.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <functional>
 
+#include "store/QuibbetDatabase.h"
 #include "support/Expect.h"
 #include "support/FakePlatform.h"
 
@@ -99,12 +98,9 @@ TEST(StoreWriter, EveryEntryMakesOneDirectoryAttempt) {
 
 TEST(StoreWriter, EntryPaths) {
   const std::pair<EntrySpec, std::string> cases[] = {
-      {{"M", ".."}, "C:\\db\\M\\%2E%2E"},
-      {{"M", "a\\b"}, "C:\\db\\M\\a%5Cb"},
-      {{"C:", "f"}, "C:\\db\\C%3A\\f"},
-      {{"", "area"}, "C:\\db\\area"},
-      {{"Geometry", ""}, "C:\\db\\Geometry\\"},
-      {{"M", "nul"}, "C:\\db\\M\\nu%6C"},
+      {{"M", ".."}, "C:\\db\\M\\%2E%2E"},       {{"M", "a\\b"}, "C:\\db\\M\\a%5Cb"},
+      {{"C:", "f"}, "C:\\db\\C%3A\\f"},         {{"", "area"}, "C:\\db\\area"},
+      {{"Geometry", ""}, "C:\\db\\Geometry\\"}, {{"M", "nul"}, "C:\\db\\M\\nu%6C"},
       {{"CON", "f"}, "C:\\db\\CO%4E\\f"},
   };
   for (const auto& [spec, path] : cases) EXPECT_EQ(entryPath("C:\\db", spec), path) << path;
@@ -166,8 +162,7 @@ TEST(StoreQueries, ReadSpecs) {
   for (const char* damaged : {"A,f\nnocomma\n", "A,f\n\nB,g\n"}) {
     FakePlatform fake;
     fake.files["db\\comptable"] = damaged;
-    EXPECT_TRUE(throwsProgramError([] { readSpecs("db"); }, "Prelude.tail: empty list"))
-        << damaged;
+    EXPECT_TRUE(throwsProgramError([] { readSpecs("db"); }, "Prelude.tail: empty list")) << damaged;
   }
   FakePlatform fake;
   EXPECT_TRUE(throwsIOError([] { readSpecs("db"); },
@@ -218,8 +213,11 @@ TEST(StoreQueries, ListingsAndDocuments) {
   EXPECT_EQ(readSpecs("db").size(), 4u);
   EXPECT_TRUE(throwsIOError([] { readModuleFunctions("db", "None"); },
                             "db\\None: getDirectoryContents: does not exist" + errnoText(ENOENT)));
-  EXPECT_TRUE(throwsIOError([] { readDocument("db", {"Geometry", "zz"}); },
-                            "db\\Geometry\\zz: openFile: does not exist" + errnoText(ENOENT)));
+  EXPECT_TRUE(throwsIOError(
+      [] {
+        readDocument("db", {"Geometry", "zz"});
+      },
+      "db\\Geometry\\zz: openFile: does not exist" + errnoText(ENOENT)));
 }
 
 // Every query fails cleanly when any of its platform calls fails, once or
@@ -227,7 +225,10 @@ TEST(StoreQueries, ListingsAndDocuments) {
 TEST(StoreQueries, EveryFailingCallGivesARecord) {
   const std::vector<std::pair<const char*, std::function<void()>>> queries{
       {"readSpecs", [] { readSpecs("db"); }},
-      {"readDocument", [] { readDocument("db", {"Text.Util", "<+>"}); }},
+      {"readDocument",
+       [] {
+         readDocument("db", {"Text.Util", "<+>"});
+       }},
       {"readModules", [] { readModules("db"); }},
       {"readModuleFunctions", [] { readModuleFunctions("db", "Text.Util"); }},
   };

@@ -1,6 +1,6 @@
-#include "platform/TextMode.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/TextMode.h"
 
 namespace quibbet::platform {
 namespace {
@@ -13,8 +13,12 @@ TEST(TextMode, Reading) {
       {"a\r", "a\r"},
       {"\r\r\n", "\r\n"},
       {"a\r\r\r\nb", "a\r\r\nb"},
-      {"ab\x1A" "cd\r\n", "ab"},
-      {"\x1A" "abc", ""},
+      {"ab\x1A"
+       "cd\r\n",
+       "ab"},
+      {"\x1A"
+       "abc",
+       ""},
       {"a\r\x1A\n", "a\r"},
       {"\n\n", "\n\n"},
   };
@@ -27,8 +31,8 @@ TEST(TextMode, Reading) {
 
 TEST(TextMode, Writing) {
   const std::pair<std::string, std::string> cases[] = {
-      {"", ""}, {"a\nb\n", "a\r\nb\r\n"}, {"\n", "\r\n"}, {"a\rb", "a\rb"}, {"abc", "abc"},
-      {"a\r\n", "a\r\r\n"},
+      {"", ""},         {"a\nb\n", "a\r\nb\r\n"}, {"\n", "\r\n"},
+      {"a\rb", "a\rb"}, {"abc", "abc"},           {"a\r\n", "a\r\r\n"},
   };
   for (const auto& [text, bytes] : cases) EXPECT_EQ(fileBytesFromText(text), bytes) << text;
 }

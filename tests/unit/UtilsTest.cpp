@@ -1,11 +1,10 @@
-#include "support/Utils.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
 
 #include "support/Expect.h"
 #include "support/FakePlatform.h"
+#include "support/Utils.h"
 
 namespace quibbet::Utils {
 namespace {
@@ -27,7 +26,9 @@ TEST(MakePath, OrderOfCreationAttempts) {
       {"existing directory", {"C:", "C:\\db"}, {}, "C:\\db", {"C:\\db"}},
       {"parent exists", {"C:", "C:\\db"}, {}, "C:\\db\\Geometry", {"C:\\db\\Geometry"}},
       {"one level missing",
-       {"C:"}, {}, "C:\\db\\Geometry",
+       {"C:"},
+       {},
+       "C:\\db\\Geometry",
        {"C:\\db\\Geometry", "C:\\db", "C:\\db\\Geometry"}},
       {"three levels missing", {}, {}, "a\\b\\c", {"a\\b\\c", "a\\b", "a", "a\\b", "a\\b\\c"}},
       {"last level is a file", {"d"}, {{"d\\f", ""}}, "d\\f", {"d\\f"}},
@@ -52,8 +53,7 @@ TEST(MakePath, Failures) {
     fake.files["a"] = "";
     EXPECT_TRUE(throwsIOError([] { makePath("a\\b"); },
                               "a\\b: createDirectory: does not exist" + errnoText(ENOENT)));
-    EXPECT_EQ(fake.callsOf("createDirectory"),
-              (std::vector<std::string>{"a\\b", "a", "a\\b"}));
+    EXPECT_EQ(fake.callsOf("createDirectory"), (std::vector<std::string>{"a\\b", "a", "a\\b"}));
   }
   {
     // A missing drive: every level fails, the last element twice.
@@ -99,9 +99,9 @@ TEST(DirEntries, DropsEveryNameStartingWithADot) {
   EXPECT_EQ(dirEntries("e"), std::vector<std::string>{});
   EXPECT_TRUE(throwsIOError([] { dirEntries("missing"); },
                             "missing: getDirectoryContents: does not exist" + errnoText(ENOENT)));
-  EXPECT_TRUE(throwsIOError([] { dirEntries("s\\a.b"); },
-                            "s\\a.b: getDirectoryContents: inappropriate type" +
-                                errnoText(ENOTDIR)));
+  EXPECT_TRUE(
+      throwsIOError([] { dirEntries("s\\a.b"); },
+                    "s\\a.b: getDirectoryContents: inappropriate type" + errnoText(ENOTDIR)));
 }
 
 TEST(PackList, Table) {
