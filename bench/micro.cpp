@@ -36,8 +36,11 @@ void CutAndName(benchmark::State& state) {
 }
 BENCHMARK(CutAndName);
 
+// Argument 1: the file has CR LF line ends, as the store's files do;
+// argument 0: plain LF, the common case for input documentation.
 void TextModeRead(benchmark::State& state) {
-  std::string bytes = quibbet::platform::fileBytesFromText(documentation(10000));
+  const std::string text = documentation(10000);
+  const std::string bytes = state.range(0) ? quibbet::platform::fileBytesFromText(text) : text;
   for (auto _ : state) {
     std::string copy = bytes;
     quibbet::platform::textFromFileBytes(copy);
@@ -45,18 +48,7 @@ void TextModeRead(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes.size());
 }
-BENCHMARK(TextModeRead);
-
-void TextModeReadNoCr(benchmark::State& state) {
-  std::string bytes = documentation(10000);
-  for (auto _ : state) {
-    std::string copy = bytes;
-    quibbet::platform::textFromFileBytes(copy);
-    benchmark::DoNotOptimize(copy.data());
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes.size());
-}
-BENCHMARK(TextModeReadNoCr);
+BENCHMARK(TextModeRead)->Arg(1)->Arg(0);
 
 void TextModeWrite(benchmark::State& state) {
   const std::string text = documentation(10000);
