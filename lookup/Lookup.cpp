@@ -1,6 +1,5 @@
 #include "lookup/Lookup.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -149,8 +148,10 @@ void print(std::string_view text) {
 
 class Session {
  public:
-  explicit Session(std::int32_t width)
-      : dir_(QuibbetDatabase::quibbetDatabasePrefix()), width_(width) {}
+  Session(std::string program, std::int32_t width)
+      : program_(std::move(program)),
+        dir_(QuibbetDatabase::quibbetDatabasePrefix()),
+        width_(width) {}
 
   void listModules() {
     std::vector<std::string> modules =
@@ -236,8 +237,6 @@ class Session {
     print(out);
   }
 
-  std::string program;
-
  private:
   template <typename F>
   auto orMissingStore(F f) -> decltype(f()) {
@@ -280,22 +279,14 @@ class Session {
   }
 
   void reportMissing(const EntrySpec& spec) {
-    platform::current().writeStandardError(program + ": the index lists " +
+    platform::current().writeStandardError(program_ + ": the index lists " +
                                            QuibbetDatabase::show(spec) +
                                            " but its file is missing\n");
   }
 
-  // The store directory as the host shows paths.
-  static std::string shown(const std::string& dir) {
-#ifdef _WIN32
-    return dir;
-#else
-    std::string host = dir;
-    std::replace(host.begin(), host.end(), '\\', '/');
-    return host;
-#endif
-  }
+  static std::string shown(const std::string& dir) { return platform::shownPath(dir); }
 
+  std::string program_;
   std::string dir_;
   std::int32_t width_;
 };
@@ -336,8 +327,7 @@ int lookupMain(const std::string& program, const std::vector<std::string>& args)
   int status = 0;
   int reported = Main::runReportingFailures(program, [&] {
     try {
-      Session session(options.width ? *options.width : defaultWidth());
-      session.program = program;
+      Session session(program, options.width ? *options.width : defaultWidth());
       if (options.search) {
         session.search(*options.search, options.modulePattern.value_or(""));
       } else if (options.apropos) {

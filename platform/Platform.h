@@ -84,6 +84,9 @@ Platform& current();
 // Installs `platform` as the current one; nullptr restores the real one.
 void setCurrent(Platform* platform);
 
+// A core path as the host shows paths, the form reports use.
+std::string shownPath(std::string_view path);
+
 // The command-line arguments after argv[0], in the core's form.
 std::vector<std::string> commandLineArguments(int argc, char** argv);
 

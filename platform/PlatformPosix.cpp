@@ -214,6 +214,8 @@ Platform& current() { return *currentPlatform; }
 
 void setCurrent(Platform* platform) { currentPlatform = platform ? platform : &realPlatform; }
 
+std::string shownPath(std::string_view path) { return hostPath(path); }
+
 std::vector<std::string> commandLineArguments(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(corePath(argv[i]));

@@ -243,6 +243,8 @@ Platform& current() { return *currentPlatform; }
 
 void setCurrent(Platform* platform) { currentPlatform = platform ? platform : &realPlatform; }
 
+std::string shownPath(std::string_view path) { return std::string(path); }
+
 std::vector<std::string> commandLineArguments(int argc, char** argv) {
   return std::vector<std::string>(argv + 1, argv + argc);
 }
