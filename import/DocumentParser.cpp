@@ -60,9 +60,38 @@ std::string entryName(std::string_view entryText) {
   return std::string(word.substr(1, word.size() - 2));
 }
 
+namespace {
+
+// The index holds "module,name" lines, read back by cutting at the first
+// comma and at line ends (a byte 26 ends the text): a module name holding
+// one of these could not be read back.
+void checkModuleName(const std::string& path, std::string_view module) {
+  static constexpr struct {
+    char c;
+    const char* what;
+  } kRefused[] = {{',', "a comma"},
+                  {'\n', "a line feed"},
+                  {'\r', "a carriage return"},
+                  {'\x1A', "byte 26"}};
+  for (const auto& refused : kRefused) {
+    if (module.find(refused.c) != std::string_view::npos) {
+      throw IOError(IOErrorKind::InvalidArgument, "openFile", platform::shownPath(path),
+                    std::string("a module name cannot hold ") + refused.what);
+    }
+  }
+}
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+}  // namespace
+
 EntryFile readEntryFile(const std::string& path) {
   EntryFile file;
+  // An empty path has no basename; its open fails first, as it always has.
+  if (!path.empty()) checkModuleName(path, PathUtils::basename(path));
   file.text = platform::current().readTextFile(path);
+  // An editor's UTF-8 signature is not part of the text.
+  if (std::string_view(file.text).substr(0, 3) == kByteOrderMark) file.text.erase(0, 3);
   if (!file.text.empty() && file.text.back() != '\n') file.text.push_back('\n');
   file.entries = splitEntrySlices(file.text);
   file.module = PathUtils::basename(path);

@@ -51,7 +51,10 @@ struct EntryFile {
 };
 
 // Reads the file (text mode) and cuts it; the module part is the path's
-// basename. Throws the IOError of the read.
+// basename. A UTF-8 byte-order mark at the very start is dropped. Throws the
+// IOError of the read, and an "invalid argument" IOError ("openFile"), before
+// the file is opened, for a module part holding a comma, a line feed, a
+// carriage return or byte 26, which the index could not hold.
 EntryFile readEntryFile(const std::string& path);
 
 }  // namespace quibbet::Main

@@ -18,6 +18,10 @@
 
 namespace quibbet::platform {
 
+// How far a written file is pushed before writeTextFile returns: to the
+// system's buffers, or to the disk itself (one flush, for the index).
+enum class WriteMode { Buffered, Durable };
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -30,8 +34,16 @@ class Platform {
 
   // Creates or truncates the file and writes the text ("openFile" for the
   // open, "writeFile" for a failed write, flush or close). No other opener
-  // is admitted while it is open.
-  virtual void writeTextFile(const std::string& path, std::string_view text) = 0;
+  // is admitted while it is open. Every allocation the write needs is made
+  // before the file is opened, so running out of memory leaves an existing
+  // file whole; it fails with kind "resource exhausted" ("writeFile", detail
+  // "out of memory"). Durable also flushes the file to the disk.
+  virtual void writeTextFile(const std::string& path, std::string_view text, WriteMode mode) = 0;
+
+  // Fails with "openFile" "permission denied" when the file exists and is
+  // read-only (no write permission; on Windows the read-only attribute), as
+  // opening it for writing would. A missing file passes.
+  virtual void requireWritable(const std::string& path) = 0;
 
   // Creates exactly this directory, never a parent ("createDirectory").
   // Returns false, rather than failing with kind "already exists", when
@@ -51,7 +63,9 @@ class Platform {
   virtual void removeFile(const std::string& path) = 0;
 
   // The variable's value; nullopt only when it is absent (an empty value is
-  // a value).
+  // a value). Only QUIBBET_DATADIR, a path, is turned into the core's form.
+  // On Windows a value that the ANSI code page cannot spell is refused with
+  // kind "invalid argument" ("getEnv").
   virtual std::optional<std::string> getEnv(const std::string& name) = 0;
 
   // The full path of the running executable, in the core's form. Fails with
@@ -87,7 +101,14 @@ void setCurrent(Platform* platform);
 // A core path as the host shows paths, the form reports use.
 std::string shownPath(std::string_view path);
 
-// The command-line arguments after argv[0], in the core's form.
+// The command-line arguments after argv[0] that name paths, in the core's
+// form. On Windows they are taken in their wide form, wildcards expanded as
+// the C runtime's start-up does, and converted to the ANSI code page without
+// best-fit mapping: an argument with a character the code page does not hold
+// is refused with kind "invalid argument", so it can never name another file.
 std::vector<std::string> commandLineArguments(int argc, char** argv);
+
+// The same arguments as typed, not taken as paths (names and patterns).
+std::vector<std::string> commandLineWords(int argc, char** argv);
 
 }  // namespace quibbet::platform

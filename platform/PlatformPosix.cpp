@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "platform/Platform.h"
 #include "platform/TextMode.h"
@@ -46,6 +47,10 @@ IOError posixError(const char* operation, const std::string& host, int errnum,
   return ioErrorFromErrno(operation, host, errnum);
 }
 
+IOError outOfMemory(const char* operation, const std::string& host) {
+  return IOError(IOErrorKind::ResourceExhausted, operation, host, "out of memory");
+}
+
 int closeKeepingErrno(int fd) {
   int saved = errno;
   int rc = ::close(fd);
@@ -71,9 +76,21 @@ class PosixPlatform final : public Platform {
     }
     std::string bytes;
     std::size_t used = 0;
-    bytes.resize(S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) + 1 : 65536);
+    try {
+      bytes.resize(S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) + 1 : 65536);
+    } catch (const std::bad_alloc&) {
+      ::close(fd);
+      throw outOfMemory("readFile", host);
+    }
     for (;;) {
-      if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+      if (used == bytes.size()) {
+        try {
+          bytes.resize(bytes.size() * 2);
+        } catch (const std::bad_alloc&) {
+          ::close(fd);
+          throw outOfMemory("readFile", host);
+        }
+      }
       ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
       if (n == 0) break;
       if (n < 0) {
@@ -90,11 +107,17 @@ class PosixPlatform final : public Platform {
     return bytes;
   }
 
-  void writeTextFile(const std::string& path, std::string_view text) override {
+  void writeTextFile(const std::string& path, std::string_view text, WriteMode mode) override {
     const std::string host = hostPath(path);
+    // Converted before the open: out of memory must not leave a truncated file.
+    std::string bytes;
+    try {
+      bytes = fileBytesFromText(text);
+    } catch (const std::bad_alloc&) {
+      throw outOfMemory("writeFile", host);
+    }
     int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) throw posixError("openFile", host, errno, true);
-    const std::string bytes = fileBytesFromText(text);
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
@@ -108,9 +131,21 @@ class PosixPlatform final : public Platform {
       p += n;
       left -= static_cast<std::size_t>(n);
     }
+    if (mode == WriteMode::Durable && ::fsync(fd) != 0) {
+      int err = errno;
+      closeKeepingErrno(fd);
+      throw posixError("writeFile", host, err);
+    }
     // A full disk on a network or delayed-allocation file system may show
     // only here.
     if (::close(fd) != 0 && errno != EINTR) throw posixError("writeFile", host, errno);
+  }
+
+  void requireWritable(const std::string& path) override {
+    const std::string host = hostPath(path);
+    // The effective ids decide, as they do for open: root may write anyway.
+    if (::faccessat(AT_FDCWD, host.c_str(), W_OK, AT_EACCESS) == 0 || errno != EACCES) return;
+    throw posixError("openFile", host, EACCES);
   }
 
   bool createDirectory(const std::string& path) override {
@@ -162,7 +197,9 @@ class PosixPlatform final : public Platform {
   std::optional<std::string> getEnv(const std::string& name) override {
     const char* value = std::getenv(name.c_str());
     if (value == nullptr) return std::nullopt;
-    return corePath(value);
+    // The store directory is the one variable that holds a path.
+    if (name == "QUIBBET_DATADIR") return corePath(value);
+    return std::string(value);
   }
 
   std::string executablePath() override {
@@ -220,6 +257,10 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(corePath(argv[i]));
   return args;
+}
+
+std::vector<std::string> commandLineWords(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 
 }  // namespace quibbet::platform

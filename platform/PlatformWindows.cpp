@@ -9,9 +9,21 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
+#include <memory>
+#include <new>
+#include <optional>
 
 #include "platform/Platform.h"
 #include "support/Failure.h"
+
+// The C runtime's wide start-up call (msvcrt), which mingw-w64 declares
+// only for its own start-up code.
+struct StartupInfo {
+  int newMode;
+};
+extern "C" int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** env, int expandWildcards,
+                              StartupInfo* startup);
 
 namespace quibbet::platform {
 
@@ -57,13 +69,62 @@ int errnoFromWin32(DWORD code) {
   }
 }
 
-// The one place where a system error becomes our record.
+std::string systemMessage(DWORD code);
+
+// A Win32 error with no C runtime number keeps the system's own words and
+// code rather than becoming an empty "failed".
+IOError unmappedError(const char* operation, const std::string& path, DWORD code) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%lx", static_cast<unsigned long>(code));
+  return IOError(IOErrorKind::OtherError, operation, path,
+                 systemMessage(code) + " (error code: " + hex + ")");
+}
+
+// The one place where a system error becomes our record. A C runtime call
+// that failed without setting errno leaves the reason in GetLastError.
 IOError windowsError(const char* operation, const std::string& path, int errnum) {
+  if (errnum == 0) return unmappedError(operation, path, GetLastError());
   return ioErrorFromErrno(operation, path, errnum);
 }
 
 IOError win32Error(const char* operation, const std::string& path, DWORD code) {
-  return windowsError(operation, path, errnoFromWin32(code));
+  int errnum = errnoFromWin32(code);
+  if (errnum == 0) return unmappedError(operation, path, code);
+  return ioErrorFromErrno(operation, path, errnum);
+}
+
+IOError outOfMemory(const char* operation, const std::string& path) {
+  return IOError(IOErrorKind::ResourceExhausted, operation, path, "out of memory");
+}
+
+// Wide text in the ANSI code page, or nullopt when a character has no
+// exact counterpart there: best-fit mapping would turn U+FF3C into "\" and
+// U+03A9 into "O", so that an argument names another file or pattern.
+std::optional<std::string> ansiFromWide(const wchar_t* text) {
+  int length = static_cast<int>(std::wcslen(text));
+  if (length == 0) return std::string();
+  BOOL lossy = FALSE;
+  int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, length, nullptr, 0, nullptr,
+                              &lossy);
+  if (n <= 0 || lossy) return std::nullopt;
+  std::string out(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, length, out.data(), n, nullptr,
+                      nullptr);
+  return out;
+}
+
+// What the report shows of a text the code page cannot spell: the
+// characters it can, "?" for the others.
+std::string shownAnsi(const wchar_t* text) {
+  int length = static_cast<int>(std::wcslen(text));
+  int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, length, nullptr, 0, nullptr,
+                              nullptr);
+  std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0) {
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, length, out.data(), n, nullptr,
+                        nullptr);
+  }
+  return out;
 }
 
 std::string systemMessage(DWORD code) {
@@ -119,16 +180,43 @@ class WindowsPlatform final : public Platform {
     return text;
   }
 
-  void writeTextFile(const std::string& path, std::string_view text) override {
+  void writeTextFile(const std::string& path, std::string_view text, WriteMode mode) override {
+    // The stream's buffer is ours and made before the open: out of memory
+    // must not leave a truncated file. The C runtime's LF to CR LF
+    // conversion needs no memory of its own.
+    constexpr std::size_t kBufferSize = 65536;
+    std::unique_ptr<char[]> buffer;
+    try {
+      buffer.reset(new char[kBufferSize]);
+    } catch (const std::bad_alloc&) {
+      throw outOfMemory("writeFile", path);
+    }
     errno = 0;
     std::FILE* file = _fsopen(path.c_str(), "w", _SH_DENYRW);
     if (file == nullptr) throw windowsError("openFile", path, errno);
-    if (std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fflush(file) != 0) {
+    std::setvbuf(file, buffer.get(), _IOFBF, kBufferSize);
+    bool written =
+        std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
+    if (written && mode == WriteMode::Durable &&
+        !FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))))) {
+      DWORD code = GetLastError();
+      closeKeepingErrno(file);
+      throw win32Error("writeFile", path, code);
+    }
+    if (!written) {
       int err = errno;
       closeKeepingErrno(file);
       throw windowsError("writeFile", path, err);
     }
     if (std::fclose(file) != 0) throw windowsError("writeFile", path, errno);
+  }
+
+  void requireWritable(const std::string& path) override {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+        !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      throw windowsError("openFile", path, EACCES);
+    }
   }
 
   bool createDirectory(const std::string& path) override {
@@ -169,7 +257,9 @@ class WindowsPlatform final : public Platform {
   }
 
   void renameFile(const std::string& from, const std::string& to) override {
-    if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    // Write-through: the rename is on the disk when the call returns.
+    if (!MoveFileExA(from.c_str(), to.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       throw win32Error("renameFile", to, GetLastError());
     }
   }
@@ -179,21 +269,28 @@ class WindowsPlatform final : public Platform {
   }
 
   std::optional<std::string> getEnv(const std::string& name) override {
-    std::string value(256, '\0');
+    std::wstring wideName(name.begin(), name.end());  // variable names are ASCII
+    std::wstring value(256, L'\0');
     for (;;) {
       SetLastError(ERROR_SUCCESS);
-      DWORD n =
-          GetEnvironmentVariableA(name.c_str(), value.data(), static_cast<DWORD>(value.size()));
+      DWORD n = GetEnvironmentVariableW(wideName.c_str(), value.data(),
+                                        static_cast<DWORD>(value.size()));
       if (n == 0) {
         if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
         return std::string();
       }
       if (n < value.size()) {
         value.resize(n);
-        return value;
+        break;
       }
       value.resize(n);  // n is the size needed, terminator included
     }
+    std::optional<std::string> ansi = ansiFromWide(value.c_str());
+    if (!ansi) {
+      throw IOError(IOErrorKind::InvalidArgument, "getEnv", name,
+                    "the value holds a character that the ANSI code page cannot spell");
+    }
+    return ansi;
   }
 
   std::string executablePath() override {
@@ -245,8 +342,30 @@ void setCurrent(Platform* platform) { currentPlatform = platform ? platform : &r
 
 std::string shownPath(std::string_view path) { return std::string(path); }
 
-std::vector<std::string> commandLineArguments(int argc, char** argv) {
-  return std::vector<std::string>(argv + 1, argv + argc);
+std::vector<std::string> commandLineArguments(int, char**) {
+  // The wide arguments, wildcards expanded by the C runtime exactly as its
+  // narrow start-up would (the last argument asks for the expansion).
+  int argc = 0;
+  wchar_t** argv = nullptr;
+  wchar_t** env = nullptr;
+  StartupInfo startup{0};
+  if (__wgetmainargs(&argc, &argv, &env, 1, &startup) < 0 || argv == nullptr) {
+    throw unmappedError("GetCommandLine", "", GetLastError());
+  }
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    std::optional<std::string> arg = ansiFromWide(argv[i]);
+    if (!arg) {
+      throw IOError(IOErrorKind::InvalidArgument, "", shownAnsi(argv[i]),
+                    "the ANSI code page cannot spell this argument");
+    }
+    args.push_back(std::move(*arg));
+  }
+  return args;
+}
+
+std::vector<std::string> commandLineWords(int argc, char** argv) {
+  return commandLineArguments(argc, argv);
 }
 
 }  // namespace quibbet::platform

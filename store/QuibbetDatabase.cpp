@@ -18,6 +18,15 @@ bool isUpper(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xDE);
 }
 
+// After a failure: nothing was created, or it cannot be removed; the first
+// failure is the one to report.
+void removeQuietly(const std::string& path) {
+  try {
+    platform::current().removeFile(path);
+  } catch (const IOError&) {
+  }
+}
+
 }  // namespace
 
 std::string quibbetDatabasePrefix() {
@@ -52,14 +61,14 @@ std::string show(const std::vector<EntrySpec>& specs) {
 }
 
 std::string entryPath(std::string_view dir, const EntrySpec& spec) {
-  return PathUtils::joinPath(PathUtils::joinPath(dir, URLEncoding::urlencode(spec.specModule)),
+  return PathUtils::joinPath(PathUtils::joinPath(dir, URLEncoding::urlencodeModule(spec.specModule)),
                              URLEncoding::urlencode(spec.specFunction));
 }
 
 void putEntryText(const std::string& dir, const EntrySpec& spec, std::string_view content) {
   const std::string path = entryPath(dir, spec);
   Utils::makePath(PathUtils::dirname(path));
-  platform::current().writeTextFile(path, content);
+  platform::current().writeTextFile(path, content, platform::WriteMode::Buffered);
 }
 
 void putEntry(const std::string& dir, const Entry& entry) {
@@ -81,15 +90,21 @@ void putIndexSpecs(const std::string& dir, const std::vector<EntrySpec>& specs) 
   std::string temporaryName = ".";
   temporaryName.append(kIndexName).append("-").append(std::to_string(host.processId()));
   const std::string temporary = PathUtils::joinPath(dir, temporaryName);
+  const std::string index = PathUtils::joinPath(dir, kIndexName);
   try {
-    host.writeTextFile(temporary, text);
-    host.renameFile(temporary, PathUtils::joinPath(dir, kIndexName));
+    // Flushed to the disk before the rename, so that a power cut right
+    // after the run cannot leave an empty index in place.
+    host.writeTextFile(temporary, text, platform::WriteMode::Durable);
+    // The rename would replace a read-only index, which a plain write
+    // (and every entry file) refuses.
+    host.requireWritable(index);
+    host.renameFile(temporary, index);
+  } catch (const IOError& e) {
+    removeQuietly(temporary);
+    // The user knows the index, not its temporary name.
+    throw IOError(e.kind(), e.operation(), platform::shownPath(index), e.detail());
   } catch (...) {
-    try {
-      host.removeFile(temporary);
-    } catch (const IOError&) {
-      // Nothing was created, or it cannot be removed: the first failure is the one to report.
-    }
+    removeQuietly(temporary);
     throw;
   }
 }
@@ -123,7 +138,7 @@ std::string readDocument(const std::string& dir, const EntrySpec& spec) {
 
 std::vector<std::string> readModuleFunctions(const std::string& dir, std::string_view module) {
   std::vector<std::string> names =
-      Utils::dirEntries(PathUtils::joinPath(dir, URLEncoding::urlencode(module)));
+      Utils::dirEntries(PathUtils::joinPath(dir, URLEncoding::urlencodeModule(module)));
   for (std::string& name : names) name = URLEncoding::urldecode(name);
   return names;
 }

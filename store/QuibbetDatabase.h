@@ -1,8 +1,8 @@
 // The reference store: where it lives, the records it exchanges, the writer
 // that owns its on-disk format, and the queries that read it back.
 //
-// Layout under a store directory D (paths built with PathUtils, names
-// encoded with urlencode):
+// Layout under a store directory D (paths built with PathUtils, module names
+// encoded with urlencodeModule, entry names with urlencode):
 //   D\comptable             the index: "module,name" per entry of the last run
 //   D\<module>\<name>       one file per entry, holding the entry's text
 // Every file is text: LF in memory, CR LF on disk.
@@ -61,8 +61,10 @@ void putEntryText(const std::string& dir, const EntrySpec& spec, std::string_vie
 
 // Creates the store directory if needed and replaces the index with one line
 // per entry, in list order. The new index is written to a hidden temporary
-// file in D and renamed over the old one, so that a failure leaves the old
-// index whole; the temporary file is removed on failure.
+// file in D, flushed to the disk and renamed over the old one, so that a
+// failure (or a power cut) leaves the old index whole; the temporary file is
+// removed on failure. A read-only index is refused as a write would refuse
+// it. Every failure names D\comptable, never the temporary file.
 void putIndex(const std::string& dir, const std::vector<Entry>& entries);
 void putIndexSpecs(const std::string& dir, const std::vector<EntrySpec>& specs);
 

@@ -89,6 +89,21 @@ std::string urlencode(std::string_view name) {
   return out;
 }
 
+bool isIndexName(std::string_view name) {
+  constexpr std::string_view kIndex = "COMPTABLE";
+  return name.size() == kIndex.size() && startsWithUpper(name, kIndex);
+}
+
+std::string urlencodeModule(std::string_view module) {
+  std::string out = urlencode(module);
+  if (isIndexName(module)) {
+    unsigned char last = static_cast<unsigned char>(out.back());
+    out.pop_back();
+    appendEscape(out, last);
+  }
+  return out;
+}
+
 std::string urldecode(std::string_view text) {
   std::string out;
   out.reserve(text.size());

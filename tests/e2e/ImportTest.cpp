@@ -305,11 +305,9 @@ TEST(ImportLinux, FileSizeLimitKeepsThePreviousIndexWhole) {
   box.write("db/comptable", old);
   // Every entry file fits in 16 bytes; the new index does not.
   RunResult r = box.run({"Mod"}, {}, 16);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err.rfind("quibbet: db/.comptable-", 0), 0u) << r.err;
-  EXPECT_NE(r.err.find(": writeFile: permission denied (" + sysText(EFBIG) + ")\n\n"),
-            std::string::npos)
-      << r.err;
+  // The report names the index, not the temporary file it was writing.
+  expectFailure(r, ioErrorReport(errnoRendering("db/comptable", "writeFile", "permission denied",
+                                                EFBIG)));
   EXPECT_EQ(box.read("db/comptable"), old);
   Files tree = box.tree("db");
   EXPECT_EQ(tree.count("db/Mod/entry199"), 1u);

@@ -40,7 +40,8 @@ void FakePlatform::enter(const std::string& operation, const std::string& path,
   std::size_t number = calls.size();
   if (faultAt_ && (number == *faultAt_ || (faultPersistent_ && number > *faultAt_))) {
     // Injected faults carry the operation name the real platform reports.
-    bool fileCall = operation == "readTextFile" || operation == "writeTextFile";
+    bool fileCall = operation == "readTextFile" || operation == "writeTextFile" ||
+                    operation == "requireWritable";
     throw ioErrorFromErrno(fileCall ? "openFile" : operation, errorPath, faultErrno_);
   }
   if (failWhen) {
@@ -76,13 +77,21 @@ std::string FakePlatform::readTextFile(const std::string& path) {
   return it->second;
 }
 
-void FakePlatform::writeTextFile(const std::string& path, std::string_view text) {
+void FakePlatform::writeTextFile(const std::string& path, std::string_view text,
+                                 platform::WriteMode mode) {
   enter("writeTextFile", path);
   if (path.empty() || path.back() == '\\' || !parentExists(path)) {
     throw ioErrorFromErrno("openFile", path, ENOENT);
   }
   if (isDirectory(path)) throw ioErrorFromErrno("openFile", path, EISDIR);
+  if (readOnly.count(path)) throw ioErrorFromErrno("openFile", path, EACCES);
   files[path] = std::string(text);
+  if (mode == platform::WriteMode::Durable) durableWrites.push_back(path);
+}
+
+void FakePlatform::requireWritable(const std::string& path) {
+  enter("requireWritable", path);
+  if (readOnly.count(path) && files.count(path)) throw ioErrorFromErrno("openFile", path, EACCES);
 }
 
 bool FakePlatform::createDirectory(const std::string& path) {
@@ -116,6 +125,7 @@ void FakePlatform::renameFile(const std::string& from, const std::string& to) {
   if (it == files.end()) throw ioErrorFromErrno("renameFile", to, ENOENT);
   files[to] = it->second;
   files.erase(from);
+  readOnly.erase(to);
 }
 
 void FakePlatform::removeFile(const std::string& path) {

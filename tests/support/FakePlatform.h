@@ -22,6 +22,8 @@ class FakePlatform final : public platform::Platform {
 
   std::map<std::string, std::string> files;  // path -> text
   std::set<std::string> directories;         // paths without trailing "\"
+  std::set<std::string> readOnly;            // files that refuse writing
+  std::vector<std::string> durableWrites;    // files written with WriteMode::Durable
   std::map<std::string, std::string> environment;
   std::string executable = "C:\\Tools\\bin\\quibbet.exe";
   std::optional<IOError> executableFailure;
@@ -42,7 +44,9 @@ class FakePlatform final : public platform::Platform {
       failWhen;
 
   std::string readTextFile(const std::string& path) override;
-  void writeTextFile(const std::string& path, std::string_view text) override;
+  void writeTextFile(const std::string& path, std::string_view text,
+                     platform::WriteMode mode) override;
+  void requireWritable(const std::string& path) override;
   bool createDirectory(const std::string& path) override;
   std::vector<std::string> listDirectory(const std::string& path) override;
   void renameFile(const std::string& from, const std::string& to) override;

@@ -4,6 +4,7 @@
 
 #include "import/FailureReport.h"
 #include "import/ImportRun.h"
+#include "platform/Platform.h"
 #include "support/Expect.h"
 #include "support/FakePlatform.h"
 
@@ -86,6 +87,24 @@ TEST(ImportRun, FailureTable) {
        {"doc\\Paren"},
        "quibbet: Prelude.init: empty list\n",
        {"db\\Paren\\ok"}},
+      // The index could not hold these module names: refused before the
+      // file is opened, the store untouched.
+      {"a comma in a module name",
+       {"doc\\A", "doc\\a,b"},
+       "quibbet: " + platform::shownPath("doc\\a,b") + ": openFile: invalid argument (a module name cannot hold a comma)\n\n",
+       {}},
+      {"a line feed in a module name",
+       {"doc\\a\nb"},
+       "quibbet: " + platform::shownPath("doc\\a\nb") + ": openFile: invalid argument (a module name cannot hold a line feed)\n\n",
+       {}},
+      {"a carriage return in a module name",
+       {"x\r"},
+       "quibbet: x\r: openFile: invalid argument (a module name cannot hold a carriage return)\n\n",
+       {}},
+      {"byte 26 in a module name",
+       {"\x1A"},
+       "quibbet: \x1A: openFile: invalid argument (a module name cannot hold byte 26)\n\n",
+       {}},
       {"an empty name",
        {"doc\\B", "doc\\Unit"},
        "quibbet: db\\Unit\\: openFile: does not exist" + enoent + "\n\n",
@@ -102,6 +121,15 @@ TEST(ImportRun, FailureTable) {
     EXPECT_EQ(fake.files, expected) << c.label;
     EXPECT_EQ(fake.files.at("db\\comptable"), "Old,x\n") << c.label;
   }
+}
+
+TEST(ImportRun, AByteOrderMarkStartsNoName) {
+  FakePlatform fake;
+  seed(fake);
+  fake.files["doc\\Bom"] = "\xEF\xBB\xBFsort x\n\xEF\xBB\xBFmid\n";
+  EXPECT_EQ(run(fake, {"doc\\Bom"}), 0);
+  EXPECT_EQ(fake.files.at("db\\Bom\\sort"), "sort x\n\xEF\xBB\xBFmid\n");
+  EXPECT_EQ(fake.files.at("db\\comptable"), "Bom,sort\n");
 }
 
 TEST(ImportRun, EmptyStoreDirectoryIsRefusedBeforeAnythingIsOpened) {
@@ -149,6 +177,10 @@ TEST(ImportRun, EveryFailingCallEndsTheRunCleanly) {
       std::string path = fake.calls[k - 1].substr(fake.calls[k - 1].find(' ') + 1);
       if (std::size_t arrow = path.find(" -> "); arrow != std::string::npos) {
         path = path.substr(arrow + 4);
+      }
+      // Failures of the index replacement name the index itself.
+      if (path == "db\\.comptable-4242" || path == "db\\comptable") {
+        path = platform::shownPath("db\\comptable");
       }
       EXPECT_EQ(fake.standardError.rfind("quibbet: " + path + ": ", 0), 0u)
           << label << ": " << fake.standardError;

@@ -96,11 +96,14 @@ const Contract kContracts[] = {
      "openFile: does not exist"},
     {"read the empty path", [](auto& p, auto&) { p.readTextFile(""); }, "openFile: does not exist"},
     {"write below a missing directory",
-     [](auto& p, auto& d) { p.writeTextFile(d + "\\none\\x", "t"); }, "openFile: does not exist"},
+     [](auto& p, auto& d) { p.writeTextFile(d + "\\none\\x", "t", platform::WriteMode::Buffered); }, "openFile: does not exist"},
     {"list a missing directory", [](auto& p, auto& d) { p.listDirectory(d + "\\none"); },
      "getDirectoryContents: does not exist"},
     {"list a file", [](auto& p, auto& d) { p.listDirectory(d + "\\file"); },
      "getDirectoryContents: inappropriate type"},
+    {"require a missing file writable", [](auto& p, auto& d) { p.requireWritable(d + "\\none"); },
+     "ok"},
+    {"require a file writable", [](auto& p, auto& d) { p.requireWritable(d + "\\file"); }, "ok"},
     {"remove a missing file", [](auto& p, auto& d) { p.removeFile(d + "\\none"); },
      "removeFile: does not exist"},
 };
@@ -137,7 +140,7 @@ TEST(RealPlatform, TextModeRoundTripAndReadingADirectory) {
   TempDir dir;
   platform::Platform& p = platform::current();
   const std::string file = dir.core() + "\\t";
-  p.writeTextFile(file, "a\nb\rc\n");
+  p.writeTextFile(file, "a\nb\rc\n", platform::WriteMode::Durable);
   std::ifstream in(dir.host() / "t", std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();

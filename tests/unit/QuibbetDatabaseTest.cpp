@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
 
+#include "platform/Platform.h"
 #include "store/QuibbetDatabase.h"
 #include "support/Expect.h"
 #include "support/FakePlatform.h"
@@ -102,6 +104,11 @@ TEST(StoreWriter, EntryPaths) {
       {{"C:", "f"}, "C:\\db\\C%3A\\f"},         {{"", "area"}, "C:\\db\\area"},
       {{"Geometry", ""}, "C:\\db\\Geometry\\"}, {{"M", "nul"}, "C:\\db\\M\\nu%6C"},
       {{"CON", "f"}, "C:\\db\\CO%4E\\f"},
+      // A module named like the index must not take its place; an entry may.
+      {{"comptable", "f"}, "C:\\db\\comptabl%65\\f"},
+      {{"ComptablE", "f"}, "C:\\db\\Comptabl%45\\f"},
+      {{"M", "comptable"}, "C:\\db\\M\\comptable"},
+      {{"comptables", "f"}, "C:\\db\\comptables\\f"},
   };
   for (const auto& [spec, path] : cases) EXPECT_EQ(entryPath("C:\\db", spec), path) << path;
 }
@@ -123,21 +130,45 @@ TEST(StoreWriter, IndexIsReplacedThroughAHiddenTemporaryFile) {
   EXPECT_EQ(fake.calls, (std::vector<std::string>{
                             "createDirectory db",
                             "writeTextFile db\\.comptable-4242",
+                            "requireWritable db\\comptable",
                             "renameFile db\\.comptable-4242 -> db\\comptable",
                         }));
   EXPECT_EQ(fake.files.size(), 1u);
 }
 
 TEST(StoreWriter, AFailedIndexWriteKeepsTheOldIndexAndLeavesNoTemporaryFile) {
-  for (std::size_t failing : {2, 3}) {  // the temporary write, the rename
+  // The temporary write, the read-only check, the rename: each failure
+  // names the index.
+  for (std::size_t failing : {2, 3, 4}) {
     FakePlatform fake;
     fake.directories = {"db"};
     fake.files["db\\comptable"] = "Old,index\n";
     fake.failCall(failing, ENOSPC);
-    EXPECT_THROW(putIndex("db", {{{"M", "f"}, "x\n"}}), IOError) << failing;
+    EXPECT_TRUE(testing::throwsIOError([&] { putIndex("db", {{{"M", "f"}, "x\n"}}); },
+                                       platform::shownPath("db\\comptable") + ": " +
+                                           std::string(failing == 4 ? "renameFile" : "openFile") +
+                                           ": resource exhausted (" + std::strerror(ENOSPC) + ")"))
+        << failing;
     EXPECT_EQ(fake.files, (std::map<std::string, std::string>{{"db\\comptable", "Old,index\n"}}))
         << failing;
   }
+}
+
+TEST(StoreWriter, AReadOnlyIndexIsRefusedAndTheIndexIsFlushedOnce) {
+  FakePlatform fake;
+  fake.directories = {"db"};
+  fake.files["db\\comptable"] = "Old,index\n";
+  fake.readOnly = {"db\\comptable"};
+  EXPECT_TRUE(testing::throwsIOError([&] { putIndex("db", {{{"M", "f"}, "x\n"}}); },
+                                     platform::shownPath("db\\comptable") +
+                                         ": openFile: permission denied (" +
+                                         std::strerror(EACCES) + ")"));
+  EXPECT_EQ(fake.files, (std::map<std::string, std::string>{{"db\\comptable", "Old,index\n"}}));
+  fake.readOnly.clear();
+  putEntry("db", {{"M", "f"}, "x\n"});
+  putIndex("db", {{{"M", "f"}, "x\n"}});
+  EXPECT_EQ(fake.durableWrites,
+            (std::vector<std::string>{"db\\.comptable-4242", "db\\.comptable-4242"}));
 }
 
 TEST(StoreQueries, ReadSpecs) {

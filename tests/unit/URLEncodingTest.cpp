@@ -53,6 +53,19 @@ TEST(URLEncoding, KeptSetHas133Codes) {
   }
 }
 
+TEST(URLEncoding, ModuleNamesNeverTakeTheIndexsPlace) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"comptable", "comptabl%65"}, {"Comptable", "Comptabl%65"}, {"COMPTABLE", "COMPTABL%45"},
+      {"comptables", "comptables"}, {"comptabl", "comptabl"},     {"Text.Util", "Text%2EUtil"},
+      {"nul", "nu%6C"},
+  };
+  for (const auto& [module, encoded] : cases) {
+    EXPECT_EQ(urlencodeModule(module), encoded) << module;
+    EXPECT_EQ(urldecode(encoded), module) << module;
+  }
+  EXPECT_EQ(urlencode("comptable"), "comptable");  // an entry name stays as it is
+}
+
 TEST(URLEncoding, DecodeTable) {
   const std::pair<std::string, std::string> cases[] = {
       {"%3E%3E%3D", ">>="}, {"%3e%3E", ">>"}, {"%2e%2E", ".."}, {"map", "map"}, {"", ""},
