@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "platform/Platform.h"
+#include "platform/Win32Error.h"
 #include "support/Failure.h"
 
 // The C runtime's wide start-up call (msvcrt), which mingw-w64 declares
@@ -337,6 +338,10 @@ Platform* currentPlatform = &realPlatform;
 }  // namespace
 
 Platform& current() { return *currentPlatform; }
+
+IOError win32ErrorRecord(const char* operation, const std::string& path, unsigned long code) {
+  return win32Error(operation, path, code);
+}
 
 void setCurrent(Platform* platform) { currentPlatform = platform ? platform : &realPlatform; }
 

@@ -33,6 +33,25 @@ TEST(HardInput, A200MegabyteFileAndA20MegabyteLine) {
   EXPECT_EQ(fs::file_size(box.root() / "db/Big/long"), 5 + (20u << 20) + 2);
 }
 
+// Under an address-space limit that holds the 150 MB input but not its
+// converted copy: the old entry file stays whole and the report names it.
+TEST(HardInput, OutOfMemoryLeavesTheEntryFileWhole) {
+  Sandbox box;
+  box.write("M", "big x\n  old\n");
+  expectSuccess(box.run({"M"}));
+  std::string text = "big x\n";
+  const std::string line = "    " + std::string(1000, 'y') + "\n";
+  while (text.size() < (150u << 20)) text += line;
+  box.write("M", text);
+  text.clear();
+  RunOptions options;
+  options.addressSpaceLimit = 240ll << 20;
+  expectFailure(box.runWith({"M"}, options),
+                ioErrorReport("db/M/big: writeFile: resource exhausted (out of memory)"));
+  EXPECT_EQ(box.read("db/M/big"), "big x\r\n  old\r\n");
+  EXPECT_EQ(box.read("db/comptable"), "M,big\r\n");
+}
+
 TEST(HardInput, OneMillionEntries) {
   Sandbox box;
   std::string text;

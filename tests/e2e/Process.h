@@ -23,6 +23,11 @@ struct RunOptions {
   long long fileSizeLimit = -1;
   // POSIX only: the most files the child may hold open at once.
   long long openFileLimit = -1;
+  // POSIX only: the child's address-space limit in bytes (ulimit -v).
+  long long addressSpaceLimit = -1;
+  // Windows only: the arguments and environment values are UTF-8 and reach
+  // the child in their wide form, as a console user types them.
+  bool wide = false;
 };
 
 // Runs `exe` with argv[0] = exe and the given arguments, passed as they are

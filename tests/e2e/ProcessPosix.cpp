@@ -47,6 +47,11 @@ Child start(const std::string& exe, const std::vector<std::string>& args,
       limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.openFileLimit);
       setrlimit(RLIMIT_NOFILE, &limit);
     }
+    if (options.addressSpaceLimit >= 0) {
+      struct rlimit limit;
+      limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.addressSpaceLimit);
+      setrlimit(RLIMIT_AS, &limit);
+    }
     int devnull = ::open("/dev/null", O_RDONLY);
     dup2(devnull, 0);
     dup2(outPipe[1], 1);

@@ -69,6 +69,36 @@ HANDLE inheritableFile(const std::string& path, DWORD access, DWORD disposition)
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+std::wstring wideFromUtf8(const std::string& text) {
+  int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+  return wide;
+}
+
+std::wstring wideFromAnsi(const std::string& text) {
+  int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+  return wide;
+}
+
+// The ANSI block with every string widened, the changed values read as UTF-8.
+std::wstring wideEnvironmentBlock(const std::map<std::string, std::optional<std::string>>& changes) {
+  std::map<std::string, std::optional<std::string>> unchanged;
+  for (const auto& [name, value] : changes) unchanged[name] = std::nullopt;
+  std::string ansi = environmentBlock(unchanged);
+  std::wstring block;
+  for (const char* p = ansi.c_str(); *p; p += std::strlen(p) + 1) {
+    block.append(wideFromAnsi(p)).push_back(L'\0');
+  }
+  for (const auto& [name, value] : changes) {
+    if (value) block.append(wideFromUtf8(name + "=" + *value)).push_back(L'\0');
+  }
+  block.push_back(L'\0');
+  return block;
+}
+
 }  // namespace
 
 RunResult runProcess(const std::string& exe, const std::vector<std::string>& args,
@@ -94,8 +124,25 @@ RunResult runProcess(const std::string& exe, const std::vector<std::string>& arg
   si.hStdError = err;
   PROCESS_INFORMATION pi{};
   RunResult result;
-  if (CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, env.data(),
-                     options.cwd.empty() ? nullptr : options.cwd.c_str(), &si, &pi)) {
+  bool started;
+  if (options.wide) {
+    std::wstring wideLine = wideFromUtf8(commandLine);
+    std::wstring wideEnv = wideEnvironmentBlock(options.env);
+    std::wstring wideExe = wideFromAnsi(exe), wideCwd = wideFromAnsi(options.cwd);
+    STARTUPINFOW siw{};
+    siw.cb = sizeof siw;
+    siw.dwFlags = STARTF_USESTDHANDLES;
+    siw.hStdInput = in;
+    siw.hStdOutput = out;
+    siw.hStdError = err;
+    started = CreateProcessW(wideExe.c_str(), wideLine.data(), nullptr, nullptr, TRUE,
+                             CREATE_UNICODE_ENVIRONMENT, wideEnv.data(),
+                             options.cwd.empty() ? nullptr : wideCwd.c_str(), &siw, &pi);
+  } else {
+    started = CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, env.data(),
+                             options.cwd.empty() ? nullptr : options.cwd.c_str(), &si, &pi);
+  }
+  if (started) {
     WaitForSingleObject(pi.hProcess, INFINITE);
     DWORD code = 0;
     GetExitCodeProcess(pi.hProcess, &code);

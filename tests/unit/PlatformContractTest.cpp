@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,9 @@
 #include <sstream>
 
 #include "platform/Platform.h"
+#ifdef _WIN32
+#include "platform/Win32Error.h"
+#endif
 #include "store/QuibbetDatabase.h"
 #include "support/Expect.h"
 #include "support/FakePlatform.h"
@@ -155,6 +159,18 @@ TEST(RealPlatform, TextModeRoundTripAndReadingADirectory) {
 #endif
 }
 
+#ifdef _WIN32
+TEST(RealPlatform, Win32ErrorsWithoutANumberKeepTheSystemsWords) {
+  IOError e = platform::win32ErrorRecord("renameFile", "x", ERROR_TIMEOUT);
+  EXPECT_EQ(e.kind(), IOErrorKind::OtherError);
+  const std::string rendering = e.what();
+  EXPECT_EQ(rendering.rfind("x: renameFile: failed (", 0), 0u) << rendering;
+  EXPECT_NE(rendering.find("(error code: 5b4))"), std::string::npos) << rendering;
+  EXPECT_GT(rendering.size(), std::string("x: renameFile: failed ((error code: 5b4))").size())
+      << rendering;
+}
+#endif
+
 TEST(RealPlatform, EmptyEnvironmentValueIsPresent) {
   platform::Platform& p = platform::current();
   EXPECT_EQ(p.getEnv("QUIBBET_SURELY_UNSET_VARIABLE"), std::nullopt);
@@ -164,6 +180,20 @@ TEST(RealPlatform, EmptyEnvironmentValueIsPresent) {
   setenv("QUIBBET_EMPTY_TEST_VARIABLE", "", 1);
 #endif
   EXPECT_EQ(p.getEnv("QUIBBET_EMPTY_TEST_VARIABLE"), std::string());
+#ifndef _WIN32
+  // Only the store directory is a path in the core's form.
+  setenv("QUIBBET_SLASH_TEST_VARIABLE", "a/b", 1);
+  EXPECT_EQ(p.getEnv("QUIBBET_SLASH_TEST_VARIABLE"), std::string("a/b"));
+  const char* saved = std::getenv("QUIBBET_DATADIR");
+  const std::optional<std::string> store = saved ? std::optional<std::string>(saved) : std::nullopt;
+  setenv("QUIBBET_DATADIR", "a/b", 1);
+  EXPECT_EQ(p.getEnv("QUIBBET_DATADIR"), std::string("a\\b"));
+  if (store) {
+    setenv("QUIBBET_DATADIR", store->c_str(), 1);
+  } else {
+    unsetenv("QUIBBET_DATADIR");
+  }
+#endif
 }
 
 // The queries over this build's real file system: listings in the
