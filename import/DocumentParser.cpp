@@ -4,11 +4,12 @@
 
 #include "platform/Platform.h"
 #include "support/Failure.h"
+#include "support/Latin1.h"
 #include "support/PathUtils.h"
 
 namespace quibbet::Main {
 
-bool isWhiteSpace(unsigned char c) { return (c >= 9 && c <= 13) || c == 32 || c == 160; }
+bool isWhiteSpace(unsigned char c) { return Latin1::isWhiteSpace(c); }
 
 bool isBodyLine(std::string_view line) {
   return line.empty() || isWhiteSpace(static_cast<unsigned char>(line.front()));

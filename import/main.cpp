@@ -1,11 +1,11 @@
 // quibbet: imports documentation files into the reference store.
-#include "import/FailureReport.h"
+#include "support/FailureReport.h"
 #include "import/ImportRun.h"
 #include "platform/Platform.h"
 
 int main(int argc, char** argv) {
-  const std::string program = quibbet::Main::programName(argc > 0 ? argv[0] : "quibbet");
-  return quibbet::Main::runReportingFailures(program, [argc, argv] {
+  const std::string program = quibbet::Report::programName(argc > 0 ? argv[0] : "quibbet");
+  return quibbet::Report::runReportingFailures(program, [argc, argv] {
     // Inside the report: an argument the platform refuses ends the run
     // before anything is opened.
     quibbet::Main::importRun(quibbet::platform::commandLineArguments(argc, argv));

@@ -76,8 +76,15 @@ class Platform {
   virtual unsigned long processId() = 0;
 
   // Writes to standard output in text mode (only the lookup program does).
-  // Returns false when the write failed.
-  virtual bool writeStandardOutput(std::string_view text) = 0;
+  // When standard output is a Windows console the text goes there as
+  // characters instead (each line UTF-8 where it is valid UTF-8, else
+  // Latin-1); redirected output stays the bytes. A failed or short write
+  // fails ("writeStandardOutput", file name "<stdout>").
+  virtual void writeStandardOutput(std::string_view text) = 0;
+
+  // Flushes standard output; fails as writeStandardOutput does, so that a
+  // full disk that shows only at the flush is still reported.
+  virtual void finishStandardOutput() = 0;
 
   // The width of the terminal that standard output is, or nullopt when it
   // is not a terminal.

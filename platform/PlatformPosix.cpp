@@ -219,8 +219,18 @@ class PosixPlatform final : public Platform {
 
   unsigned long processId() override { return static_cast<unsigned long>(::getpid()); }
 
-  bool writeStandardOutput(std::string_view text) override {
-    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  void writeStandardOutput(std::string_view text) override {
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
+      throw posixError("writeStandardOutput", "<stdout>", errno ? errno : EIO);
+    }
+  }
+
+  void finishStandardOutput() override {
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      throw posixError("writeStandardOutput", "<stdout>", errno ? errno : EIO);
+    }
   }
 
   std::optional<int> standardOutputWidth() override {

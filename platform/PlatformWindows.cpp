@@ -6,6 +6,7 @@
 #include <share.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 
 #include "platform/Platform.h"
 #include "platform/Win32Error.h"
+#include "support/DisplayText.h"
 #include "support/Failure.h"
 
 // The C runtime's wide start-up call (msvcrt), which mingw-w64 declares
@@ -157,6 +159,38 @@ int closeKeepingErrno(std::FILE* file) {
   int rc = std::fclose(file);
   errno = saved;
   return rc;
+}
+
+// A console shows characters, not bytes: the text is decoded (UTF-8 where
+// it is valid, else Latin-1) and written as UTF-16, so that stored names
+// show the same in every code page.
+void writeConsole(HANDLE console, std::string_view text) {
+  const std::string utf8 = DisplayText::linesToUtf8(text);
+  std::wstring wide;
+  if (!utf8.empty()) {
+    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    wide.resize(static_cast<std::size_t>(n));
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+  }
+  // The console wants CR LF, as the C runtime's text mode would write.
+  std::wstring lines;
+  lines.reserve(wide.size() + wide.size() / 16);
+  for (wchar_t c : wide) {
+    if (c == L'\n') lines.push_back(L'\r');
+    lines.push_back(c);
+  }
+  std::fflush(stdout);
+  const wchar_t* p = lines.data();
+  std::size_t left = lines.size();
+  while (left > 0) {
+    DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(left, 16384));
+    DWORD written = 0;
+    if (!WriteConsoleW(console, p, chunk, &written, nullptr) || written == 0) {
+      throw win32Error("writeStandardOutput", "<stdout>", GetLastError());
+    }
+    p += written;
+    left -= written;
+  }
 }
 
 class WindowsPlatform final : public Platform {
@@ -312,8 +346,24 @@ class WindowsPlatform final : public Platform {
 
   unsigned long processId() override { return GetCurrentProcessId(); }
 
-  bool writeStandardOutput(std::string_view text) override {
-    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  void writeStandardOutput(std::string_view text) override {
+    HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode;
+    if (GetConsoleMode(console, &mode)) {
+      writeConsole(console, text);
+      return;
+    }
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
+      throw windowsError("writeStandardOutput", "<stdout>", errno);
+    }
+  }
+
+  void finishStandardOutput() override {
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      throw windowsError("writeStandardOutput", "<stdout>", errno);
+    }
   }
 
   std::optional<int> standardOutputWidth() override {

@@ -4,6 +4,7 @@
 
 #include "platform/Platform.h"
 #include "support/Failure.h"
+#include "support/Latin1.h"
 #include "support/PathUtils.h"
 #include "support/URLEncoding.h"
 #include "support/Utils.h"
@@ -13,10 +14,6 @@ namespace quibbet::QuibbetDatabase {
 namespace {
 
 constexpr std::string_view kIndexName = "comptable";
-
-bool isUpper(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xDE);
-}
 
 // After a failure: nothing was created, or it cannot be removed; the first
 // failure is the one to report.
@@ -147,7 +144,7 @@ std::vector<std::string> readModules(const std::string& dir) {
   std::vector<std::string> modules;
   for (const std::string& name : Utils::dirEntries(dir)) {
     bool hasUpper = std::any_of(name.begin(), name.end(),
-                                [](char c) { return isUpper(static_cast<unsigned char>(c)); });
+                                [](char c) { return Latin1::isUpper(static_cast<unsigned char>(c)); });
     if (hasUpper) modules.push_back(URLEncoding::urldecode(name));
   }
   return modules;

@@ -1,31 +1,11 @@
 #include "support/URLEncoding.h"
 
-#include <array>
+#include "support/Latin1.h"
 
 namespace quibbet::URLEncoding {
 
 namespace {
 
-constexpr std::array<bool, 256> makeKeptTable() {
-  std::array<bool, 256> kept{};
-  auto keep = [&kept](int from, int to) {
-    for (int c = from; c <= to; ++c) kept[c] = true;
-  };
-  keep('0', '9');
-  keep('A', 'Z');
-  keep('a', 'z');
-  keep(0xAA, 0xAA);
-  keep(0xB2, 0xB3);
-  keep(0xB5, 0xB5);
-  keep(0xB9, 0xBA);
-  keep(0xBC, 0xBE);
-  keep(0xC0, 0xD6);
-  keep(0xD8, 0xF6);
-  keep(0xF8, 0xFF);
-  return kept;
-}
-
-constexpr std::array<bool, 256> kKept = makeKeptTable();
 constexpr char kHex[] = "0123456789ABCDEF";
 
 void appendEscape(std::string& out, unsigned char c) {
@@ -52,7 +32,7 @@ bool startsWithUpper(std::string_view name, std::string_view prefix) {
 
 }  // namespace
 
-bool isAlphaNum(unsigned char c) { return kKept[c]; }
+bool isAlphaNum(unsigned char c) { return Latin1::isAlphaNum(c); }
 
 bool isDeviceName(std::string_view name) {
   if (name.size() == 3) {
@@ -73,7 +53,7 @@ std::string urlencode(std::string_view name) {
   out.reserve(name.size() + 8);
   for (char ch : name) {
     unsigned char c = static_cast<unsigned char>(ch);
-    if (kKept[c]) {
+    if (Latin1::isAlphaNum(c)) {
       out.push_back(ch);
     } else {
       appendEscape(out, c);

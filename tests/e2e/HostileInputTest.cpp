@@ -156,7 +156,7 @@ RunResult runUnprivileged(const Sandbox& box, const std::vector<std::string>& ar
 #endif
 }
 
-TEST(HostileLinux, AReadOnlyIndexIsRefusedAndKept) {
+TEST(Hostile, AReadOnlyIndexIsRefusedAndKept) {
   Sandbox box;
   box.write("A", "f\n");
   box.write("db/comptable", kOldIndex);

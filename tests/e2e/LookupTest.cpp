@@ -8,15 +8,6 @@
 namespace quibbet::e2e {
 namespace {
 
-// The words of a laid-out list, sorted: listings come in the platform's order.
-std::vector<std::string> words(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<std::string> list;
-  for (std::string w; in >> w;) list.push_back(w);
-  std::sort(list.begin(), list.end());
-  return list;
-}
-
 std::string lookupMessage(const std::string& message) {
   return std::string(kLookup) + ": " + message + kNl;
 }
@@ -36,14 +27,12 @@ void expectNothing(const RunResult& r, const std::string& err, int status = 1) {
 TEST(Lookup, ModulesNamesAndTexts) {
   Sandbox box;
   importExamples(box);
-  RunResult modules = box.lookup({});
-  EXPECT_EQ(modules.status, 0);
-  EXPECT_EQ(words(modules.out), (std::vector<std::string>{"Geometry", "Lists", "Text.Util"}));
-  EXPECT_EQ(modules.out.find(kNl), modules.out.size() - std::string(kNl).size());  // one line
-
-  RunResult names = box.lookup({"Lists"});
-  EXPECT_EQ(names.status, 0);
-  EXPECT_EQ(words(names.out), (std::vector<std::string>{"!!", "++", "find", "nub", "sort"}));
+  // A pipe gets one name per line, sorted; -C packs them as a terminal gets them.
+  expectFound(box.lookup({}), lines({"Geometry", "Lists", "Text.Util"}));
+  expectFound(box.lookup({"-C"}), lines({"Geometry Lists Text.Util"}));
+  expectFound(box.lookup({"Lists"}), lines({"!!", "++", "find", "nub", "sort"}));
+  expectFound(box.lookup({"-C", "-w", "9", "-1", "Lists"}), lines({"!!", "++", "find", "nub", "sort"}));
+  expectFound(box.lookup({"-1", "-C", "-w", "9", "Lists"}), lines({"!! ++", "find nub", "sort"}));
 
   const std::string sort = lines({"sort list",
                                   "    Returns the list in ascending order. Equal elements keep "
@@ -103,8 +92,9 @@ TEST(Lookup, AproposIgnoresLetterCase) {
   importExamples(box);
   expectFound(box.lookup({"-k", "ASCENDING"}), lines({"Lists.sort"}));
   expectFound(box.lookup({"--apropos", "texts"}), lines({"Text.Util.(<+>)"}));
+  // Sorted by module, then name, whatever the index order.
   expectFound(box.lookup({"-k", "two"}),
-              lines({"Lists.(++)", "Text.Util.(<+>)", "Geometry.distance"}));
+              lines({"Geometry.distance", "Lists.(++)", "Text.Util.(<+>)"}));
 }
 
 TEST(Lookup, WidthRules) {
@@ -112,13 +102,15 @@ TEST(Lookup, WidthRules) {
   box.write("M", "aaaa\n\nbbbb\n\ncccc\n\ndddd\n");
   ASSERT_EQ(box.run({"M"}).status, 0);
   auto lineCount = [](const std::string& out) { return std::count(out.begin(), out.end(), '\n'); };
-  // Standard output is a pipe here: COLUMNS, else 80.
-  EXPECT_EQ(lineCount(box.lookup({"M"}, {{"COLUMNS", std::nullopt}}).out), 1);
-  EXPECT_EQ(lineCount(box.lookup({"M"}, {{"COLUMNS", "9"}}).out), 2);
-  EXPECT_EQ(lineCount(box.lookup({"M"}, {{"COLUMNS", "wide"}}).out), 1);
-  EXPECT_EQ(lineCount(box.lookup({"-w", "4", "M"}, {{"COLUMNS", "80"}}).out), 4);
-  EXPECT_EQ(lineCount(box.lookup({"M", "--width", "14"}).out), 2);
-  EXPECT_EQ(lineCount(box.lookup({"M", "-w", "-3"}).out), 4);
+  // Standard output is a pipe here: one per line unless -C; then -w,
+  // COLUMNS, else 80.
+  EXPECT_EQ(lineCount(box.lookup({"M"}, {{"COLUMNS", "80"}}).out), 4);
+  EXPECT_EQ(lineCount(box.lookup({"-C", "M"}, {{"COLUMNS", std::nullopt}}).out), 1);
+  EXPECT_EQ(lineCount(box.lookup({"-C", "M"}, {{"COLUMNS", "9"}}).out), 2);
+  EXPECT_EQ(lineCount(box.lookup({"-C", "M"}, {{"COLUMNS", "wide"}}).out), 1);
+  EXPECT_EQ(lineCount(box.lookup({"-C", "-w", "4", "M"}, {{"COLUMNS", "80"}}).out), 4);
+  EXPECT_EQ(lineCount(box.lookup({"-C", "M", "--width", "14"}).out), 2);
+  EXPECT_EQ(lineCount(box.lookup({"-C", "M", "-w", "-3"}).out), 4);
 }
 
 TEST(Lookup, DamagedStores) {

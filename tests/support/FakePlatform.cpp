@@ -147,3 +147,20 @@ std::string FakePlatform::executablePath() {
 }
 
 }  // namespace quibbet::testing
+
+namespace quibbet::testing {
+
+void FakePlatform::writeStandardOutput(std::string_view text) {
+  if (standardOutputFailure) {
+    throw ioErrorFromErrno("writeStandardOutput", "<stdout>", *standardOutputFailure);
+  }
+  standardOutput.append(text);
+}
+
+void FakePlatform::finishStandardOutput() {
+  if (standardOutputFailure) {
+    throw ioErrorFromErrno("writeStandardOutput", "<stdout>", *standardOutputFailure);
+  }
+}
+
+}  // namespace quibbet::testing

@@ -30,6 +30,8 @@ class FakePlatform final : public platform::Platform {
   std::string standardError;
   std::string standardOutput;
   std::optional<int> terminalWidth;
+  // An errno that every write of standard output fails with.
+  std::optional<int> standardOutputFailure;
 
   // Every platform call, as "operation path" ("renameFile from -> to").
   std::vector<std::string> calls;
@@ -54,10 +56,8 @@ class FakePlatform final : public platform::Platform {
   std::optional<std::string> getEnv(const std::string& name) override;
   std::string executablePath() override;
   unsigned long processId() override { return 4242; }
-  bool writeStandardOutput(std::string_view text) override {
-    standardOutput.append(text);
-    return true;
-  }
+  void writeStandardOutput(std::string_view text) override;
+  void finishStandardOutput() override;
   std::optional<int> standardOutputWidth() override { return terminalWidth; }
   void writeStandardError(std::string_view text) override { standardError.append(text); }
   void flushStandardStreams() override {}

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "import/FailureReport.h"
+#include "support/FailureReport.h"
 #include "support/Expect.h"
 #include "support/Failure.h"
 #include "support/FakePlatform.h"
@@ -89,7 +89,7 @@ TEST(FailureReport, ProgramName) {
       {"dir\\", ""},
   };
   for (const auto& [invocation, name] : cases) {
-    EXPECT_EQ(Main::programName(invocation), name) << invocation;
+    EXPECT_EQ(Report::programName(invocation), name) << invocation;
   }
 }
 
@@ -113,7 +113,7 @@ TEST(FailureReport, EachSortHasItsOwnReport) {
   };
   for (const Case& c : cases) {
     testing::FakePlatform fake;
-    EXPECT_EQ(Main::runReportingFailures("tool", c.body), c.status) << c.label;
+    EXPECT_EQ(Report::runReportingFailures("tool", c.body), c.status) << c.label;
     EXPECT_EQ(fake.standardError, c.standardError) << c.label;
   }
 }

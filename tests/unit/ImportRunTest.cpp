@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "import/FailureReport.h"
+#include "support/FailureReport.h"
 #include "import/ImportRun.h"
 #include "platform/Platform.h"
 #include "support/Expect.h"
@@ -30,7 +30,7 @@ void seed(FakePlatform& fake) {
 }
 
 int run(FakePlatform&, const std::vector<std::string>& args) {
-  return runReportingFailures("quibbet", [&] { importRun(args); });
+  return Report::runReportingFailures("quibbet", [&] { importRun(args); });
 }
 
 TEST(ImportRun, WritesEveryEntryThenTheIndex) {

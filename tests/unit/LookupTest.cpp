@@ -31,10 +31,12 @@ TEST(LookupWidth, TerminalThenColumnsThenEighty) {
     std::vector<std::string> args;
     std::size_t lines;
   };
+  // A terminal gets packed lines, a pipe one name per line unless -C.
   const Case cases[] = {
-      {std::nullopt, std::nullopt, {"Lists"}, 1},  {5, "80", {"Lists"}, 2},
-      {std::nullopt, "5", {"Lists"}, 2},           {std::nullopt, "0", {"Lists"}, 1},
-      {5, std::nullopt, {"-w", "80", "Lists"}, 1},
+      {std::nullopt, std::nullopt, {"-C", "Lists"}, 1}, {5, "80", {"Lists"}, 2},
+      {std::nullopt, "5", {"-C", "Lists"}, 2},          {std::nullopt, "0", {"-C", "Lists"}, 1},
+      {5, std::nullopt, {"-w", "80", "Lists"}, 1},      {80, std::nullopt, {"Lists"}, 1},
+      {80, std::nullopt, {"-1", "Lists"}, 2},           {std::nullopt, "80", {"Lists"}, 2},
   };
   for (const Case& c : cases) {
     FakePlatform fake;

@@ -1,12 +1,12 @@
-// The program entry's side of every failure: the report on standard error
-// and the exit status.
+// The program entry's side of every failure, shared by both programs: the
+// report on standard error and the exit status.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <string_view>
 
-namespace quibbet::Main {
+namespace quibbet::Report {
 
 // argv[0] with everything up to its last "\" or "/" removed.
 std::string programName(std::string_view invocation);
@@ -19,4 +19,4 @@ std::string programName(std::string_view invocation);
 // Any other exception is reported like a program error.
 int runReportingFailures(const std::string& program, const std::function<void()>& body);
 
-}  // namespace quibbet::Main
+}  // namespace quibbet::Report

@@ -1,11 +1,11 @@
-#include "import/FailureReport.h"
+#include "support/FailureReport.h"
 
 #include <exception>
 
 #include "platform/Platform.h"
 #include "support/Failure.h"
 
-namespace quibbet::Main {
+namespace quibbet::Report {
 
 std::string programName(std::string_view invocation) {
   std::size_t cut = invocation.find_last_of("\\/");
@@ -38,4 +38,4 @@ int runReportingFailures(const std::string& program, const std::function<void()>
   return 0;
 }
 
-}  // namespace quibbet::Main
+}  // namespace quibbet::Report

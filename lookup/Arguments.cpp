@@ -1,0 +1,94 @@
+#include "lookup/Arguments.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+
+namespace quibbet::Lookup {
+
+const std::string_view kUsage =
+    "usage: quibbet-lookup [options] [MODULE [NAME] | QUALIFIED]\n"
+    "\n"
+    "  (no arguments)             the modules of the store\n"
+    "  MODULE                     the names stored for MODULE\n"
+    "  MODULE NAME                the text of that entry\n"
+    "  QUALIFIED                  the text of the entry shown as QUALIFIED\n"
+    "                             (Lists.sort, Text.Util.<+>, Text.Util.(<+>))\n"
+    "  -s, --search PATTERN       entries whose name matches PATTERN, best first\n"
+    "  -m, --module PATTERN       with --search: only modules containing PATTERN\n"
+    "  -k, --apropos WORD         entries whose text contains WORD, any letter case\n"
+    "      --check                the store's faults: missing, stale, case, index\n"
+    "  -1                         lists one name per line\n"
+    "  -C                         lists packed into lines, also in a pipe\n"
+    "  -w, --width N              the width of packed lists\n"
+    "  -h, --help                 this text\n"
+    "      --version              the version\n"
+    "\n"
+    "The store is QUIBBET_DATADIR, or db beside the executable.\n"
+    "Exit status: 0 found, 1 nothing found or the store unreadable, 2 a usage error.\n";
+
+std::optional<std::int32_t> parseWhole(std::string_view text) {
+  std::size_t i = (!text.empty() && text[0] == '-') ? 1 : 0;
+  if (i == text.size() || text.size() - i > 10) return std::nullopt;
+  std::int64_t value = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    value = value * 10 + (text[i] - '0');
+  }
+  if (text[0] == '-') value = -value;
+  if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
+  return static_cast<std::int32_t>(value);
+}
+
+Options parseArguments(const std::vector<std::string>& args) {
+  Options options;
+  std::optional<std::string> width;
+  CLI::App app;
+  app.set_help_flag();  // our own --help, with our own text
+  app.allow_extras(true);
+  app.add_option("-s,--search", options.search);
+  app.add_option("-m,--module", options.modulePattern);
+  app.add_option("-k,--apropos", options.apropos);
+  app.add_option("-w,--width", width);
+  app.add_flag("--check", options.check);
+  app.add_flag("-h,--help", options.help);
+  app.add_flag("--version", options.version);
+  // The last of -1 and -C wins, as in ls.
+  app.add_flag_callback("-1", [&] { options.layout = Layout::OnePerLine; })->trigger_on_parse();
+  app.add_flag_callback("-C", [&] { options.layout = Layout::Packed; })->trigger_on_parse();
+  app.add_option("arguments", options.positional);
+
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::ArgumentMismatch&) {
+    // The one option left without its value is the last argument.
+    std::string option = args.empty() ? "" : args.back();
+    if (CLI::Option* o = app.get_option_no_throw(option)) option = o->get_name();
+    throw UsageError{"option " + option + " needs a value"};
+  } catch (const CLI::ParseError& e) {
+    throw UsageError{e.what()};
+  }
+  for (const std::string& extra : app.remaining()) {
+    if (extra == "--") continue;  // the end of the options, already applied
+    if (extra.size() > 1 && extra[0] == '-') throw UsageError{"unknown option " + extra};
+    throw UsageError{"unexpected argument " + extra};
+  }
+  if (width) {
+    options.width = parseWhole(*width);
+    if (!options.width) throw UsageError{"the width must be a whole number: " + *width};
+  }
+  if (options.search && options.apropos)
+    throw UsageError{"--search and --apropos exclude each other"};
+  if (options.modulePattern && !options.search) throw UsageError{"--module needs --search"};
+  if (options.check && (options.search || options.apropos))
+    throw UsageError{"--check takes no search"};
+  if ((options.search || options.apropos || options.check) && !options.positional.empty()) {
+    throw UsageError{"unexpected argument " + options.positional.front()};
+  }
+  if (options.positional.size() > 2) {
+    throw UsageError{"unexpected argument " + options.positional[2]};
+  }
+  return options;
+}
+
+}  // namespace quibbet::Lookup

@@ -1,0 +1,44 @@
+// The command line of quibbet-lookup: options and positional arguments
+// turned into one record, or a usage error with its message.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quibbet::Lookup {
+
+// How lists of names are laid out: packed into lines when standard output
+// is a terminal and one name per line otherwise, unless forced.
+enum class Layout { Automatic, OnePerLine, Packed };
+
+struct Options {
+  std::optional<std::string> search;
+  std::optional<std::string> modulePattern;
+  std::optional<std::string> apropos;
+  std::optional<std::int32_t> width;
+  Layout layout = Layout::Automatic;
+  bool check = false;
+  bool help = false;
+  bool version = false;
+  std::vector<std::string> positional;
+};
+
+// A command line that cannot be run: the message; the program adds the
+// hint to --help and exits with status 2.
+struct UsageError {
+  std::string message;
+};
+
+// Throws UsageError.
+Options parseArguments(const std::vector<std::string>& args);
+
+// The text of --help.
+extern const std::string_view kUsage;
+
+// A whole number in the range of int32, optionally negative.
+std::optional<std::int32_t> parseWhole(std::string_view text);
+
+}  // namespace quibbet::Lookup

@@ -1,0 +1,53 @@
+// How the lookup ranks and orders what it finds. Seven ranks, best first:
+// the name equals the pattern, begins with it, contains it, then the same
+// three ignoring letter case, and last the pattern's characters in order,
+// not necessarily adjacent, ignoring case (a shorter span ranks higher).
+// Within a rank, results come in the listing order of their module and
+// name.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/QuibbetDatabase.h"
+
+namespace quibbet::Lookup {
+
+using QuibbetDatabase::EntrySpec;
+
+struct Rank {
+  int level;         // 0 (exact) to 6 (scattered)
+  std::size_t span;  // for level 6: the length of the shortest matching stretch
+
+  friend bool operator==(const Rank&, const Rank&) = default;
+};
+
+// A pattern prepared once for many names.
+class Pattern {
+ public:
+  explicit Pattern(std::string_view pattern);
+
+  // The best rank of the name, or nullopt when it does not match at all.
+  std::optional<Rank> rank(std::string_view name) const;
+
+ private:
+  std::string pattern_;
+  std::string folded_;
+};
+
+// The listing order of entries: module first, then name, each compared
+// as Latin1::lessForListing does.
+bool lessForListing(const EntrySpec& a, const EntrySpec& b);
+
+// The entries whose name matches, best rank first; `modulePattern`, when
+// not empty, keeps the modules that contain it.
+std::vector<EntrySpec> rankedSearch(const std::vector<EntrySpec>& specs, std::string_view pattern,
+                                    std::string_view modulePattern);
+
+// The names sorted in listing order, each once.
+std::vector<std::string> sortedNames(std::vector<std::string> names);
+
+}  // namespace quibbet::Lookup

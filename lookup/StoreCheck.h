@@ -1,0 +1,31 @@
+// quibbet-lookup --check: what in a store does not hold together.
+//   missing  an index entry whose file is gone;
+//   stale    an entry file the index does not list (left by an earlier run);
+//   case     names of one module, or modules, that differ only in letter
+//            case and so share one file where case is ignored (Windows);
+//   index    an index line that cannot be read (no comma).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "lookup/StoreView.h"
+
+namespace quibbet::Lookup {
+
+struct Finding {
+  std::string kind;  // "index", "missing", "stale" or "case"
+  EntrySpec spec;    // for "case" of modules: the module alone
+  std::size_t line = 0;                // for "index": its number, from 1
+  std::vector<std::string> twins;      // for "case": every spelling, shown
+};
+
+// The findings: index lines first, then missing, stale and case, each in
+// listing order. Throws NotFound when the store has no index.
+std::vector<Finding> checkStore(StoreView& store);
+
+// "missing: Lists.sort", "index: line 3", "case: Lists.sort Lists.Sort".
+std::string findingText(const Finding& finding);
+
+}  // namespace quibbet::Lookup

@@ -1,0 +1,119 @@
+#include "lookup/StoreView.h"
+
+#include <set>
+
+#include "lookup/Ranking.h"
+#include "platform/Platform.h"
+#include "support/URLEncoding.h"
+#include "support/Utils.h"
+
+namespace quibbet::Lookup {
+
+const std::vector<EntrySpec>& StoreView::specs() {
+  if (!specs_ && !indexMissing_) {
+    std::optional<std::vector<EntrySpec>> read =
+        unlessMissing([&] { return QuibbetDatabase::readSpecs(dir_); });
+    if (read) {
+      std::set<std::pair<std::string, std::string>> seen;
+      std::erase_if(*read, [&](const EntrySpec& s) {
+        return !seen.insert({s.specModule, s.specFunction}).second;
+      });
+      specs_ = std::move(read);
+    } else {
+      indexMissing_ = true;
+    }
+  }
+  if (indexMissing_) throw noIndex();
+  return *specs_;
+}
+
+bool StoreView::hasIndex() {
+  try {
+    specs();
+    return true;
+  } catch (const NotFound&) {
+    return false;
+  }
+}
+
+std::vector<std::string> StoreView::storeDirectoryNames() {
+  std::vector<std::string> names;
+  std::optional<std::vector<std::string>> listed =
+      unlessMissing([&] { return Utils::dirEntries(dir_); }, true);
+  if (!listed) return names;
+  for (const std::string& name : *listed) {
+    if (name == "comptable") continue;
+    names.push_back(URLEncoding::urldecode(name));
+  }
+  return names;
+}
+
+std::vector<std::string> StoreView::modules() {
+  std::vector<std::string> modules = storeDirectoryNames();
+  if (hasIndex()) {
+    for (const EntrySpec& spec : specs()) modules.push_back(spec.specModule);
+  } else if (modules.empty()) {
+    throw noIndex();
+  }
+  return sortedNames(std::move(modules));
+}
+
+std::optional<std::vector<std::string>> StoreView::moduleNames(const std::string& module) {
+  std::optional<std::vector<std::string>> names = unlessMissing(
+      [&] { return QuibbetDatabase::readModuleFunctions(dir_, module); }, true);
+  if (names) *names = sortedNames(std::move(*names));
+  return names;
+}
+
+std::optional<std::string> StoreView::readEntry(const EntrySpec& spec) {
+  return unlessMissing([&] { return QuibbetDatabase::readDocument(dir_, spec); });
+}
+
+std::optional<EntrySpec> StoreView::resolveQualified(const std::string& argument) {
+  for (const EntrySpec& spec : specs()) {
+    const std::string& m = spec.specModule;
+    const std::string& n = spec.specFunction;
+    bool plain = argument.size() == m.size() + 1 + n.size() &&
+                 argument.compare(0, m.size(), m) == 0 && argument[m.size()] == '.' &&
+                 argument.compare(m.size() + 1, n.size(), n) == 0;
+    if (plain || QuibbetDatabase::show(spec) == argument) return spec;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> StoreView::suggestions(const std::string& argument, std::size_t count) {
+  std::vector<std::string> shown;
+  if (!hasIndex() || argument.find_first_not_of(" \t") == std::string::npos) return shown;
+  // "Module.name" or "Module.(name)": the name is searched in that module
+  // when the index knows it, else the whole argument in every module.
+  std::string module, name = argument;
+  if (std::size_t dot = argument.rfind('.', argument.size() > 1 ? argument.size() - 2 : 0);
+      dot != std::string::npos && dot > 0) {
+    std::string candidate = argument.substr(0, dot);
+    for (const EntrySpec& spec : specs()) {
+      if (spec.specModule == candidate) {
+        module = candidate;
+        name = argument.substr(dot + 1);
+        break;
+      }
+    }
+  }
+  if (name.size() > 2 && name.front() == '(' && name.back() == ')') {
+    name = name.substr(1, name.size() - 2);
+  }
+  std::vector<EntrySpec> inModule;
+  for (const EntrySpec& spec : specs()) {
+    if (module.empty() || spec.specModule == module) inModule.push_back(spec);
+  }
+  for (const EntrySpec& spec : rankedSearch(inModule, name, "")) {
+    if (shown.size() == count) break;
+    shown.push_back(QuibbetDatabase::show(spec));
+  }
+  return shown;
+}
+
+NotFound StoreView::noIndex() const {
+  return NotFound{"the store at " + platform::shownPath(dir_) + " has no index; run quibbet first"};
+}
+
+}  // namespace quibbet::Lookup
