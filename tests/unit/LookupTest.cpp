@@ -6,6 +6,7 @@
 
 #include "lookup/Lookup.h"
 #include "store/QuibbetDatabase.h"
+#include "support/Expect.h"
 #include "support/FakePlatform.h"
 
 namespace quibbet::Lookup {
@@ -56,7 +57,8 @@ TEST(LookupWidth, TerminalThenColumnsThenEighty) {
 // nothing on standard output.
 TEST(LookupFaults, EveryFailingCallEndsWithAReport) {
   const std::vector<std::vector<std::string>> forms{
-      {}, {"Lists"}, {"Lists", "sort"}, {"Text.Util.(<+>)"}, {"-s", "s"}, {"-k", "JOINS"},
+      {},          {"Lists"}, {"Lists", "sort"}, {"Text.Util.(<+>)"}, {"Text.Util.<+>"},
+      {"-s", "s"}, {"-k", "JOINS"},
   };
   std::size_t injected = 0;
   for (const auto& args : forms) {
@@ -83,6 +85,58 @@ TEST(LookupFaults, EveryFailingCallEndsWithAReport) {
     }
   }
   EXPECT_GT(injected, 20u);
+}
+
+}  // namespace
+}  // namespace quibbet::Lookup
+
+namespace quibbet::Lookup {
+namespace {
+
+// A refused write of standard output is a failure of every form, the
+// helps included, with the system's reason.
+TEST(LookupFaults, AFailedStandardOutputIsReported) {
+  const std::vector<std::vector<std::string>> forms{
+      {}, {"Lists"}, {"Lists", "sort"}, {"-s", "s"}, {"-k", "JOINS"}, {"--help"}, {"--version"},
+  };
+  for (const auto& args : forms) {
+    FakePlatform fake;
+    seed(fake);
+    fake.standardOutputFailure = ENOSPC;
+    EXPECT_EQ(lookupMain("quibbet-lookup", args), 1) << (args.empty() ? "" : args[0]);
+    EXPECT_EQ(fake.standardError,
+              "quibbet-lookup: <stdout>: writeStandardOutput: resource exhausted" +
+                  testing::errnoText(ENOSPC) + "\n\n");
+  }
+}
+
+TEST(LookupCheck, DamagedIndexLinesAreFindingsNotTheEnd) {
+  FakePlatform fake;
+  seed(fake);
+  fake.files["db\\comptable"] = "Lists,sort\nno comma\nLists,gone\nLists,nub\n";
+  fake.files["db\\Lists\\extra"] = "extra\n";
+  EXPECT_EQ(lookupMain("quibbet-lookup", {"--check"}), 1);
+  EXPECT_EQ(fake.standardOutput,
+            "index: line 2\nmissing: Lists.gone\nstale: Lists.extra\nstale: Text.Util.(<+>)\n");
+  EXPECT_EQ(fake.standardError, "");
+}
+
+// MODULE NAME and the qualified forms read the entry's file (and the
+// index), never a listing first.
+TEST(LookupCalls, AnEntryIsOneFileRead) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"Lists", "sort"}, {"Lists.sort"}}) {
+    FakePlatform fake;
+    seed(fake);
+    EXPECT_EQ(lookupMain("quibbet-lookup", args), 0);
+    EXPECT_EQ(fake.standardOutput, "sort list\n  orders\n");
+    std::vector<std::string> listings;
+    for (const std::string& dir : fake.callsOf("getDirectoryContents")) {
+      if (dir == "db\\Lists") listings.push_back(dir);
+    }
+    EXPECT_EQ(listings, std::vector<std::string>{}) << args[0];
+    EXPECT_EQ(fake.callsOf("readTextFile").back(), "db\\Lists\\sort");
+  }
 }
 
 }  // namespace

@@ -1,0 +1,68 @@
+// The lookup's ranks and orders, and the text tables under them.
+#include <gtest/gtest.h>
+
+#include "lookup/Ranking.h"
+#include "support/DisplayText.h"
+#include "support/Latin1.h"
+
+namespace quibbet::Lookup {
+namespace {
+
+TEST(Ranking, BestRankOfAName) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    std::optional<Rank> rank;
+  };
+  const Case cases[] = {
+      {"map", "map", Rank{0, 0}},         {"map", "mapM", Rank{1, 0}},
+      {"map", "unmap", Rank{2, 0}},       {"map", "Map", Rank{3, 0}},
+      {"map", "MAPS", Rank{4, 0}},        {"map", "xMAPx", Rank{5, 0}},
+      {"srtby", "sortBy", Rank{6, 6}},    {"srtby", "sortOn", std::nullopt},
+      {"sb", "sxxbsb", Rank{2, 0}},       {"sb", "sxxbxsyb", Rank{6, 3}},
+      {"ab", "ba", std::nullopt},         {"\xC9T\xC9", "\xE9t\xE9", Rank{3, 0}},
+      {"", "anything", Rank{1, 0}},       {"++", "++", Rank{0, 0}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Pattern(c.pattern).rank(c.name), c.rank) << c.pattern << " " << c.name;
+  }
+}
+
+TEST(Ranking, SearchOrdersByRankThenSpanThenListingOrder) {
+  const std::vector<EntrySpec> specs{
+      {"B", "sxortBy"}, {"A", "sortBy"}, {"a", "sortBy"}, {"A", "srtby"}, {"A", "other"},
+      {"Z", "SRTBY"},
+  };
+  EXPECT_EQ(rankedSearch(specs, "srtby", ""),
+            (std::vector<EntrySpec>{{"A", "srtby"}, {"Z", "SRTBY"}, {"A", "sortBy"}, {"a", "sortBy"},
+                                    {"B", "sxortBy"}}));
+  EXPECT_EQ(rankedSearch(specs, "srtby", "B"), (std::vector<EntrySpec>{{"B", "sxortBy"}}));
+}
+
+TEST(Latin1, ListingOrderIgnoresCaseThenBreaksTiesByByte) {
+  std::vector<std::string> names{"b", "B", "a", "\xC9t\xE9", "\xE9t\xE9", "A", "ab", "_", "Zed",
+                                 "utils", "\xC3\xA9"};
+  EXPECT_EQ(sortedNames(names),
+            (std::vector<std::string>{"_", "A", "a", "ab", "B", "b", "utils", "Zed", "\xC3\xA9",
+                                      "\xC9t\xE9", "\xE9t\xE9"}));
+  EXPECT_EQ(Latin1::folded("ABC \xC0\xD6\xD7\xD8\xDE\xDF"), "abc \xE0\xF6\xD7\xF8\xFE\xDF");
+}
+
+TEST(DisplayText, Utf8WhereValidLatin1Otherwise) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain", "plain"},
+      {"caf\xC3\xA9", "caf\xC3\xA9"},                      // UTF-8 stays
+      {"caf\xE9", "caf\xC3\xA9"},                          // Latin-1 é
+      {"\xC0\x80", "\xC3\x80\xC2\x80"},                    // overlong: Latin-1
+      {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},        // a surrogate: Latin-1
+      {"\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xC2\x80\xC2\x80"},  // above U+10FFFF
+      {"\xE2\x82", "\xC3\xA2\xC2\x82"},                    // cut short
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},            // four bytes
+      {"", ""},
+  };
+  for (const auto& [bytes, utf8] : cases) EXPECT_EQ(DisplayText::toUtf8(bytes), utf8) << bytes;
+  EXPECT_EQ(DisplayText::linesToUtf8("caf\xC3\xA9\ncaf\xE9\n"), "caf\xC3\xA9\ncaf\xC3\xA9\n");
+}
+
+}  // namespace
+}  // namespace quibbet::Lookup
