@@ -143,12 +143,17 @@ RunResult runUnprivileged(const Sandbox& box, const std::vector<std::string>& ar
   return box.run(args);  // the read-only attribute binds every user
 #else
   if (::geteuid() != 0) return box.run(args);
+  // A copy of the program inside the sandbox: the checkout may lie where
+  // the unprivileged user cannot reach.
+  const fs::path copy = box.root() / "bin" / kProgram;
+  fs::create_directories(copy.parent_path());
+  fs::copy_file(programPath(), copy);
   for (const fs::directory_entry& e : fs::recursive_directory_iterator(box.root())) {
     if (::lchown(e.path().c_str(), 65534, 65534) != 0) ADD_FAILURE() << e.path();
   }
   if (::chown(box.root().c_str(), 65534, 65534) != 0) ADD_FAILURE() << box.root();
   std::vector<std::string> command{"--reuid=65534", "--regid=65534", "--clear-groups",
-                                   programPath()};
+                                   copy.string()};
   command.insert(command.end(), args.begin(), args.end());
   RunOptions options;
   options.env["QUIBBET_DATADIR"] = "db";
