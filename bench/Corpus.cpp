@@ -51,6 +51,7 @@ long long writeCorpus(const std::string& dir, const CorpusShape& shape) {
         text += "    Takes first and second and gives\n";
         text += "    back what they make together.\n";
         text += "    See also the module index.\n";
+        if (shape.markEvery > 0 && e % shape.markEvery == 0) text += "    A Needle to find.\n";
       }
       text += "\n";
       index += std::to_string(start) + " " + std::to_string(text.size() - start) + " " + name +

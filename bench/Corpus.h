@@ -11,6 +11,7 @@ struct CorpusShape {
   int entriesPerFile = 2000;
   int longLineEntries = 50;  // entries of the extra file with long lines
   int longLineBytes = 64 * 1024;
+  int markEvery = 0;  // every n-th ordinary entry also holds the word "needle"
 };
 
 // Writes <dir>/docs/* and <dir>/manifest; returns the input size in bytes.

@@ -3,56 +3,35 @@
 // asserts nothing about time.
 //
 //   quibbet-bench [--quick] [--files N] [--entries M] [--pairs P] [--dir D]
-#include <sys/resource.h>
-#include <sys/wait.h>
+//   quibbet-bench --lookup [--quick] [--pairs P] [--dir D]
+//
+// With --dir D the benchmark works in a new subdirectory of D, which must
+// be empty or missing, and removes only that; otherwise in a new temporary
+// directory.
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Corpus.h"
+#include "LookupBench.h"
+#include "Measure.h"
 
 namespace fs = std::filesystem;
 using quibbet::bench::CorpusShape;
+using quibbet::bench::median;
+using quibbet::bench::Run;
 
 namespace {
 
-struct Run {
-  double seconds;
-  long peakKiB;
-};
-
-Run run(const std::vector<std::string>& argv, const std::string& storeEnv) {
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (!storeEnv.empty()) setenv("QUIBBET_DATADIR", storeEnv.c_str(), 1);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  struct rusage usage;
-  wait4(pid, &status, 0, &usage);
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "quibbet-bench: %s failed (status %d)\n", argv[0].c_str(), status);
-    std::exit(1);
-  }
-  return {seconds, usage.ru_maxrss};
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+Run run(const std::vector<std::string>& argv, const std::string& store) {
+  if (store.empty()) return quibbet::bench::run(argv);
+  return quibbet::bench::run(argv, {{"QUIBBET_DATADIR", store}});
 }
 
 struct Corpus {
@@ -80,12 +59,14 @@ Corpus makeCorpus(const fs::path& dir, const CorpusShape& shape) {
 int main(int argc, char** argv) {
   CorpusShape shape;
   int pairs = 7;
-  bool quick = false;
-  fs::path dir = fs::temp_directory_path() / "quibbet-bench";
+  bool quick = false, lookup = false;
+  std::optional<fs::path> given;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto next = [&] { return i + 1 < argc ? std::string(argv[++i]) : std::string("0"); };
-    if (a == "--quick") {
+    if (a == "--lookup") {
+      lookup = true;
+    } else if (a == "--quick") {
       quick = true;
     } else if (a == "--files") {
       shape.files = std::stoi(next());
@@ -94,21 +75,24 @@ int main(int argc, char** argv) {
     } else if (a == "--pairs") {
       pairs = std::stoi(next());
     } else if (a == "--dir") {
-      dir = next();
+      given = next();
     } else {
-      std::fprintf(
-          stderr,
-          "usage: quibbet-bench [--quick] [--files N] [--entries M] [--pairs P] [--dir D]\n");
+      std::fprintf(stderr,
+                   "usage: quibbet-bench [--lookup] [--quick] [--files N] [--entries M] "
+                   "[--pairs P] [--dir D]\n");
       return 2;
     }
   }
+  const quibbet::bench::Scratch scratch(given);
+  const fs::path dir = scratch.path();
+  const fs::path self = fs::canonical("/proc/self/exe").parent_path();
+  if (lookup) return quibbet::bench::lookupBenchmark(self, dir, quick, quick ? 1 : std::max(pairs, 5));
   if (quick) {
     shape.files = 4;
     shape.entriesPerFile = 100;
     shape.longLineEntries = 4;
     pairs = 1;
   }
-  const fs::path self = fs::canonical("/proc/self/exe").parent_path();
   const std::string importer = (self / "quibbet").string();
   const std::string floorProgram = (self / "quibbet-floor").string();
 
@@ -159,6 +143,5 @@ int main(int argc, char** argv) {
               corpus.entries, median(importTimes), bigCorpus.entries, median(bigTimes),
               median(bigTimes) / median(importTimes),
               static_cast<double>(bigCorpus.entries) / corpus.entries);
-  fs::remove_all(dir);
   return 0;
 }

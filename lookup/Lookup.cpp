@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "lookup/Apropos.h"
 #include "lookup/Arguments.h"
 #include "lookup/Output.h"
 #include "lookup/Ranking.h"
@@ -89,7 +90,9 @@ class Session {
 
   void search(const std::string& pattern, const std::string& modulePattern) {
     std::vector<std::string> shown;
-    for (const EntrySpec& spec : rankedSearch(store_.specs(), pattern, modulePattern)) {
+    IndexSearch index(pattern, modulePattern);
+    store_.readIndexInPieces([&](std::string_view lines) { index.feed(lines); });
+    for (const EntrySpec& spec : index.results()) {
       shown.push_back(QuibbetDatabase::show(spec));
     }
     if (shown.empty()) throw NotFound{"nothing matches " + pattern};
@@ -97,21 +100,13 @@ class Session {
   }
 
   void apropos(const std::string& word) {
-    const std::string foldedWord = Latin1::folded(word);
-    std::vector<EntrySpec> found;
     bool missing = false;
-    for (const EntrySpec& spec : store_.specs()) {
-      std::optional<std::string> text = store_.readEntry(spec);
-      if (!text) {
-        reportMissing(spec);
-        missing = true;
-        continue;
-      }
-      if (Latin1::folded(*text).find(foldedWord) != std::string::npos) found.push_back(spec);
-    }
+    std::vector<EntrySpec> found =
+        aproposSearch(store_, store_.specs(), word, aproposThreads(), [&](const EntrySpec& spec) {
+          reportMissing(spec);
+          missing = true;
+        });
     if (found.empty()) throw NotFound{missing ? "" : "nothing matches " + word};
-    std::sort(found.begin(), found.end(),
-              [](const EntrySpec& a, const EntrySpec& b) { return lessForListing(a, b); });
     std::vector<std::string> shown;
     for (const EntrySpec& spec : found) shown.push_back(QuibbetDatabase::show(spec));
     print(oneItemPerLine(shown));

@@ -3,25 +3,46 @@
 #include <algorithm>
 #include <tuple>
 
+#include "support/Failure.h"
 #include "support/Latin1.h"
 
 namespace quibbet::Lookup {
 
 namespace {
 
-// The shortest stretch of `text` that holds the pattern's characters in
-// order, or nullopt. Both are folded already.
-std::optional<std::size_t> scatteredSpan(std::string_view text, std::string_view pattern) {
-  if (pattern.empty()) return 0;
+// Whether the pattern stands at `at` in the name, exactly and ignoring case.
+struct MatchAt {
+  bool exact;
+  bool folded;
+};
+
+MatchAt matchAt(std::string_view name, std::size_t at, std::string_view pattern,
+                std::string_view foldedPattern) {
+  MatchAt m{true, true};
+  for (std::size_t j = 0; j < pattern.size() && (m.exact || m.folded); ++j) {
+    unsigned char c = static_cast<unsigned char>(name[at + j]);
+    if (c != static_cast<unsigned char>(pattern[j])) m.exact = false;
+    if (Latin1::toLower(c) != static_cast<unsigned char>(foldedPattern[j])) m.folded = false;
+  }
+  return m;
+}
+
+// The shortest stretch of the name that holds the folded pattern's
+// characters in order, or nullopt.
+std::optional<std::size_t> scatteredSpan(std::string_view name, std::string_view foldedPattern) {
+  if (foldedPattern.empty()) return 0;
+  const unsigned char first = static_cast<unsigned char>(foldedPattern[0]);
   std::optional<std::size_t> best;
-  for (std::size_t start = text.find(pattern[0]); start != std::string_view::npos;
-       start = text.find(pattern[0], start + 1)) {
+  for (std::size_t start = 0; start < name.size(); ++start) {
+    if (Latin1::toLower(static_cast<unsigned char>(name[start])) != first) continue;
     std::size_t at = start, matched = 1;
-    while (matched < pattern.size()) {
-      at = text.find(pattern[matched], at + 1);
-      if (at == std::string_view::npos) return best;  // no later start can match either
-      ++matched;
+    while (matched < foldedPattern.size() && ++at < name.size()) {
+      if (Latin1::toLower(static_cast<unsigned char>(name[at])) ==
+          static_cast<unsigned char>(foldedPattern[matched])) {
+        ++matched;
+      }
     }
+    if (matched < foldedPattern.size()) return best;  // no later start can match either
     std::size_t span = at - start + 1;
     if (!best || span < *best) best = span;
   }
@@ -32,17 +53,32 @@ std::optional<std::size_t> scatteredSpan(std::string_view text, std::string_view
 
 Pattern::Pattern(std::string_view pattern) : pattern_(pattern), folded_(Latin1::folded(pattern)) {}
 
+// Every rank needs the pattern's characters in order, ignoring case: one
+// walk over the name tells, and most names of an index fail there. Only the
+// names that pass are looked at again for the better ranks.
 std::optional<Rank> Pattern::rank(std::string_view name) const {
-  if (name == pattern_) return Rank{0, 0};
-  if (name.substr(0, pattern_.size()) == pattern_) return Rank{1, 0};
-  if (name.find(pattern_) != std::string_view::npos) return Rank{2, 0};
-  const std::string folded = Latin1::folded(name);
-  std::string_view f = folded;
-  if (f == folded_) return Rank{3, 0};
-  if (f.substr(0, folded_.size()) == folded_) return Rank{4, 0};
-  if (f.find(folded_) != std::string_view::npos) return Rank{5, 0};
-  if (std::optional<std::size_t> span = scatteredSpan(f, folded_)) return Rank{6, *span};
-  return std::nullopt;
+  const std::size_t m = pattern_.size();
+  std::size_t matched = 0;
+  for (std::size_t i = 0; i < name.size() && matched < m; ++i) {
+    if (Latin1::toLower(static_cast<unsigned char>(name[i])) ==
+        static_cast<unsigned char>(folded_[matched])) {
+      ++matched;
+    }
+  }
+  if (matched < m) return std::nullopt;
+  int best = 7;
+  for (std::size_t at = 0; at + m <= name.size() && best > 2; ++at) {
+    MatchAt hit = matchAt(name, at, pattern_, folded_);
+    int level = 7;
+    if (hit.exact) {
+      level = at > 0 ? 2 : (m == name.size() ? 0 : 1);
+    } else if (hit.folded) {
+      level = at > 0 ? 5 : (m == name.size() ? 3 : 4);
+    }
+    best = std::min(best, level);
+  }
+  if (best < 7) return Rank{best, 0};
+  return Rank{6, *scatteredSpan(name, folded_)};
 }
 
 bool lessForListing(const EntrySpec& a, const EntrySpec& b) {
@@ -50,27 +86,70 @@ bool lessForListing(const EntrySpec& a, const EntrySpec& b) {
   return Latin1::lessForListing(a.specFunction, b.specFunction);
 }
 
+namespace {
+
+struct Hit {
+  Rank rank;
+  std::string_view module;
+  std::string_view name;
+};
+
+bool hitBefore(const Hit& a, const Hit& b) {
+  if (a.rank.level != b.rank.level) return a.rank.level < b.rank.level;
+  if (a.rank.span != b.rank.span) return a.rank.span < b.rank.span;
+  if (a.module != b.module) return Latin1::lessForListing(a.module, b.module);
+  return Latin1::lessForListing(a.name, b.name);
+}
+
+// Sorted, and each entry once: equal entries have equal ranks and sort
+// next to each other, the order being total over the bytes.
+std::vector<EntrySpec> ordered(std::vector<Hit>& hits) {
+  std::sort(hits.begin(), hits.end(), hitBefore);
+  std::vector<EntrySpec> found;
+  found.reserve(hits.size());
+  for (std::size_t i = 0; i < hits.size(); ++i) {
+    if (i > 0 && hits[i].module == hits[i - 1].module && hits[i].name == hits[i - 1].name) continue;
+    found.push_back({std::string(hits[i].module), std::string(hits[i].name)});
+  }
+  return found;
+}
+
+}  // namespace
+
 std::vector<EntrySpec> rankedSearch(const std::vector<EntrySpec>& specs, std::string_view pattern,
                                     std::string_view modulePattern) {
   const Pattern p(pattern);
-  struct Hit {
-    Rank rank;
-    const EntrySpec* spec;
-  };
   std::vector<Hit> hits;
   for (const EntrySpec& spec : specs) {
     if (!modulePattern.empty() && spec.specModule.find(modulePattern) == std::string::npos) continue;
-    if (std::optional<Rank> r = p.rank(spec.specFunction)) hits.push_back({*r, &spec});
+    if (std::optional<Rank> r = p.rank(spec.specFunction)) {
+      hits.push_back({*r, spec.specModule, spec.specFunction});
+    }
   }
-  std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
-    if (a.rank.level != b.rank.level) return a.rank.level < b.rank.level;
-    if (a.rank.span != b.rank.span) return a.rank.span < b.rank.span;
-    return lessForListing(*a.spec, *b.spec);
-  });
-  std::vector<EntrySpec> found;
-  found.reserve(hits.size());
-  for (const Hit& h : hits) found.push_back(*h.spec);
-  return found;
+  return ordered(hits);
+}
+
+void IndexSearch::feed(std::string_view lines) {
+  while (!lines.empty()) {
+    std::size_t end = lines.find('\n');
+    std::string_view line = lines.substr(0, end);
+    lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
+    std::size_t comma = line.find(',');
+    if (comma == std::string_view::npos) throw ProgramError("Prelude.tail: empty list");
+    std::string_view module = line.substr(0, comma);
+    if (!modulePattern_.empty() && module.find(modulePattern_) == std::string_view::npos) continue;
+    std::string_view name = line.substr(comma + 1);
+    if (std::optional<Rank> r = pattern_.rank(name)) {
+      hits_.push_back({*r, {std::string(module), std::string(name)}});
+    }
+  }
+}
+
+std::vector<EntrySpec> IndexSearch::results() {
+  std::vector<Hit> views;
+  views.reserve(hits_.size());
+  for (const Found& f : hits_) views.push_back({f.rank, f.spec.specModule, f.spec.specFunction});
+  return ordered(views);
 }
 
 std::vector<std::string> sortedNames(std::vector<std::string> names) {

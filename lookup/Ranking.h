@@ -47,6 +47,31 @@ bool lessForListing(const EntrySpec& a, const EntrySpec& b);
 std::vector<EntrySpec> rankedSearch(const std::vector<EntrySpec>& specs, std::string_view pattern,
                                     std::string_view modulePattern);
 
+// The same over the index's text itself, fed piece by piece as it is read,
+// in one pass over each line and with no record made for a line that does
+// not match; an entry listed twice is found once.
+class IndexSearch {
+ public:
+  IndexSearch(std::string_view pattern, std::string_view modulePattern)
+      : pattern_(pattern), modulePattern_(modulePattern) {}
+
+  // Whole lines. Throws ProgramError "Prelude.tail: empty list" for a line
+  // without a comma, as reading the index does.
+  void feed(std::string_view lines);
+
+  // What was found, best first.
+  std::vector<EntrySpec> results();
+
+ private:
+  struct Found {
+    Rank rank;
+    EntrySpec spec;
+  };
+  Pattern pattern_;
+  std::string modulePattern_;
+  std::vector<Found> hits_;
+};
+
 // The names sorted in listing order, each once.
 std::vector<std::string> sortedNames(std::vector<std::string> names);
 

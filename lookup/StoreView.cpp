@@ -1,30 +1,62 @@
 #include "lookup/StoreView.h"
 
-#include <set>
+#include <algorithm>
+#include <tuple>
 
 #include "lookup/Ranking.h"
 #include "platform/Platform.h"
+#include "support/PathUtils.h"
 #include "support/URLEncoding.h"
 #include "support/Utils.h"
 
 namespace quibbet::Lookup {
+
+namespace {
+
+// The entries in their order, each entry listed twice kept at its first place.
+std::vector<EntrySpec> firstOfEach(std::vector<EntrySpec> specs) {
+  std::vector<std::size_t> order(specs.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  auto key = [&](std::size_t i) {
+    return std::tie(specs[i].specModule, specs[i].specFunction);
+  };
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
+  std::vector<bool> repeated(specs.size(), false);
+  for (std::size_t k = 1; k < order.size(); ++k) {
+    if (key(order[k]) == key(order[k - 1])) repeated[order[k]] = true;
+  }
+  std::vector<EntrySpec> unique;
+  unique.reserve(specs.size());
+  for (std::size_t i = 0; i < specs.size(); ++i) {
+    if (!repeated[i]) unique.push_back(std::move(specs[i]));
+  }
+  return unique;
+}
+
+}  // namespace
 
 const std::vector<EntrySpec>& StoreView::specs() {
   if (!specs_ && !indexMissing_) {
     std::optional<std::vector<EntrySpec>> read =
         unlessMissing([&] { return QuibbetDatabase::readSpecs(dir_); });
     if (read) {
-      std::set<std::pair<std::string, std::string>> seen;
-      std::erase_if(*read, [&](const EntrySpec& s) {
-        return !seen.insert({s.specModule, s.specFunction}).second;
-      });
-      specs_ = std::move(read);
+      specs_ = firstOfEach(std::move(*read));
     } else {
       indexMissing_ = true;
     }
   }
   if (indexMissing_) throw noIndex();
   return *specs_;
+}
+
+void StoreView::readIndexInPieces(const std::function<void(std::string_view)>& piece) {
+  bool read = unlessMissing([&] {
+                platform::current().readTextFileInPieces(PathUtils::joinPath(dir_, "comptable"),
+                                                         piece);
+                return true;
+              }).has_value();
+  if (!read) throw noIndex();
 }
 
 bool StoreView::hasIndex() {

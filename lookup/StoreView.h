@@ -4,7 +4,9 @@
 // failure of the platform is thrown as it comes.
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,10 @@ class StoreView {
   // The index's entries in index order, each once; NotFound "no index" when
   // the index is missing. Read once.
   const std::vector<EntrySpec>& specs();
+
+  // The index's text, fed to `piece` in pieces of whole lines as it is
+  // read; NotFound "no index" when the index is missing.
+  void readIndexInPieces(const std::function<void(std::string_view)>& piece);
 
   // Whether the index exists (reads it).
   bool hasIndex();

@@ -11,6 +11,7 @@
 // in an in-memory double with setCurrent().
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,14 @@ class Platform {
   // type" and detail "is a directory" where the system does not refuse it
   // first. A read failure after the open is an IOError ("readFile").
   virtual std::string readTextFile(const std::string& path) = 0;
+
+  // The same text as readTextFile, delivered in order in pieces of whole
+  // lines (each ends with a line feed, but perhaps the last), read through
+  // a buffer of its own: for a file too big to hold whole, such as a large
+  // index. Fails as readTextFile does; an exception from `piece` ends the
+  // reading and passes through.
+  virtual void readTextFileInPieces(const std::string& path,
+                                    const std::function<void(std::string_view)>& piece) = 0;
 
   // Creates or truncates the file and writes the text ("openFile" for the
   // open, "writeFile" for a failed write, flush or close). No other opener

@@ -58,22 +58,67 @@ int closeKeepingErrno(int fd) {
   return rc;
 }
 
+// Opens a file for reading as the platform promises: a directory is refused.
+int openForReading(const std::string& host, struct stat& st) {
+  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw posixError("openFile", host, errno, true);
+  if (::fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    throw posixError("openFile", host, err);
+  }
+  if (S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    throw IOError(IOErrorKind::InappropriateType, "openFile", host, "is a directory");
+  }
+  return fd;
+}
+
+struct ClosedAtExit {
+  int fd;
+  ~ClosedAtExit() { ::close(fd); }
+};
+
 class PosixPlatform final : public Platform {
  public:
+  void readTextFileInPieces(const std::string& path,
+                            const std::function<void(std::string_view)>& piece) override {
+    const std::string host = hostPath(path);
+    struct stat st;
+    const ClosedAtExit file{openForReading(host, st)};
+    std::string buffer(std::size_t{1} << 18, '\0');
+    std::string text;
+    std::size_t used = 0;
+    for (;;) {
+      if (used == buffer.size()) buffer.resize(buffer.size() * 2);  // a line longer than it
+      ssize_t n = ::read(file.fd, buffer.data() + used, buffer.size() - used);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        throw posixError("readFile", host, errno);
+      }
+      const bool end = n == 0;
+      used += static_cast<std::size_t>(n);
+      // Whole lines only, so that no CR LF is cut in two; all at the end.
+      std::size_t cut = used;
+      if (!end) {
+        const void* lf = ::memrchr(buffer.data(), '\n', used);
+        if (lf == nullptr) continue;
+        cut = static_cast<const char*>(lf) - buffer.data() + 1;
+      }
+      text.assign(buffer.data(), cut);
+      const bool stopped = std::memchr(text.data(), 26, text.size()) != nullptr;
+      textFromFileBytes(text);
+      if (!text.empty()) piece(text);
+      if (end || stopped) return;
+      std::memmove(buffer.data(), buffer.data() + cut, used - cut);
+      used -= cut;
+    }
+  }
+
   std::string readTextFile(const std::string& path) override {
     const std::string host = hostPath(path);
-    int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw posixError("openFile", host, errno, true);
     struct stat st;
-    if (::fstat(fd, &st) != 0) {
-      int err = errno;
-      ::close(fd);
-      throw posixError("openFile", host, err);
-    }
-    if (S_ISDIR(st.st_mode)) {
-      ::close(fd);
-      throw IOError(IOErrorKind::InappropriateType, "openFile", host, "is a directory");
-    }
+    int fd = openForReading(host, st);
     std::string bytes;
     std::size_t used = 0;
     try {

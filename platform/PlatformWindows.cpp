@@ -195,6 +195,38 @@ void writeConsole(HANDLE console, std::string_view text) {
 
 class WindowsPlatform final : public Platform {
  public:
+  void readTextFileInPieces(const std::string& path,
+                            const std::function<void(std::string_view)>& piece) override {
+    errno = 0;
+    std::FILE* file = _fsopen(path.c_str(), "r", _SH_DENYWR);
+    if (file == nullptr) throw windowsError("openFile", path, errno);
+    struct Closer {
+      std::FILE* file;
+      ~Closer() { std::fclose(file); }
+    } closer{file};
+    // The C runtime's text mode converts; only line boundaries are kept here.
+    std::string buffer(std::size_t{1} << 18, '\0');
+    std::size_t used = 0;
+    for (;;) {
+      if (used == buffer.size()) buffer.resize(buffer.size() * 2);
+      std::size_t n = std::fread(buffer.data() + used, 1, buffer.size() - used, file);
+      if (n == 0 && std::ferror(file)) throw windowsError("readFile", path, errno);
+      const bool end = n == 0;
+      used += n;
+      std::size_t cut = used;
+      if (!end) {
+        std::string_view held(buffer.data(), used);
+        std::size_t lf = held.rfind('\n');
+        if (lf == std::string_view::npos) continue;
+        cut = lf + 1;
+      }
+      if (cut > 0) piece(std::string_view(buffer.data(), cut));
+      if (end) return;
+      std::memmove(buffer.data(), buffer.data() + cut, used - cut);
+      used -= cut;
+    }
+  }
+
   std::string readTextFile(const std::string& path) override {
     errno = 0;
     std::FILE* file = _fsopen(path.c_str(), "r", _SH_DENYWR);

@@ -36,6 +36,7 @@ void FakePlatform::failCall(std::size_t number, int errnum, bool persistent) {
 
 void FakePlatform::enter(const std::string& operation, const std::string& path,
                          const std::string& errorPath) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   calls.push_back(operation + " " + path);
   std::size_t number = calls.size();
   if (faultAt_ && (number == *faultAt_ || (faultPersistent_ && number > *faultAt_))) {
@@ -68,6 +69,7 @@ bool FakePlatform::parentExists(const std::string& path) const {
 }
 
 std::string FakePlatform::readTextFile(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   enter("readTextFile", path);
   if (isDirectory(path)) {
     throw IOError(IOErrorKind::InappropriateType, "openFile", path, "is a directory");
@@ -77,8 +79,16 @@ std::string FakePlatform::readTextFile(const std::string& path) {
   return it->second;
 }
 
+// One piece: the whole text, with the same calls and faults as readTextFile.
+void FakePlatform::readTextFileInPieces(const std::string& path,
+                                        const std::function<void(std::string_view)>& piece) {
+  const std::string text = readTextFile(path);
+  if (!text.empty()) piece(text);
+}
+
 void FakePlatform::writeTextFile(const std::string& path, std::string_view text,
                                  platform::WriteMode mode) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   enter("writeTextFile", path);
   if (path.empty() || path.back() == '\\' || !parentExists(path)) {
     throw ioErrorFromErrno("openFile", path, ENOENT);
@@ -90,11 +100,13 @@ void FakePlatform::writeTextFile(const std::string& path, std::string_view text,
 }
 
 void FakePlatform::requireWritable(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   enter("requireWritable", path);
   if (readOnly.count(path) && files.count(path)) throw ioErrorFromErrno("openFile", path, EACCES);
 }
 
 bool FakePlatform::createDirectory(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   enter("createDirectory", path);
   if (exists(path)) return false;
   if (!parentExists(path)) throw ioErrorFromErrno("createDirectory", path, ENOENT);
@@ -103,6 +115,7 @@ bool FakePlatform::createDirectory(const std::string& path) {
 }
 
 std::vector<std::string> FakePlatform::listDirectory(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   enter("getDirectoryContents", path);
   if (!exists(path)) throw ioErrorFromErrno("getDirectoryContents", path, ENOENT);
   if (!isDirectory(path)) throw ioErrorFromErrno("getDirectoryContents", path, ENOTDIR);
@@ -120,6 +133,7 @@ std::vector<std::string> FakePlatform::listDirectory(const std::string& path) {
 }
 
 void FakePlatform::renameFile(const std::string& from, const std::string& to) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   enter("renameFile", from + " -> " + to, to);
   auto it = files.find(from);
   if (it == files.end()) throw ioErrorFromErrno("renameFile", to, ENOENT);
@@ -129,11 +143,13 @@ void FakePlatform::renameFile(const std::string& from, const std::string& to) {
 }
 
 void FakePlatform::removeFile(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   enter("removeFile", path);
   if (files.erase(path) == 0) throw ioErrorFromErrno("removeFile", path, ENOENT);
 }
 
 std::optional<std::string> FakePlatform::getEnv(const std::string& name) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   enter("getEnv", name);
   auto it = environment.find(name);
   if (it == environment.end()) return std::nullopt;
@@ -141,6 +157,7 @@ std::optional<std::string> FakePlatform::getEnv(const std::string& name) {
 }
 
 std::string FakePlatform::executablePath() {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   enter("executablePath", "");
   if (executableFailure) throw *executableFailure;
   return executable;
@@ -151,6 +168,7 @@ std::string FakePlatform::executablePath() {
 namespace quibbet::testing {
 
 void FakePlatform::writeStandardOutput(std::string_view text) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (standardOutputFailure) {
     throw ioErrorFromErrno("writeStandardOutput", "<stdout>", *standardOutputFailure);
   }
@@ -158,6 +176,7 @@ void FakePlatform::writeStandardOutput(std::string_view text) {
 }
 
 void FakePlatform::finishStandardOutput() {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (standardOutputFailure) {
     throw ioErrorFromErrno("writeStandardOutput", "<stdout>", *standardOutputFailure);
   }

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -46,6 +47,8 @@ class FakePlatform final : public platform::Platform {
       failWhen;
 
   std::string readTextFile(const std::string& path) override;
+  void readTextFileInPieces(const std::string& path,
+                            const std::function<void(std::string_view)>& piece) override;
   void writeTextFile(const std::string& path, std::string_view text,
                      platform::WriteMode mode) override;
   void requireWritable(const std::string& path) override;
@@ -59,7 +62,10 @@ class FakePlatform final : public platform::Platform {
   void writeStandardOutput(std::string_view text) override;
   void finishStandardOutput() override;
   std::optional<int> standardOutputWidth() override { return terminalWidth; }
-  void writeStandardError(std::string_view text) override { standardError.append(text); }
+  void writeStandardError(std::string_view text) override {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    standardError.append(text);
+  }
   void flushStandardStreams() override {}
 
  private:
@@ -73,6 +79,8 @@ class FakePlatform final : public platform::Platform {
   bool exists(const std::string& path) const;
   bool parentExists(const std::string& path) const;
 
+  // The lookup reads entry files on several threads: every call holds it.
+  mutable std::recursive_mutex mutex_;
   std::optional<std::size_t> faultAt_;
   int faultErrno_ = 0;
   bool faultPersistent_ = false;

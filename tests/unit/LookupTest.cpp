@@ -17,6 +17,8 @@ using testing::FakePlatform;
 
 void seed(FakePlatform& fake) {
   fake.environment["QUIBBET_DATADIR"] = "db";
+  // One thread: the k-th call is then the same call on every run.
+  fake.environment["QUIBBET_THREADS"] = "1";
   const std::vector<Entry> entries{{{"Lists", "sort"}, "sort list\n  orders\n"},
                                    {{"Lists", "nub"}, "nub list\n"},
                                    {{"Text.Util", "<+>"}, "(<+>) a b\n  joins\n"}};
@@ -136,6 +138,59 @@ TEST(LookupCalls, AnEntryIsOneFileRead) {
     }
     EXPECT_EQ(listings, std::vector<std::string>{}) << args[0];
     EXPECT_EQ(fake.callsOf("readTextFile").back(), "db\\Lists\\sort");
+  }
+}
+
+}  // namespace
+}  // namespace quibbet::Lookup
+
+namespace quibbet::Lookup {
+namespace {
+
+// The same output, reports and failure whatever the number of threads:
+// many entries, some missing, one that fails to read.
+TEST(LookupApropos, TheThreadCountChangesNothing) {
+  auto make = [](FakePlatform& fake) {
+    fake.environment["QUIBBET_DATADIR"] = "db";
+    std::vector<Entry> entries;
+    for (int i = 0; i < 300; ++i) {
+      std::string name = std::string("e").append(std::to_string((i * 7919) % 300));
+      std::string text = name;
+      text.append(i % 3 ? " Needle\n" : " hay\n");
+      entries.push_back({{std::string("M").append(std::to_string(i % 7)), name}, text});
+    }
+    for (const Entry& e : entries) QuibbetDatabase::putEntry("db", e);
+    QuibbetDatabase::putIndex("db", entries);
+    for (int i : {5, 50, 250}) fake.files.erase(QuibbetDatabase::entryPath("db", entries[i].entSpec));
+  };
+  for (bool failing : {false, true}) {
+    std::string expectedOut, expectedErr;
+    int expectedStatus = -1;
+    for (const char* threads : {"1", "2", "16"}) {
+      FakePlatform fake;
+      make(fake);
+      fake.environment["QUIBBET_THREADS"] = threads;
+      if (failing) {
+        fake.failWhen = [](const std::string& op, const std::string& path) -> std::optional<IOError> {
+          if (op == "readTextFile" && path == "db\\M1\\e247") return ioErrorFromErrno("openFile", path, EIO);
+          return std::nullopt;
+        };
+      }
+      int status = lookupMain("quibbet-lookup", {"-k", "nEEDLE"});
+      if (expectedStatus < 0) {
+        expectedOut = fake.standardOutput;
+        expectedErr = fake.standardError;
+        expectedStatus = status;
+        EXPECT_EQ(status, failing ? 1 : 0);
+        EXPECT_NE(expectedErr.find("the index lists M5.e295 but its file is missing"),
+                  std::string::npos)
+            << expectedErr;
+        continue;
+      }
+      EXPECT_EQ(status, expectedStatus) << threads;
+      EXPECT_EQ(fake.standardOutput, expectedOut) << threads;
+      EXPECT_EQ(fake.standardError, expectedErr) << threads;
+    }
   }
 }
 

@@ -1,0 +1,127 @@
+#include "LookupBench.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Corpus.h"
+#include "Measure.h"
+
+namespace quibbet::bench {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+struct Side {
+  std::vector<std::string> argv;
+  Env env;
+};
+
+struct Pairing {
+  double ratio;   // median of a/b
+  double a, b;    // median seconds
+  long peakA, peakB;  // KiB
+};
+
+// a and b in turn, after one warm-up each.
+Pairing pair(const Side& a, const Side& b, int pairs) {
+  run(a.argv, a.env, {0, 1});
+  run(b.argv, b.env, {0, 1});
+  std::vector<double> ratios, as, bs;
+  long peakA = 0, peakB = 0;
+  for (int p = 0; p < pairs; ++p) {
+    Run ra = run(a.argv, a.env, {0, 1});
+    Run rb = run(b.argv, b.env, {0, 1});
+    ratios.push_back(ra.seconds / rb.seconds);
+    as.push_back(ra.seconds);
+    bs.push_back(rb.seconds);
+    peakA = std::max(peakA, ra.peakKiB);
+    peakB = std::max(peakB, rb.peakKiB);
+  }
+  return {median(ratios), median(as), median(bs), peakA, peakB};
+}
+
+void print(const char* label, const Pairing& p, const char* goal) {
+  std::printf("%-44s %.3f  (%.4f s vs %.4f s; peak %.1f MiB vs %.1f MiB)  goal %s\n", label,
+              p.ratio, p.a, p.b, p.peakA / 1024.0, p.peakB / 1024.0, goal);
+}
+
+bool have(const char* tool) {
+  std::string command = std::string("command -v ") + tool + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+}  // namespace
+
+int lookupBenchmark(const fs::path& programs, const fs::path& dir, bool quick, int pairs) {
+  const std::string importer = (programs / "quibbet").string();
+  const std::string lookup = (programs / "quibbet-lookup").string();
+
+  // The store: 100 modules of 1,000 entries (one in a hundred holds the
+  // word), and two modules of 100 and of 10,000 entries.
+  CorpusShape shape;
+  shape.files = quick ? 10 : 100;
+  shape.entriesPerFile = quick ? 100 : 1000;
+  shape.longLineEntries = 0;
+  shape.markEvery = 100;
+  writeCorpus((dir / "corpus").string(), shape);
+  auto module = [&](const std::string& name, int entries) {
+    std::ofstream out(dir / "corpus" / "docs" / name, std::ios::binary);
+    for (int e = 0; e < entries; ++e) out << "entry" << e << " x\n    Text of entry " << e << ".\n";
+  };
+  module("Small", 100);
+  module("Large", quick ? 1000 : 10000);
+  std::vector<std::string> importArgv{importer};
+  for (const fs::directory_entry& e : fs::directory_iterator(dir / "corpus" / "docs")) {
+    importArgv.push_back(e.path().string());
+  }
+  const std::string store = (dir / "store").string();
+  run(importArgv, {{"QUIBBET_DATADIR", store}});
+  long long entries = static_cast<long long>(shape.files) * shape.entriesPerFile + 100 +
+                      (quick ? 1000 : 10000);
+
+  // An index of a million lines (no entry files: -s reads the index alone).
+  const fs::path bigStore = dir / "index";
+  fs::create_directories(bigStore);
+  const int lines = quick ? 100000 : 1000000;
+  {
+    std::ofstream out(bigStore / "comptable", std::ios::binary);
+    for (int i = 0; i < lines; ++i) out << "Module" << i / 1000 << ",function" << i % 1000 << "\r\n";
+  }
+  const double indexMiB = fs::file_size(bigStore / "comptable") / (1024.0 * 1024.0);
+
+  const Env inStore{{"QUIBBET_DATADIR", store}};
+  const Env inBigStore{{"QUIBBET_DATADIR", bigStore.string()}};
+  unsigned cores = std::max(1u, std::min(16u, std::thread::hardware_concurrency()));
+  std::printf("store: %lld entries in %d modules; index: %d lines, %.1f MiB; %u threads\n", entries,
+              shape.files + 2, lines, indexMiB, cores);
+
+  const Side apropos{{lookup, "-k", "needle"}, inStore};
+  const Side sequential{{lookup, "-k", "needle"}, {{"QUIBBET_DATADIR", store}, {"QUIBBET_THREADS", "1"}}};
+  if (have("rg")) {
+    print("-k needle / rg -l -i -F needle", pair(apropos, {{"rg", "-l", "-i", "-F", "needle", store}, {}}, pairs),
+          "<= 1.5");
+  } else {
+    std::printf("-k against ripgrep: no rg here (apt-get install ripgrep)\n");
+  }
+  print("-k needle / the same on one thread", pair(apropos, sequential, pairs), "< 1");
+  const std::string index = (bigStore / "comptable").string();
+  print("-s ction99 / grep -c -i -F ction99",
+        pair({{lookup, "-s", "ction99"}, inBigStore}, {{"grep", "-c", "-i", "-F", "ction99", index}, {}},
+             pairs),
+        "<= 2");
+  print("MODULE NAME: 10,000-entry / 100-entry module",
+        pair({{lookup, "Large", "entry57"}, inStore}, {{lookup, "Small", "entry57"}, inStore}, pairs),
+        "1 (no listing)");
+  std::printf("memory goals: -s <= index + 16 MiB = %.1f MiB; -k <= 16 MiB + %u x largest entry\n",
+              indexMiB + 16, cores);
+  return 0;
+}
+
+}  // namespace quibbet::bench
