@@ -29,15 +29,19 @@ struct Pairing {
   long peakA, peakB;  // KiB
 };
 
+std::string outputFile;  // where every program's standard output goes
+
+Run measure(const Side& side) { return run(side.argv, side.env, {0, 1}, outputFile); }
+
 // a and b in turn, after one warm-up each.
 Pairing pair(const Side& a, const Side& b, int pairs) {
-  run(a.argv, a.env, {0, 1});
-  run(b.argv, b.env, {0, 1});
+  measure(a);
+  measure(b);
   std::vector<double> ratios, as, bs;
   long peakA = 0, peakB = 0;
   for (int p = 0; p < pairs; ++p) {
-    Run ra = run(a.argv, a.env, {0, 1});
-    Run rb = run(b.argv, b.env, {0, 1});
+    Run ra = measure(a);
+    Run rb = measure(b);
     ratios.push_back(ra.seconds / rb.seconds);
     as.push_back(ra.seconds);
     bs.push_back(rb.seconds);
@@ -60,6 +64,7 @@ bool have(const char* tool) {
 }  // namespace
 
 int lookupBenchmark(const fs::path& programs, const fs::path& dir, bool quick, int pairs) {
+  outputFile = (dir / "output").string();
   const std::string importer = (programs / "quibbet").string();
   const std::string lookup = (programs / "quibbet-lookup").string();
 

@@ -15,13 +15,14 @@ namespace quibbet::bench {
 namespace fs = std::filesystem;
 
 Run run(const std::vector<std::string>& argv,
-        const std::vector<std::pair<std::string, std::string>>& env, std::vector<int> allowed) {
+        const std::vector<std::pair<std::string, std::string>>& env, std::vector<int> allowed,
+        const std::string& output) {
   auto start = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid == 0) {
     for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-    int devnull = ::open("/dev/null", O_WRONLY);
-    dup2(devnull, 1);
+    int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);

@@ -16,12 +16,13 @@ struct Run {
   int status;
 };
 
-// Runs argv[0] with these variables set, its standard output discarded.
-// Exits the benchmark when the program fails, unless the status is one of
-// `allowed`.
+// Runs argv[0] with these variables set, its standard output written to
+// `output` (a real file: GNU grep stops at the first match when its output
+// is /dev/null). Exits the benchmark when the program fails, unless the
+// status is one of `allowed`.
 Run run(const std::vector<std::string>& argv,
         const std::vector<std::pair<std::string, std::string>>& env = {},
-        std::vector<int> allowed = {0});
+        std::vector<int> allowed = {0}, const std::string& output = "/dev/null");
 
 double median(std::vector<double> v);
 

@@ -41,7 +41,7 @@ bool containsFolded(std::string_view text, std::string_view foldedWord) {
   return false;
 }
 
-std::size_t aproposThreads() {
+std::size_t workerThreads() {
   if (std::optional<std::string> value = platform::current().getEnv("QUIBBET_THREADS")) {
     if (std::optional<std::int32_t> n = parseWhole(*value); n && *n > 0) {
       return static_cast<std::size_t>(*n);

@@ -18,9 +18,9 @@ namespace quibbet::Lookup {
 // Latin-1, without a folded copy of the text.
 bool containsFolded(std::string_view text, std::string_view foldedWord);
 
-// The threads to use: QUIBBET_THREADS when it is a positive whole number,
-// else one per core, at most 16.
-std::size_t aproposThreads();
+// The threads that -k and -s use: QUIBBET_THREADS when it is a positive
+// whole number, else one per core, at most 16.
+std::size_t workerThreads();
 
 // The matching entries of `specs`, in listing order. `missing` is called,
 // in index order, for every entry whose file does not exist; the first

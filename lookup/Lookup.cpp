@@ -6,6 +6,7 @@
 #include "lookup/Arguments.h"
 #include "lookup/Output.h"
 #include "lookup/Ranking.h"
+#include "lookup/Search.h"
 #include "lookup/StoreCheck.h"
 #include "lookup/StoreView.h"
 #include "platform/Platform.h"
@@ -90,9 +91,7 @@ class Session {
 
   void search(const std::string& pattern, const std::string& modulePattern) {
     std::vector<std::string> shown;
-    IndexSearch index(pattern, modulePattern);
-    store_.readIndexInPieces([&](std::string_view lines) { index.feed(lines); });
-    for (const EntrySpec& spec : index.results()) {
+    for (const EntrySpec& spec : searchIndex(store_, pattern, modulePattern, workerThreads())) {
       shown.push_back(QuibbetDatabase::show(spec));
     }
     if (shown.empty()) throw NotFound{"nothing matches " + pattern};
@@ -102,7 +101,7 @@ class Session {
   void apropos(const std::string& word) {
     bool missing = false;
     std::vector<EntrySpec> found =
-        aproposSearch(store_, store_.specs(), word, aproposThreads(), [&](const EntrySpec& spec) {
+        aproposSearch(store_, store_.specs(), word, workerThreads(), [&](const EntrySpec& spec) {
           reportMissing(spec);
           missing = true;
         });

@@ -1,6 +1,7 @@
 #include "lookup/Ranking.h"
 
 #include <algorithm>
+#include <iterator>
 #include <tuple>
 
 #include "support/Failure.h"
@@ -143,6 +144,12 @@ void IndexSearch::feed(std::string_view lines) {
       hits_.push_back({*r, {std::string(module), std::string(name)}});
     }
   }
+}
+
+void IndexSearch::merge(IndexSearch&& other) {
+  hits_.insert(hits_.end(), std::make_move_iterator(other.hits_.begin()),
+               std::make_move_iterator(other.hits_.end()));
+  other.hits_.clear();
 }
 
 std::vector<EntrySpec> IndexSearch::results() {

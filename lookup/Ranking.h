@@ -59,6 +59,9 @@ class IndexSearch {
   // without a comma, as reading the index does.
   void feed(std::string_view lines);
 
+  // Takes over what another search of the same pattern found.
+  void merge(IndexSearch&& other);
+
   // What was found, best first.
   std::vector<EntrySpec> results();
 

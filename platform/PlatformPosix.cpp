@@ -87,7 +87,6 @@ class PosixPlatform final : public Platform {
     struct stat st;
     const ClosedAtExit file{openForReading(host, st)};
     std::string buffer(std::size_t{1} << 18, '\0');
-    std::string text;
     std::size_t used = 0;
     for (;;) {
       if (used == buffer.size()) buffer.resize(buffer.size() * 2);  // a line longer than it
@@ -105,10 +104,9 @@ class PosixPlatform final : public Platform {
         if (lf == nullptr) continue;
         cut = static_cast<const char*>(lf) - buffer.data() + 1;
       }
-      text.assign(buffer.data(), cut);
-      const bool stopped = std::memchr(text.data(), 26, text.size()) != nullptr;
-      textFromFileBytes(text);
-      if (!text.empty()) piece(text);
+      const bool stopped = std::memchr(buffer.data(), 26, cut) != nullptr;
+      const std::size_t length = textFromFileBytes(buffer.data(), cut);
+      if (length > 0) piece(std::string_view(buffer.data(), length));
       if (end || stopped) return;
       std::memmove(buffer.data(), buffer.data() + cut, used - cut);
       used -= cut;

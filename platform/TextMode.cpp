@@ -5,13 +5,16 @@
 namespace quibbet::platform {
 
 void textFromFileBytes(std::string& bytes) {
-  if (const void* eof = std::memchr(bytes.data(), 26, bytes.size())) {
-    bytes.resize(static_cast<const char*>(eof) - bytes.data());
+  bytes.resize(textFromFileBytes(bytes.data(), bytes.size()));
+}
+
+std::size_t textFromFileBytes(char* const begin, std::size_t size) {
+  if (const void* eof = std::memchr(begin, 26, size)) {
+    size = static_cast<std::size_t>(static_cast<const char*>(eof) - begin);
   }
-  char* const begin = bytes.data();
-  char* const end = begin + bytes.size();
-  char* cr = static_cast<char*>(std::memchr(begin, '\r', bytes.size()));
-  if (cr == nullptr) return;
+  char* const end = begin + size;
+  char* cr = static_cast<char*>(std::memchr(begin, '\r', size));
+  if (cr == nullptr) return size;
   // Compact from the first CR on: copy runs between CRs, dropping a CR only
   // when an LF follows it.
   char* out = cr;
@@ -25,7 +28,7 @@ void textFromFileBytes(std::string& bytes) {
     out += n;
     in = runEnd;
   }
-  bytes.resize(out - begin);
+  return static_cast<std::size_t>(out - begin);
 }
 
 std::string fileBytesFromText(std::string_view text) {

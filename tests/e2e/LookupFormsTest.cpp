@@ -1,5 +1,6 @@
 // Every form of quibbet-lookup against stores of every shape, on both
 // builds, and a full disk under every form natively.
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -131,6 +132,35 @@ TEST(LookupForms, EveryFormOnEveryStore) {
       EXPECT_EQ(r.out, lines(kWindows && form.windowsOut ? *form.windowsOut : form.out)) << label;
       EXPECT_EQ(r.err, errLines(form.err)) << label;
     }
+  }
+}
+
+// Apropos reads the entry files on many threads: the same bytes on one.
+TEST(LookupForms, AproposGivesTheSameOutputOnOneThreadAndOnMany) {
+  Sandbox box;
+  std::map<std::string, std::string> files;
+  for (int m = 0; m < 6; ++m) {
+    std::string text;
+    for (int e = 0; e < 80; ++e) {
+      text += "f";
+      text += std::to_string((e * 37) % 80);
+      text += e % 4 ? " x\n  a Word here\n" : " x\n  none\n";
+    }
+    files[std::string("M").append(std::to_string(m))] = text;
+  }
+  importFiles(box, files);
+  fs::remove(box.root() / "db/M2/f3");
+  fs::remove(box.root() / "db/M4/f70");
+  RunResult one = box.lookup({"-k", "word"}, {{"QUIBBET_THREADS", "1"}});
+  EXPECT_EQ(one.status, 0);
+  EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), 6 * 60 - 2);
+  EXPECT_EQ(one.err, errLines({"the index lists M2.f3 but its file is missing",
+                               "the index lists M4.f70 but its file is missing"}));
+  for (const char* threads : {"2", "8", "16"}) {
+    RunResult many = box.lookup({"-k", "word"}, {{"QUIBBET_THREADS", threads}});
+    EXPECT_EQ(many.status, one.status) << threads;
+    EXPECT_EQ(many.out, one.out) << threads;
+    EXPECT_EQ(many.err, one.err) << threads;
   }
 }
 
