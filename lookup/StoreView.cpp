@@ -26,12 +26,15 @@ std::vector<EntrySpec> firstOfEach(std::vector<EntrySpec> specs) {
   for (std::size_t k = 1; k < order.size(); ++k) {
     if (key(order[k]) == key(order[k - 1])) repeated[order[k]] = true;
   }
-  std::vector<EntrySpec> unique;
-  unique.reserve(specs.size());
+  // In place: a second list of a large index would double its memory.
+  std::size_t kept = 0;
   for (std::size_t i = 0; i < specs.size(); ++i) {
-    if (!repeated[i]) unique.push_back(std::move(specs[i]));
+    if (repeated[i]) continue;
+    if (kept != i) specs[kept] = std::move(specs[i]);
+    ++kept;
   }
-  return unique;
+  specs.resize(kept);
+  return specs;
 }
 
 }  // namespace
