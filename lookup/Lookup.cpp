@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "lookup/Apropos.h"
+#include "quibbet/Version.h"
 #include "lookup/Arguments.h"
 #include "lookup/Output.h"
 #include "lookup/Ranking.h"
@@ -18,8 +19,6 @@
 namespace quibbet::Lookup {
 
 namespace {
-
-constexpr std::string_view kVersion = "0.1.0";
 
 // A name as messages show it: quoted when it is empty or blank, so that
 // the reader sees there is nothing there.
@@ -157,7 +156,7 @@ int run(const std::string& program, const Options& options) {
     return 0;
   }
   if (options.version) {
-    print("quibbet-lookup " + std::string(kVersion) + "\n");
+    print("quibbet-lookup " QUIBBET_VERSION "\n");
     return 0;
   }
   Session session(program, options, storeDirectory());
