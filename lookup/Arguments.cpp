@@ -20,6 +20,8 @@ const std::string_view kUsage =
     "  -1                         lists one name per line\n"
     "  -C                         lists packed into lines, also in a pipe\n"
     "  -w, --width N              the width of packed lists\n"
+    "      --format=FORMAT        text (the default), tsv or json, for every form\n"
+    "      --no-pager             never page, also on a terminal\n"
     "  -h, --help                 this text\n"
     "      --version              the version\n"
     "\n"
@@ -41,7 +43,8 @@ std::optional<std::int32_t> parseWhole(std::string_view text) {
 
 Options parseArguments(const std::vector<std::string>& args) {
   Options options;
-  std::optional<std::string> width;
+  std::optional<std::string> width, format;
+  bool noPager = false;
   CLI::App app;
   app.set_help_flag();  // our own --help, with our own text
   app.allow_extras(true);
@@ -50,6 +53,8 @@ Options parseArguments(const std::vector<std::string>& args) {
   app.add_option("-k,--apropos", options.apropos);
   app.add_option("-w,--width", width);
   app.add_flag("--check", options.check);
+  app.add_option("--format", format);
+  app.add_flag("--no-pager", noPager);
   app.add_flag("-h,--help", options.help);
   app.add_flag("--version", options.version);
   // The last of -1 and -C wins, as in ls.
@@ -77,6 +82,18 @@ Options parseArguments(const std::vector<std::string>& args) {
     options.width = parseWhole(*width);
     if (!options.width) throw UsageError{"the width must be a whole number: " + *width};
   }
+  if (format) {
+    if (*format == "text") {
+      options.format = Format::Text;
+    } else if (*format == "tsv") {
+      options.format = Format::Tsv;
+    } else if (*format == "json") {
+      options.format = Format::Json;
+    } else {
+      throw UsageError{"the format must be text, tsv or json: " + *format};
+    }
+  }
+  options.pager = !noPager;
   if (options.search && options.apropos)
     throw UsageError{"--search and --apropos exclude each other"};
   if (options.modulePattern && !options.search) throw UsageError{"--module needs --search"};

@@ -14,12 +14,18 @@ namespace quibbet::Lookup {
 // is a terminal and one name per line otherwise, unless forced.
 enum class Layout { Automatic, OnePerLine, Packed };
 
+// What standard output gets: text for people, or one result per line with
+// tab-separated fields, or one JSON document, for tools.
+enum class Format { Text, Tsv, Json };
+
 struct Options {
   std::optional<std::string> search;
   std::optional<std::string> modulePattern;
   std::optional<std::string> apropos;
   std::optional<std::int32_t> width;
   Layout layout = Layout::Automatic;
+  Format format = Format::Text;
+  bool pager = true;
   bool check = false;
   bool help = false;
   bool version = false;

@@ -6,6 +6,7 @@
 #include "quibbet/Version.h"
 #include "lookup/Arguments.h"
 #include "lookup/Output.h"
+#include "lookup/Pager.h"
 #include "lookup/Ranking.h"
 #include "lookup/Search.h"
 #include "lookup/StoreCheck.h"
@@ -45,15 +46,20 @@ NotFound notFound(StoreView& store, const std::string& message, const std::strin
 
 class Session {
  public:
+  // What the form printed, for the pager or standard output at the end.
+  const std::string& output() const { return out_; }
+
   Session(std::string program, const Options& options, std::string dir)
-      : program_(std::move(program)), style_(listStyle(options)), store_(std::move(dir)) {}
+      : program_(std::move(program)),
+        render_(options.format, listStyle(options)),
+        store_(std::move(dir)) {}
 
   void listModules() {
     std::vector<std::string> modules = store_.modules();
     if (modules.empty()) {
       throw NotFound{"the store at " + platform::shownPath(store_.dir()) + " holds no modules"};
     }
-    print(layOut(style_, modules));
+    print(render_.names(modules));
   }
 
   // MODULE lists the module's names; otherwise the argument is an entry as
@@ -63,7 +69,7 @@ class Session {
     if (shown != argument) throw NotFound{"no module named " + shown};
     if (std::optional<std::vector<std::string>> names = store_.moduleNames(argument)) {
       if (names->empty()) throw NotFound{"no entry in module " + argument};
-      print(layOut(style_, *names));
+      print(render_.names(*names));
       return;
     }
     if (std::optional<EntrySpec> spec = store_.resolveQualified(argument)) {
@@ -78,7 +84,7 @@ class Session {
     if (quotedIfBlank(module) != module) throw NotFound{"no module named " + quotedIfBlank(module)};
     if (quotedIfBlank(name) == name) {
       if (std::optional<std::string> text = store_.readEntry({module, name})) {
-        print(*text);
+        print(render_.entry({module, name}, *text));
         return;
       }
     }
@@ -89,12 +95,9 @@ class Session {
   }
 
   void search(const std::string& pattern, const std::string& modulePattern) {
-    std::vector<std::string> shown;
-    for (const EntrySpec& spec : searchIndex(store_, pattern, modulePattern, workerThreads())) {
-      shown.push_back(QuibbetDatabase::show(spec));
-    }
-    if (shown.empty()) throw NotFound{"nothing matches " + pattern};
-    print(oneItemPerLine(shown));
+    std::vector<EntrySpec> found = searchIndex(store_, pattern, modulePattern, workerThreads());
+    if (found.empty()) throw NotFound{"nothing matches " + pattern};
+    print(render_.results(found));
   }
 
   void apropos(const std::string& word) {
@@ -105,24 +108,20 @@ class Session {
           missing = true;
         });
     if (found.empty()) throw NotFound{missing ? "" : "nothing matches " + word};
-    std::vector<std::string> shown;
-    for (const EntrySpec& spec : found) shown.push_back(QuibbetDatabase::show(spec));
-    print(oneItemPerLine(shown));
+    print(render_.results(found));
   }
 
   // Exit status 1 when anything is found.
   int check() {
     std::vector<Finding> findings = checkStore(store_);
-    std::string out;
-    for (const Finding& f : findings) out.append(findingText(f)).push_back('\n');
-    print(out);
+    if (!findings.empty() || render_.listsEmpty()) print(render_.findings(findings));
     return findings.empty() ? 0 : 1;
   }
 
  private:
   void printEntry(const EntrySpec& spec) {
     if (std::optional<std::string> text = store_.readEntry(spec)) {
-      print(*text);
+      print(render_.entry(spec, *text));
       return;
     }
     reportMissing(spec);
@@ -135,9 +134,12 @@ class Session {
                                            " but its file is missing\n");
   }
 
+  void print(std::string_view text) { out_.append(text); }
+
   std::string program_;
-  ListStyle style_;
+  Renderer render_;
   StoreView store_;
+  std::string out_;
 };
 
 // The store directory, refused when empty as the importer refuses it.
@@ -151,17 +153,20 @@ std::string storeDirectory() {
 }
 
 int run(const std::string& program, const Options& options) {
+  platform::Platform& host = platform::current();
   if (options.help) {
-    print(kUsage);
+    host.writeStandardOutput(kUsage);
     return 0;
   }
   if (options.version) {
-    print("quibbet-lookup " QUIBBET_VERSION "\n");
+    host.writeStandardOutput("quibbet-lookup " QUIBBET_VERSION "\n");
     return 0;
   }
   Session session(program, options, storeDirectory());
-  if (options.check) return session.check();
-  if (options.search) {
+  int status = 0;
+  if (options.check) {
+    status = session.check();
+  } else if (options.search) {
     session.search(*options.search, options.modulePattern.value_or(""));
   } else if (options.apropos) {
     session.apropos(*options.apropos);
@@ -172,7 +177,8 @@ int run(const std::string& program, const Options& options) {
   } else {
     session.entry(options.positional[0], options.positional[1]);
   }
-  return 0;
+  if (!session.output().empty()) deliver(options, session.output());
+  return status;
 }
 
 }  // namespace

@@ -1,9 +1,15 @@
 #include "lookup/Output.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/Platform.h"
+#include "support/DisplayText.h"
 #include "support/Utils.h"
 
 namespace quibbet::Lookup {
+
+using QuibbetDatabase::EntrySpec;
+using Json = nlohmann::ordered_json;
 
 ListStyle listStyle(const Options& options) {
   platform::Platform& host = platform::current();
@@ -33,6 +39,120 @@ std::string oneItemPerLine(const std::vector<std::string>& items) {
   return out;
 }
 
-void print(std::string_view text) { platform::current().writeStandardOutput(text); }
+std::string tsvField(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '\t') {
+      out.append("\\t");
+    } else if (c == '\n') {
+      out.append("\\n");
+    } else if (c == '\\') {
+      out.append("\\\\");
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::string jsonString(std::string_view bytes) { return Json(DisplayText::toUtf8(bytes)).dump(); }
+
+namespace {
+
+Json text(std::string_view bytes) { return Json(DisplayText::toUtf8(bytes)); }
+
+std::string document(const Json& json) { return json.dump() + "\n"; }
+
+std::string tsvLine(std::initializer_list<std::string_view> fields) {
+  std::string line;
+  bool first = true;
+  for (std::string_view field : fields) {
+    if (!first) line.push_back('\t');
+    first = false;
+    line.append(tsvField(field));
+  }
+  line.push_back('\n');
+  return line;
+}
+
+}  // namespace
+
+std::string Renderer::names(const std::vector<std::string>& names) const {
+  if (format_ == Format::Text) return layOut(style_, names);
+  if (format_ == Format::Json) {
+    Json array = Json::array();
+    for (const std::string& name : names) array.push_back(text(name));
+    return document(array);
+  }
+  std::string out;
+  for (const std::string& name : names) out.append(tsvField(name)).push_back('\n');
+  return out;
+}
+
+std::string Renderer::results(const std::vector<EntrySpec>& specs) const {
+  std::string out;
+  if (format_ == Format::Json) {
+    Json array = Json::array();
+    for (const EntrySpec& spec : specs) {
+      array.push_back({{"module", text(spec.specModule)},
+                       {"name", text(spec.specFunction)},
+                       {"shown", text(QuibbetDatabase::show(spec))}});
+    }
+    return document(array);
+  }
+  for (const EntrySpec& spec : specs) {
+    const std::string shown = QuibbetDatabase::show(spec);
+    if (format_ == Format::Text) {
+      out.append(shown).push_back('\n');
+    } else {
+      out.append(tsvLine({spec.specModule, spec.specFunction, shown}));
+    }
+  }
+  return out;
+}
+
+std::string Renderer::entry(const EntrySpec& spec, std::string_view body) const {
+  if (format_ == Format::Text) return std::string(body);
+  if (format_ == Format::Json) {
+    return document(Json{{"module", text(spec.specModule)},
+                         {"name", text(spec.specFunction)},
+                         {"text", text(body)}});
+  }
+  return tsvLine({spec.specModule, spec.specFunction, body});
+}
+
+std::string Renderer::findings(const std::vector<Finding>& findings) const {
+  std::string out;
+  Json array = Json::array();
+  for (const Finding& f : findings) {
+    // A case finding names every spelling; tools get one record each.
+    std::vector<EntrySpec> specs{f.spec};
+    if (f.kind == "case") {
+      specs.clear();
+      for (const std::string& twin : f.twinNames) {
+        specs.push_back(f.spec.specFunction.empty() ? EntrySpec{twin, ""}
+                                                    : EntrySpec{f.spec.specModule, twin});
+      }
+    }
+    if (format_ == Format::Text) {
+      out.append(findingText(f)).push_back('\n');
+      continue;
+    }
+    for (const EntrySpec& spec : specs) {
+      const std::string module = f.kind == "index" ? "" : spec.specModule;
+      if (format_ == Format::Json) {
+        Json record{{"kind", f.kind}, {"module", text(module)}, {"name", text(spec.specFunction)}};
+        if (f.kind == "index") record["line"] = f.line;
+        array.push_back(std::move(record));
+      } else if (f.kind == "index") {
+        out.append(tsvLine({f.kind, module, spec.specFunction, std::to_string(f.line)}));
+      } else {
+        out.append(tsvLine({f.kind, module, spec.specFunction}));
+      }
+    }
+  }
+  return format_ == Format::Json ? document(array) : out;
+}
 
 }  // namespace quibbet::Lookup

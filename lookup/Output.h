@@ -1,6 +1,7 @@
-// Everything quibbet-lookup prints on standard output goes through here:
-// lists laid out for a terminal or a pipe, texts as they are stored. Every
-// write is checked (the platform throws its failure).
+// Everything quibbet-lookup prints on standard output is made here: lists
+// laid out for a terminal or a pipe, texts as they are stored, and the same
+// results as tab-separated lines or JSON for tools. Printing goes through
+// the platform, which checks every write.
 #pragma once
 
 #include <cstdint>
@@ -9,11 +10,13 @@
 #include <vector>
 
 #include "lookup/Arguments.h"
+#include "lookup/StoreCheck.h"
+#include "store/QuibbetDatabase.h"
 
 namespace quibbet::Lookup {
 
 struct ListStyle {
-  bool packed;         // packed into lines of `width`, else one per line
+  bool packed;  // packed into lines of `width`, else one per line
   std::int32_t width;
 };
 
@@ -27,6 +30,31 @@ std::string layOut(const ListStyle& style, const std::vector<std::string>& words
 // One item per line, always (search and apropos results).
 std::string oneItemPerLine(const std::vector<std::string>& items);
 
-void print(std::string_view text);
+// A field of a tab-separated line: tab, line feed and backslash written as
+// \t, \n and \\.
+std::string tsvField(std::string_view text);
+
+// A JSON string of stored bytes: UTF-8 where they are valid UTF-8, else
+// Latin-1, so that the document is always valid JSON.
+std::string jsonString(std::string_view bytes);
+
+// The renderings of each kind of result in a format. Text keeps the forms
+// people read; tsv gives one result per line; json one document.
+class Renderer {
+ public:
+  Renderer(Format format, ListStyle style) : format_(format), style_(style) {}
+
+  std::string names(const std::vector<std::string>& names) const;
+  std::string results(const std::vector<QuibbetDatabase::EntrySpec>& specs) const;
+  std::string entry(const QuibbetDatabase::EntrySpec& spec, std::string_view text) const;
+  std::string findings(const std::vector<Finding>& findings) const;
+
+  // Whether nothing found still prints a document (JSON's empty array).
+  bool listsEmpty() const { return format_ == Format::Json; }
+
+ private:
+  Format format_;
+  ListStyle style_;
+};
 
 }  // namespace quibbet::Lookup

@@ -57,7 +57,7 @@ std::vector<Finding> checkStore(StoreView& store) {
     ++number;
     std::size_t comma = line.find(',');
     if (comma == std::string_view::npos) {
-      findings.push_back({"index", {std::string(line), ""}, number, {}});
+      findings.push_back({"index", {std::string(line), ""}, number, {}, {}});
     } else {
       EntrySpec spec{std::string(line.substr(0, comma)), std::string(line.substr(comma + 1))};
       if (modules[spec.specModule].indexed.insert(spec.specFunction).second) specs.push_back(spec);
@@ -78,26 +78,26 @@ std::vector<Finding> checkStore(StoreView& store) {
     // A file spelt in another case is this entry's file where case is
     // ignored: only reading it tells.
     if (hasFoldedTwin(view.stored, spec.specFunction) && store.readEntry(spec)) continue;
-    missing.push_back({"missing", spec, 0, {}});
+    missing.push_back({"missing", spec, 0, {}, {}});
   }
   std::set<std::string> moduleNames;
   for (const auto& [module, view] : modules) {
     moduleNames.insert(module);
     for (const std::string& name : view.stored) {
       if (!view.indexed.count(name) && !hasFoldedTwin(view.indexed, name)) {
-        stale.push_back({"stale", {module, name}, 0, {}});
+        stale.push_back({"stale", {module, name}, 0, {}, {}});
       }
     }
     std::set<std::string> all = view.indexed;
     all.insert(view.stored.begin(), view.stored.end());
     for (std::vector<std::string>& group : caseTwins(all)) {
-      Finding f{"case", {module, group.front()}, 0, {}};
+      Finding f{"case", {module, group.front()}, 0, {}, group};
       for (const std::string& name : group) f.twins.push_back(QuibbetDatabase::show({module, name}));
       twins.push_back(std::move(f));
     }
   }
   for (std::vector<std::string>& group : caseTwins(moduleNames)) {
-    twins.push_back({"case", {group.front(), ""}, 0, group});
+    twins.push_back({"case", {group.front(), ""}, 0, group, group});
   }
   auto byEntry = [](const Finding& a, const Finding& b) { return lessForListing(a.spec, b.spec); };
   for (auto* list : {&missing, &stale, &twins}) {

@@ -19,6 +19,7 @@ struct Finding {
   EntrySpec spec;    // for "case" of modules: the module alone
   std::size_t line = 0;                // for "index": its number, from 1
   std::vector<std::string> twins;      // for "case": every spelling, shown
+  std::vector<std::string> twinNames;  // for "case": every spelling, as stored
 };
 
 // The findings: index lines first, then missing, stale and case, each in

@@ -99,6 +99,19 @@ class Platform {
   // is not a terminal.
   virtual std::optional<int> standardOutputWidth() = 0;
 
+  // The height of the terminal that standard output is, or nullopt when it
+  // is not a terminal.
+  virtual std::optional<int> standardOutputHeight() = 0;
+
+  // The pager to use when the user named none: "less -FRX" where less is on
+  // the PATH (Linux); none on Windows.
+  virtual std::optional<std::string> defaultPager() = 0;
+
+  // Runs the command (through the shell: the user's own setting) with the
+  // text on its standard input and waits for it. The pager's own exit,
+  // early or not, is no failure. False when it cannot be started.
+  virtual bool runPager(const std::string& command, std::string_view text) = 0;
+
   // Writes to standard error in text mode; failures are ignored, there is
   // nowhere left to report them.
   virtual void writeStandardError(std::string_view text) = 0;

@@ -3,6 +3,7 @@
 // Files are binary here, so the C runtime's text mode is emulated.
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -283,6 +284,42 @@ class PosixPlatform final : public Platform {
       return std::nullopt;
     }
     return size.ws_col;
+  }
+
+  std::optional<int> standardOutputHeight() override {
+    struct winsize size;
+    if (!::isatty(STDOUT_FILENO) || ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 ||
+        size.ws_row == 0) {
+      return std::nullopt;
+    }
+    return size.ws_row;
+  }
+
+  std::optional<std::string> defaultPager() override {
+    const char* path = std::getenv("PATH");
+    std::string_view dirs = path ? path : "/usr/bin:/bin";
+    while (!dirs.empty()) {
+      std::size_t colon = dirs.find(':');
+      std::string dir(dirs.substr(0, colon));
+      dirs.remove_prefix(colon == std::string_view::npos ? dirs.size() : colon + 1);
+      std::string candidate = (dir.empty() ? "." : dir) + "/less";
+      if (::access(candidate.c_str(), X_OK) == 0) return std::string("less -FRX");
+    }
+    return std::nullopt;
+  }
+
+  bool runPager(const std::string& command, std::string_view text) override {
+    std::fflush(stdout);
+    std::FILE* pipe = ::popen(command.c_str(), "w");
+    if (pipe == nullptr) return false;
+    // A pager quit early closes the pipe: that ends the writing, not us.
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &previous);
+    std::fwrite(text.data(), 1, text.size(), pipe);
+    ::pclose(pipe);
+    ::sigaction(SIGPIPE, &previous, nullptr);
+    return true;
   }
 
   void writeStandardError(std::string_view text) override {

@@ -404,6 +404,24 @@ class WindowsPlatform final : public Platform {
     return info.srWindow.Right - info.srWindow.Left + 1;
   }
 
+  std::optional<int> standardOutputHeight() override {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) return std::nullopt;
+    return info.srWindow.Bottom - info.srWindow.Top + 1;
+  }
+
+  // Windows has no pager everyone has: only one the user names.
+  std::optional<std::string> defaultPager() override { return std::nullopt; }
+
+  bool runPager(const std::string& command, std::string_view text) override {
+    std::fflush(stdout);
+    std::FILE* pipe = _popen(command.c_str(), "w");
+    if (pipe == nullptr) return false;
+    std::fwrite(text.data(), 1, text.size(), pipe);
+    _pclose(pipe);
+    return true;
+  }
+
   void writeStandardError(std::string_view text) override {
     std::fwrite(text.data(), 1, text.size(), stderr);
   }

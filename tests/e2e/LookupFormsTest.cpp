@@ -6,6 +6,12 @@
 
 #include "e2e/Harness.h"
 
+#ifndef _WIN32
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 namespace quibbet::e2e {
 namespace {
 
@@ -164,6 +170,53 @@ TEST(LookupForms, AproposGivesTheSameOutputOnOneThreadAndOnMany) {
   }
 }
 
+// --format for tools: JSON always valid (Latin-1 bytes become their
+// characters), tab-separated fields with tabs, line feeds and backslashes
+// escaped.
+TEST(LookupForms, FormatsForTools) {
+  Sandbox box;
+  importFiles(box, {{"Caf\xE9", "r\xE9sum\xE9 x\n\tone\ttwo \\ three\n"}, {"M", "f\n"}});
+  box.write("db/M/old", "old\r\n");
+  const std::string cafe = "Caf\xC3\xA9", resume = "r\xC3\xA9sum\xC3\xA9";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;  // one line
+  };
+  const Case cases[] = {
+      {{"--format=json"}, 0, "[\"" + cafe + "\",\"M\"]"},
+      {{"--format", "json", "Caf\xE9"}, 0, "[\"" + resume + "\"]"},
+      {{"--format=json", "-s", "SUM"},
+       0,
+       "[{\"module\":\"" + cafe + "\",\"name\":\"" + resume + "\",\"shown\":\"" + cafe + "." +
+           resume + "\"}]"},
+      {{"--format=json", "Caf\xE9", "r\xE9sum\xE9"},
+       0,
+       "{\"module\":\"" + cafe + "\",\"name\":\"" + resume + "\",\"text\":\"" + resume +
+           " x\\n\\tone\\ttwo \\\\ three\\n\"}"},
+      {{"--format=json", "--check"}, 1, "[{\"kind\":\"stale\",\"module\":\"M\",\"name\":\"old\"}]"},
+      {{"--format=tsv", "-k", "TWO"}, 0, "Caf\xE9\tr\xE9sum\xE9\tCaf\xE9.r\xE9sum\xE9"},
+      {{"--format=tsv", "Caf\xE9.r\xE9sum\xE9"},
+       0,
+       "Caf\xE9\tr\xE9sum\xE9\tr\xE9sum\xE9 x\\n\\tone\\ttwo \\\\ three\\n"},
+      {{"--format=tsv", "--check"}, 1, "stale\tM\told"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = box.lookup(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[0] << " " << c.args.back();
+    EXPECT_EQ(r.out, lines({c.out})) << c.args.back();
+    EXPECT_EQ(r.err, "") << c.args.back();
+  }
+  fs::remove(box.root() / "db/M/old");
+  RunResult clean = box.lookup({"--format=json", "--check"});
+  EXPECT_EQ(clean.status, 0);
+  EXPECT_EQ(clean.out, lines({"[]"}));
+  RunResult wrong = box.lookup({"--format=xml"});
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_EQ(wrong.err, errLines({"the format must be text, tsv or json: xml",
+                                 "|Try '" + std::string(kLookup) + " --help'."}));
+}
+
 TEST(LookupForms, EmptyStoreDirectoryIsRefused) {
   Sandbox box;
   RunResult r = box.lookup({}, {{"QUIBBET_DATADIR", ""}});
@@ -175,6 +228,63 @@ TEST(LookupForms, EmptyStoreDirectoryIsRefused) {
 }
 
 #ifndef _WIN32
+// Runs the lookup with a pseudo-terminal of rows x 80 as its standard output
+// (standard error a pipe to nowhere) and gives what the terminal showed,
+// CR LF made LF.
+std::string inTerminal(const Sandbox& box, const std::vector<std::string>& args,
+                       const std::map<std::string, std::string>& env, int rows) {
+  struct winsize size {};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = 80;
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  if (pid == 0) {
+    if (chdir(box.root().c_str()) != 0) _exit(127);
+    setenv("QUIBBET_DATADIR", "db", 1);
+    unsetenv("PAGER");
+    unsetenv("QUIBBET_PAGER");
+    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+    std::vector<char*> argv{const_cast<char*>(lookupPath().c_str())};
+    std::string program = lookupPath();
+    argv[0] = program.data();
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  std::string shown;
+  char buffer[4096];
+  for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) shown.append(buffer, n);
+  close(master);
+  waitpid(pid, nullptr, 0);
+  std::string text;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (!(shown[i] == '\r' && i + 1 < shown.size() && shown[i + 1] == '\n')) text.push_back(shown[i]);
+  }
+  return text;
+}
+
+TEST(LookupForms, APagerOnlyOnATerminalAndOnlyForTallTexts) {
+  Sandbox box;
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += "name" + std::to_string(100 + i) + "\n\n";
+  importFiles(box, {{"Tall", text}, {"Short", "a\n\nb\n"}});
+  const std::map<std::string, std::string> pager{{"QUIBBET_PAGER", "sed s/^/paged:/"}};
+  const std::string tall = inTerminal(box, {"-1", "Tall"}, pager, 10);
+  EXPECT_EQ(tall.rfind("paged:name100\npaged:name101\n", 0), 0u) << tall;
+  EXPECT_EQ(inTerminal(box, {"-1", "Short"}, pager, 10), "a\nb\n");
+  EXPECT_EQ(inTerminal(box, {"-1", "Tall"}, pager, 40).find("paged:"), std::string::npos);
+  EXPECT_EQ(inTerminal(box, {"--no-pager", "-1", "Tall"}, pager, 10).find("paged:"), std::string::npos);
+  EXPECT_EQ(inTerminal(box, {"-1", "Tall"}, {{"QUIBBET_PAGER", ""}, {"PAGER", "sed s/^/p:/"}}, 10)
+                .find("p:"),
+            std::string::npos);
+  EXPECT_EQ(inTerminal(box, {"-1", "Tall"}, {{"PAGER", "sed s/^/second:/"}}, 10).find("second:name100"),
+            0u);
+  // A pipe never gets one.
+  RunResult piped = box.lookup({"Tall"}, {{"QUIBBET_PAGER", "sed s/^/paged:/"}});
+  EXPECT_EQ(piped.out.find("paged:"), std::string::npos);
+}
+
 // A full disk, and a closed standard output: every form ends with status 1
 // and the system's reason, never status 0 or an abort.
 TEST(LookupForms, EveryWriteIsChecked) {

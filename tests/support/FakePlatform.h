@@ -30,7 +30,11 @@ class FakePlatform final : public platform::Platform {
   std::optional<IOError> executableFailure;
   std::string standardError;
   std::string standardOutput;
-  std::optional<int> terminalWidth;
+  std::optional<int> terminalWidth;  // set: standard output is a terminal
+  int terminalHeight = 24;
+  std::optional<std::string> fallbackPager;
+  // What went to a pager: the command and the text.
+  std::vector<std::pair<std::string, std::string>> paged;
   // An errno that every write of standard output fails with.
   std::optional<int> standardOutputFailure;
 
@@ -62,6 +66,15 @@ class FakePlatform final : public platform::Platform {
   void writeStandardOutput(std::string_view text) override;
   void finishStandardOutput() override;
   std::optional<int> standardOutputWidth() override { return terminalWidth; }
+  std::optional<int> standardOutputHeight() override {
+    return terminalWidth ? std::optional<int>(terminalHeight) : std::nullopt;
+  }
+  std::optional<std::string> defaultPager() override { return fallbackPager; }
+  bool runPager(const std::string& command, std::string_view text) override {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    paged.push_back({command, std::string(text)});
+    return true;
+  }
   void writeStandardError(std::string_view text) override {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     standardError.append(text);

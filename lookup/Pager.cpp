@@ -1,0 +1,34 @@
+#include "lookup/Pager.h"
+
+#include <algorithm>
+
+#include "platform/Platform.h"
+
+namespace quibbet::Lookup {
+
+std::optional<std::string> pagerFor(const Options& options, std::string_view text) {
+  platform::Platform& host = platform::current();
+  if (!options.pager) return std::nullopt;
+  const std::optional<int> height = host.standardOutputHeight();
+  if (!height) return std::nullopt;
+  // Taller than the terminal: the prompt after it needs a line too.
+  const auto lines = std::count(text.begin(), text.end(), '\n');
+  if (lines < *height) return std::nullopt;
+  for (const char* variable : {"QUIBBET_PAGER", "PAGER"}) {
+    if (std::optional<std::string> command = host.getEnv(variable)) {
+      if (command->empty()) return std::nullopt;
+      return command;
+    }
+  }
+  return host.defaultPager();
+}
+
+void deliver(const Options& options, std::string_view text) {
+  platform::Platform& host = platform::current();
+  if (std::optional<std::string> pager = pagerFor(options, text)) {
+    if (host.runPager(*pager, text)) return;
+  }
+  host.writeStandardOutput(text);
+}
+
+}  // namespace quibbet::Lookup
