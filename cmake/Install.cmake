@@ -1,5 +1,7 @@
-# cmake --install: the static library, its public headers under
-# include/quibbet/, and a package for find_package(quibbet CONFIG).
+# cmake --install: the programs with their manual pages and shell
+# completions (component "programs"), and the static library, its public
+# headers under include/quibbet/ and a package for find_package(quibbet
+# CONFIG) (component "development").
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -12,14 +14,76 @@ set(quibbet_public_headers
 )
 foreach(header IN LISTS quibbet_public_headers)
   get_filename_component(dir ${header} DIRECTORY)
-  install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quibbet/${dir})
+  install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quibbet/${dir}
+          COMPONENT development)
 endforeach()
 
 install(TARGETS quibbet_core EXPORT quibbetTargets
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(TARGETS quibbet quibbet-lookup RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 install(EXPORT quibbetTargets NAMESPACE quibbet::
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/quibbet)
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/quibbet COMPONENT development)
+
+find_program(QUIBBET_MANDOC mandoc)
+set(quibbet_pages quibbet quibbet-lookup)
+if(WIN32)
+  # The Windows zip: both programs at its top with the README, the licence,
+  # the PowerShell completion and the manual pages as text (CR LF).
+  install(TARGETS quibbet quibbet-lookup RUNTIME DESTINATION . COMPONENT programs)
+  install(FILES README.md LICENSE completions/quibbet-lookup.ps1 DESTINATION . COMPONENT programs)
+  if(QUIBBET_MANDOC)
+    foreach(page IN LISTS quibbet_pages)
+      add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/man/${page}.txt
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+        COMMAND sh -c "${QUIBBET_MANDOC} -Tascii '${PROJECT_SOURCE_DIR}/man/${page}.1' | sed -e 's/.\x08//g' -e 's/$/\r/' > '${CMAKE_BINARY_DIR}/man/${page}.txt'"
+        DEPENDS man/${page}.1 VERBATIM)
+      list(APPEND quibbet_rendered ${CMAKE_BINARY_DIR}/man/${page}.txt)
+    endforeach()
+    add_custom_target(quibbet_manual_text ALL DEPENDS ${quibbet_rendered})
+    install(FILES ${quibbet_rendered} DESTINATION . COMPONENT programs)
+  else()
+    message(WARNING "no mandoc: the Windows package leaves out the manual pages")
+  endif()
+else()
+  install(TARGETS quibbet quibbet-lookup RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+          COMPONENT programs)
+  # Manual pages compressed as Debian wants them (no name or time inside).
+  foreach(page IN LISTS quibbet_pages)
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/man/${page}.1.gz
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+      COMMAND sh -c "gzip -9n -c '${PROJECT_SOURCE_DIR}/man/${page}.1' > '${CMAKE_BINARY_DIR}/man/${page}.1.gz'"
+      DEPENDS man/${page}.1 VERBATIM)
+    list(APPEND quibbet_compressed ${CMAKE_BINARY_DIR}/man/${page}.1.gz)
+  endforeach()
+  add_custom_target(quibbet_manual_pages ALL DEPENDS ${quibbet_compressed})
+  install(FILES ${quibbet_compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
+  install(FILES completions/quibbet-lookup.bash RENAME quibbet-lookup
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT programs)
+  install(FILES completions/_quibbet-lookup
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions COMPONENT programs)
+  install(FILES completions/quibbet-lookup.fish
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d COMPONENT programs)
+  # The package's copyright and changelog, where Debian looks for them.
+  # The licence's terms, from LICENSE, in the copyright file's indented form.
+  file(READ LICENSE quibbet_license)
+  string(FIND "${quibbet_license}" "Permission" quibbet_terms_start)
+  string(SUBSTRING "${quibbet_license}" ${quibbet_terms_start} -1 quibbet_terms)
+  string(STRIP "${quibbet_terms}" quibbet_terms)
+  string(REPLACE "\n\n" "\n.\n" quibbet_terms "${quibbet_terms}")
+  string(REPLACE "\n" "\n " quibbet_license_body "${quibbet_terms}")
+  file(WRITE ${CMAKE_BINARY_DIR}/doc/copyright
+    "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+    "Upstream-Name: quibbet\n\n"
+    "Files: *\n"
+    "Copyright: 2026 The Quibbet developers\n"
+    "License: Expat\n"
+    " ${quibbet_license_body}\n")
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/doc/changelog.gz
+    COMMAND sh -c "gzip -9n -c '${PROJECT_SOURCE_DIR}/cmake/changelog' > '${CMAKE_BINARY_DIR}/doc/changelog.gz'"
+    DEPENDS cmake/changelog VERBATIM)
+  add_custom_target(quibbet_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/doc/changelog.gz)
+  install(FILES ${CMAKE_BINARY_DIR}/doc/copyright ${CMAKE_BINARY_DIR}/doc/changelog.gz README.md
+          DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT programs)
+endif()
 
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/quibbetConfig.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/quibbetConfig.cmake
@@ -29,4 +93,4 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/quibbetConfigVersio
 install(FILES
   ${CMAKE_CURRENT_BINARY_DIR}/quibbetConfig.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/quibbetConfigVersion.cmake
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/quibbet)
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/quibbet COMPONENT development)

@@ -109,7 +109,9 @@ class Platform {
 
   // Runs the command (through the shell: the user's own setting) with the
   // text on its standard input and waits for it. The pager's own exit,
-  // early or not, is no failure. False when it cannot be started.
+  // early or not, is no failure. False when it cannot be started (on
+  // Linux also when the shell finds no such command), so that the caller
+  // writes the text itself and nothing is lost.
   virtual bool runPager(const std::string& command, std::string_view text) = 0;
 
   // Writes to standard error in text mode; failures are ignored, there is

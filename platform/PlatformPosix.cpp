@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -317,9 +318,10 @@ class PosixPlatform final : public Platform {
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGPIPE, &ignore, &previous);
     std::fwrite(text.data(), 1, text.size(), pipe);
-    ::pclose(pipe);
+    int status = ::pclose(pipe);
     ::sigaction(SIGPIPE, &previous, nullptr);
-    return true;
+    // 127: the shell found no such command, and nothing was shown.
+    return !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
   }
 
   void writeStandardError(std::string_view text) override {

@@ -418,6 +418,8 @@ class WindowsPlatform final : public Platform {
     std::FILE* pipe = _popen(command.c_str(), "w");
     if (pipe == nullptr) return false;
     std::fwrite(text.data(), 1, text.size(), pipe);
+    // 1 from cmd with nothing shown would be indistinguishable from a
+    // pager's own status: only a failed start falls back.
     _pclose(pipe);
     return true;
   }

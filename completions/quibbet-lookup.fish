@@ -1,0 +1,55 @@
+# fish completion for quibbet-lookup: options, then module names, then the
+# names of the module before, from `quibbet-lookup -1` run as typed.
+
+# The positional words before the cursor; nothing while searching.
+function __quibbet_lookup_positional
+    set -l tokens (commandline -opc)
+    set -l words
+    set -l skip 0
+    for token in $tokens[2..]
+        if test $skip -eq 1
+            set skip 0
+            continue
+        end
+        switch $token
+            case -s --search -k --apropos
+                return 1
+            case --check '--search=*' '--apropos=*'
+                return 1
+            case -m --module -w --width --format
+                set skip 1
+            case '-*'
+            case '*'
+                set -a words $token
+        end
+    end
+    for word in $words
+        echo $word
+    end
+    return 0
+end
+
+function __quibbet_lookup_names
+    set -l tokens (commandline -opc)
+    set -l words (__quibbet_lookup_positional)
+    or return
+    switch (count $words)
+        case 0
+            $tokens[1] -1 --no-pager 2>/dev/null
+        case 1
+            $tokens[1] -1 --no-pager -- $words[1] 2>/dev/null
+    end
+end
+
+complete -c quibbet-lookup -f -a '(__quibbet_lookup_names)'
+complete -c quibbet-lookup -s s -l search -x -d 'Entries whose name matches PATTERN'
+complete -c quibbet-lookup -s m -l module -x -d 'With --search: modules containing PATTERN'
+complete -c quibbet-lookup -s k -l apropos -x -d 'Entries whose text contains WORD'
+complete -c quibbet-lookup -l check -d 'The store\'s faults'
+complete -c quibbet-lookup -s 1 -d 'One name per line'
+complete -c quibbet-lookup -s C -d 'Names packed into lines'
+complete -c quibbet-lookup -s w -l width -x -d 'Width of packed lists'
+complete -c quibbet-lookup -l format -x -a 'text tsv json' -d 'Output format'
+complete -c quibbet-lookup -l no-pager -d 'Never page'
+complete -c quibbet-lookup -s h -l help -d 'Usage'
+complete -c quibbet-lookup -l version -d 'Version'
