@@ -34,7 +34,7 @@ if(WIN32)
     foreach(page IN LISTS quibbet_pages)
       add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/man/${page}.txt
         COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-        COMMAND sh -c "${QUIBBET_MANDOC} -Tascii '${PROJECT_SOURCE_DIR}/man/${page}.1' | sed -e 's/.\x08//g' -e 's/$/\r/' > '${CMAKE_BINARY_DIR}/man/${page}.txt'"
+        COMMAND sh -c "${QUIBBET_MANDOC} -Tascii '${PROJECT_SOURCE_DIR}/man/${page}.1' | sed -e 's/.\\x08//g' -e 's/$/\\r/' > '${CMAKE_BINARY_DIR}/man/${page}.txt'"
         DEPENDS man/${page}.1 VERBATIM)
       list(APPEND quibbet_rendered ${CMAKE_BINARY_DIR}/man/${page}.txt)
     endforeach()
