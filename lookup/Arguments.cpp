@@ -17,6 +17,7 @@ const std::string_view kUsage =
     "  -m, --module PATTERN       with --search: only modules containing PATTERN\n"
     "  -k, --apropos WORD         entries whose text contains WORD, any letter case\n"
     "      --check                the store's faults: missing, stale, case, index\n"
+    "      --html DIR             the whole store as a web site in DIR, with search\n"
     "  -1                         lists one name per line\n"
     "  -C                         lists packed into lines, also in a pipe\n"
     "  -w, --width N              the width of packed lists\n"
@@ -53,6 +54,7 @@ Options parseArguments(const std::vector<std::string>& args) {
   app.add_option("-k,--apropos", options.apropos);
   app.add_option("-w,--width", width);
   app.add_flag("--check", options.check);
+  app.add_option("--html", options.html);
   app.add_option("--format", format);
   app.add_flag("--no-pager", noPager);
   app.add_flag("-h,--help", options.help);
@@ -99,7 +101,10 @@ Options parseArguments(const std::vector<std::string>& args) {
   if (options.modulePattern && !options.search) throw UsageError{"--module needs --search"};
   if (options.check && (options.search || options.apropos))
     throw UsageError{"--check takes no search"};
-  if ((options.search || options.apropos || options.check) && !options.positional.empty()) {
+  if (options.html && (options.search || options.apropos || options.check))
+    throw UsageError{"--html takes no other form"};
+  if ((options.search || options.apropos || options.check || options.html) &&
+      !options.positional.empty()) {
     throw UsageError{"unexpected argument " + options.positional.front()};
   }
   if (options.positional.size() > 2) {

@@ -27,6 +27,7 @@ struct Options {
   Format format = Format::Text;
   bool pager = true;
   bool check = false;
+  std::optional<std::string> html;  // the directory to export the site to
   bool help = false;
   bool version = false;
   std::vector<std::string> positional;

@@ -5,6 +5,7 @@
 #include "lookup/Apropos.h"
 #include "quibbet/Version.h"
 #include "lookup/Arguments.h"
+#include "lookup/HtmlExport.h"
 #include "lookup/Output.h"
 #include "lookup/Pager.h"
 #include "lookup/Ranking.h"
@@ -16,6 +17,7 @@
 #include "support/Failure.h"
 #include "support/FailureReport.h"
 #include "support/Latin1.h"
+#include "support/PathUtils.h"
 
 namespace quibbet::Lookup {
 
@@ -111,6 +113,13 @@ class Session {
     print(render_.results(found));
   }
 
+  // The site, then the path of its first page.
+  void html(const std::string& dir) {
+    std::string core = platform::coreFormOfPath(dir);
+    exportHtml(store_, core, workerThreads());
+    print(platform::shownPath(PathUtils::joinPath(core, "index.html")) + "\n");
+  }
+
   // Exit status 1 when anything is found.
   int check() {
     std::vector<Finding> findings = checkStore(store_);
@@ -164,7 +173,9 @@ int run(const std::string& program, const Options& options) {
   }
   Session session(program, options, storeDirectory());
   int status = 0;
-  if (options.check) {
+  if (options.html) {
+    session.html(*options.html);
+  } else if (options.check) {
     status = session.check();
   } else if (options.search) {
     session.search(*options.search, options.modulePattern.value_or(""));

@@ -132,6 +132,10 @@ void setCurrent(Platform* platform);
 // A core path as the host shows paths, the form reports use.
 std::string shownPath(std::string_view path);
 
+// A path the user gave in the host's form (an option's value), in the
+// core's form: on Linux "/" becomes "\\"; on Windows it stays as it is.
+std::string coreFormOfPath(std::string_view path);
+
 // The command-line arguments after argv[0] that name paths, in the core's
 // form. On Windows they are taken in their wide form, wildcards expanded as
 // the C runtime's start-up does, and converted to the ANSI code page without

@@ -449,6 +449,8 @@ void setCurrent(Platform* platform) { currentPlatform = platform ? platform : &r
 
 std::string shownPath(std::string_view path) { return std::string(path); }
 
+std::string coreFormOfPath(std::string_view path) { return std::string(path); }
+
 std::vector<std::string> commandLineArguments(int, char**) {
   // The wide arguments, wildcards expanded by the C runtime exactly as its
   // narrow start-up would (the last argument asks for the expansion).

@@ -1,0 +1,35 @@
+// The one place where text from the store becomes HTML: every name, module
+// name and entry text is escaped here, and every anchor and file name is
+// built from the encoded names alone, never from the text itself.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quibbet::Lookup::Html {
+
+// UTF-8 text with & < > " ' written as character references, fit for
+// element content and quoted attribute values alike.
+std::string escape(std::string_view utf8);
+
+// Stored bytes as escaped HTML text: decoded as UTF-8 where valid, else as
+// Latin-1 (a text of many lines line by line).
+std::string text(std::string_view bytes);
+
+// The page of a module: its directory name in the store plus ".html", so
+// device names and the index's name are as safe here as there; the Latin-1
+// letters the store keeps are escaped too, so that the name is ASCII and a
+// link names the same file on every system.
+std::string pageName(std::string_view module);
+
+// The same as a link: "%" written "%25", or the browser would decode the
+// name's escapes and ask for another file.
+std::string pageHref(std::string_view module);
+
+// The id of an entry's anchor, ASCII: its encoded name after "e_", "%"
+// made "_" and a kept Latin-1 letter written "_" and its hexadecimal code
+// (the encoding leaves no "_" of its own and never escapes a kept letter,
+// so the ids stay distinct).
+std::string anchorId(std::string_view name);
+
+}  // namespace quibbet::Lookup::Html

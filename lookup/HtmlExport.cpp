@@ -1,0 +1,183 @@
+#include "lookup/HtmlExport.h"
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <exception>
+#include <map>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "lookup/Html.h"
+#include "lookup/HtmlAssets.h"
+#include "platform/Platform.h"
+#include "support/DisplayText.h"
+#include "support/PathUtils.h"
+#include "support/Utils.h"
+
+namespace quibbet::Lookup {
+
+namespace {
+
+struct ModulePage {
+  std::string module;
+  std::vector<std::string> indexed;  // index order, each once
+  std::vector<std::string> stale;    // in the directory, not in the index; sorted
+};
+
+// Scripts and styles from DIR alone: no text of the store can run.
+constexpr std::string_view kHead =
+    "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+    "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+    "script-src 'self'; style-src 'self'; img-src 'self'; base-uri 'none'; form-action "
+    "'none'\">\n"
+    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+    "<link rel=\"stylesheet\" href=\"quibbet.css\">\n"
+    "<script src=\"search.js\"></script>\n<script src=\"quibbet.js\"></script>\n";
+
+constexpr std::string_view kSearch =
+    "<div class=\"search\"><input id=\"search\" type=\"search\" placeholder=\"Search names "
+    "(press /)\" aria-label=\"Search names\" autocomplete=\"off\"><ol id=\"results\"></ol>"
+    "</div>\n";
+
+std::string pageStart(const std::string& title) {
+  std::string page(kHead);
+  page.append("<title>").append(title).append("</title>\n</head>\n<body>\n<main>\n");
+  return page;
+}
+
+constexpr std::string_view kPageEnd = "</main>\n</body>\n</html>\n";
+
+std::string entryHtml(StoreView& store, const std::string& module, const std::string& name,
+                      bool stale) {
+  std::string html = "<section id=\"" + Html::anchorId(name) + "\">\n<h2>" +
+                     Html::text(name);
+  if (stale) html.append("<span class=\"note\">stale: not in the index</span>");
+  std::optional<std::string> text = store.readEntry({module, name});
+  if (!text) html.append("<span class=\"note\">its file is missing</span>");
+  html.append("</h2>\n<pre>");
+  if (text) html.append(Html::text(*text));
+  html.append("</pre>\n</section>\n");
+  return html;
+}
+
+std::string modulePage(StoreView& store, const ModulePage& page) {
+  const std::string title = Html::text(page.module);
+  std::string html = pageStart(title + " \xE2\x80\x94 Quibbet");
+  html.append("<nav class=\"top\"><a href=\"index.html\">All modules</a></nav>\n");
+  html.append("<h1>").append(title).append("</h1>\n").append(kSearch);
+  html.append("<ul class=\"names\">\n");
+  auto tocLine = [&](const std::string& name, const char* note) {
+    html.append("<li><a href=\"#").append(Html::anchorId(name)).append("\">");
+    html.append(Html::text(name)).append("</a>").append(note).append("</li>\n");
+  };
+  for (const std::string& name : page.indexed) tocLine(name, "");
+  for (const std::string& name : page.stale) tocLine(name, " <span class=\"note\">stale</span>");
+  html.append("</ul>\n");
+  for (const std::string& name : page.indexed) html.append(entryHtml(store, page.module, name, false));
+  for (const std::string& name : page.stale) html.append(entryHtml(store, page.module, name, true));
+  html.append(kPageEnd);
+  return html;
+}
+
+std::string indexPage(const std::vector<ModulePage>& pages) {
+  std::string html = pageStart("Quibbet");
+  html.append("<h1>Modules</h1>\n").append(kSearch);
+  html.append("<table>\n<thead><tr><th>Module</th><th>Entries</th></tr></thead>\n<tbody>\n");
+  for (const ModulePage& page : pages) {
+    html.append("<tr><td><a href=\"").append(Html::pageHref(page.module)).append("\">");
+    html.append(Html::text(page.module)).append("</a></td><td class=\"count\">");
+    html.append(std::to_string(page.indexed.size() + page.stale.size())).append("</td></tr>\n");
+  }
+  html.append("</tbody>\n</table>\n").append(kPageEnd);
+  return html;
+}
+
+// Stored bytes as a JavaScript string of one character a byte, which the
+// search compares as the lookup compares bytes.
+nlohmann::json byteString(std::string_view bytes) {
+  std::string utf8;
+  for (char ch : bytes) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 0x80) {
+      utf8.push_back(ch);
+    } else {
+      utf8.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return utf8;
+}
+
+// The search's data as a script: a page opened from file:// may not fetch
+// JSON, but it may load a script beside it.
+std::string searchData(const std::vector<EntrySpec>& specs) {
+  nlohmann::json entries = nlohmann::json::array();
+  for (const EntrySpec& spec : specs) {
+    entries.push_back({byteString(spec.specModule), byteString(spec.specFunction),
+                       DisplayText::toUtf8(QuibbetDatabase::show(spec)),
+                       Html::pageHref(spec.specModule) + "#" + Html::anchorId(spec.specFunction)});
+  }
+  return "window.quibbetEntries = " + entries.dump() + ";\n";
+}
+
+}  // namespace
+
+std::size_t exportHtml(StoreView& store, const std::string& dir, std::size_t threads) {
+  platform::Platform& host = platform::current();
+  const std::vector<EntrySpec>& specs = store.specs();
+  std::map<std::string, ModulePage> byModule;
+  for (const std::string& module : store.modules()) byModule[module].module = module;
+  for (const EntrySpec& spec : specs) byModule[spec.specModule].indexed.push_back(spec.specFunction);
+  std::vector<ModulePage> pages;
+  for (const std::string& module : store.modules()) pages.push_back(std::move(byModule[module]));
+  for (ModulePage& page : pages) {
+    const std::set<std::string> indexed(page.indexed.begin(), page.indexed.end());
+    for (const std::string& name : store.moduleNames(page.module).value_or(std::vector<std::string>{})) {
+      if (!indexed.count(name)) page.stale.push_back(name);
+    }
+  }
+
+  // The directory: made when missing, refused when it is anything else.
+  Utils::makePath(dir);
+  host.listDirectory(dir);
+
+  // One module page a work item; the first failure in module order is the
+  // one reported, as on one thread.
+  std::vector<std::exception_ptr> failures(pages.size());
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  auto work = [&] {
+    for (std::size_t i; !failed && (i = next++) < pages.size();) {
+      try {
+        host.writeTextFile(PathUtils::joinPath(dir, Html::pageName(pages[i].module)),
+                           modulePage(store, pages[i]), platform::WriteMode::Buffered);
+      } catch (...) {
+        failures[i] = std::current_exception();
+        failed = true;
+      }
+    }
+  };
+  threads = std::max<std::size_t>(1, std::min(threads, pages.size()));
+  std::vector<std::thread> pool;
+  for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+  work();
+  for (std::thread& t : pool) t.join();
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+
+  const std::pair<const char*, std::string> files[] = {
+      {"quibbet.css", std::string(HtmlAssets::kStyle)},
+      {"quibbet.js", std::string(HtmlAssets::kScript)},
+      {"search.js", searchData(specs)},
+      {"index.html", indexPage(pages)},
+  };
+  for (const auto& [name, content] : files) {
+    host.writeTextFile(PathUtils::joinPath(dir, name), content, platform::WriteMode::Buffered);
+  }
+  return pages.size();
+}
+
+}  // namespace quibbet::Lookup

@@ -1,0 +1,26 @@
+// quibbet-lookup --html DIR: the whole store as a static site that opens
+// from the disk, with no server: DIR/index.html lists every module with its
+// number of entries; one page per module gives its names, then every
+// entry's text, in index order, the entries that only the directory holds
+// (stale) last; a search box on every page ranks the names as -s does.
+// Only the files named here are written (replaced when they exist); nothing
+// else in DIR is touched.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "lookup/StoreView.h"
+
+namespace quibbet::Lookup {
+
+// The files the site is made of, besides one page per module.
+inline constexpr const char* kSiteFiles[] = {"index.html", "quibbet.css", "quibbet.js",
+                                             "search.js"};
+
+// Writes the site, the module pages on `threads` threads. Returns the
+// number of modules. Throws NotFound when the store has no index, and the
+// IOError of DIR when it is not a directory or a file cannot be written.
+std::size_t exportHtml(StoreView& store, const std::string& dir, std::size_t threads);
+
+}  // namespace quibbet::Lookup
