@@ -217,6 +217,38 @@ TEST(LookupForms, FormatsForTools) {
                                  "|Try '" + std::string(kLookup) + " --help'."}));
 }
 
+// --html on both builds: the pages named by the store's encoding, the
+// files it wrote before replaced, anything else in the directory left, a
+// directory that is a file refused.
+TEST(LookupForms, HtmlExportWritesItsOwnFilesOnly) {
+  Sandbox box;
+  importFiles(box, {{"Lists", "sort x\n  <b>bold</b> & more\n"}, {"comptable", "f\n"}});
+  box.write("site/mine.txt", "kept");
+  box.write("site/index.html", "an old export");
+  RunResult r = box.lookup({"--html", hp("site")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, lines({hp("site/index.html")}));
+  std::vector<std::string> names;
+  for (const auto& [path, bytes] : box.tree("site")) names.push_back(path);
+  EXPECT_EQ(names, (std::vector<std::string>{"site/", "site/Lists.html", "site/comptabl%65.html",
+                                             "site/index.html", "site/mine.txt", "site/quibbet.css",
+                                             "site/quibbet.js", "site/search.js"}));
+  EXPECT_EQ(box.read("site/mine.txt"), "kept");
+  const std::string page = box.read("site/Lists.html");
+  EXPECT_NE(page.find("&lt;b&gt;bold&lt;/b&gt; &amp; more"), std::string::npos) << page;
+  EXPECT_EQ(page.find("<b>bold"), std::string::npos);
+  EXPECT_NE(box.read("site/index.html").find("href=\"comptabl%2565.html\""), std::string::npos);
+
+  box.write("file", "not a directory");
+  RunResult refused = box.lookup({"--html", "file"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err.rfind(std::string(kLookup) + ": file: getDirectoryContents: inappropriate type", 0),
+            0u)
+      << refused.err;
+  EXPECT_EQ(box.read("file"), "not a directory");
+}
+
 TEST(LookupForms, EmptyStoreDirectoryIsRefused) {
   Sandbox box;
   RunResult r = box.lookup({}, {{"QUIBBET_DATADIR", ""}});
