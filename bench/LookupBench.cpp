@@ -124,6 +124,9 @@ int lookupBenchmark(const fs::path& programs, const fs::path& dir, bool quick, i
   print("MODULE NAME: 10,000-entry / 100-entry module",
         pair({{lookup, "Large", "entry57"}, inStore}, {{lookup, "Small", "entry57"}, inStore}, pairs),
         "1 (no listing)");
+  const std::string site = (dir / "site").string();
+  print("--html DIR / -k needle over the store",
+        pair({{lookup, "--html", site}, inStore}, apropos, pairs), "<= 1.5");
   std::printf("memory goals: -s <= index + 16 MiB = %.1f MiB; -k <= 16 MiB + %u x largest entry\n",
               indexMiB + 16, cores);
   return 0;
