@@ -1,7 +1,5 @@
 #include "lookup/HtmlExport.h"
 
-#include <nlohmann/json.hpp>
-
 #include <atomic>
 #include <exception>
 #include <map>
@@ -94,10 +92,32 @@ std::string indexPage(const std::vector<ModulePage>& pages) {
   return html;
 }
 
+// UTF-8 text as a JSON string: quotes, backslashes and control characters
+// escaped. Written out here: a record per entry of a large store is too
+// many for a document object each.
+void appendJsonString(std::string& out, std::string_view utf8) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out.push_back('"');
+  for (char ch : utf8) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c == '"' || c == '\\') {
+      out.push_back('\\');
+      out.push_back(ch);
+    } else if (c < 0x20) {
+      out.append("\\u00").push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 15]);
+    } else {
+      out.push_back(ch);
+    }
+  }
+  out.push_back('"');
+}
+
 // Stored bytes as a JavaScript string of one character a byte, which the
 // search compares as the lookup compares bytes.
-nlohmann::json byteString(std::string_view bytes) {
+std::string byteString(std::string_view bytes) {
   std::string utf8;
+  utf8.reserve(bytes.size() + 8);
   for (char ch : bytes) {
     unsigned char c = static_cast<unsigned char>(ch);
     if (c < 0x80) {
@@ -110,16 +130,40 @@ nlohmann::json byteString(std::string_view bytes) {
   return utf8;
 }
 
+// One module's part of the search's data: a JSON record per entry of the
+// index, [module, name, shown, link].
+std::string searchRecords(const ModulePage& page) {
+  std::string records;
+  const std::string module = byteString(page.module);
+  const std::string href = Html::pageHref(page.module) + "#";
+  for (const std::string& name : page.indexed) {
+    if (!records.empty()) records.push_back(',');
+    records.push_back('[');
+    appendJsonString(records, module);
+    records.push_back(',');
+    appendJsonString(records, byteString(name));
+    records.push_back(',');
+    appendJsonString(records, DisplayText::toUtf8(QuibbetDatabase::show({page.module, name})));
+    records.push_back(',');
+    appendJsonString(records, href + Html::anchorId(name));
+    records.push_back(']');
+  }
+  return records;
+}
+
 // The search's data as a script: a page opened from file:// may not fetch
 // JSON, but it may load a script beside it.
-std::string searchData(const std::vector<EntrySpec>& specs) {
-  nlohmann::json entries = nlohmann::json::array();
-  for (const EntrySpec& spec : specs) {
-    entries.push_back({byteString(spec.specModule), byteString(spec.specFunction),
-                       DisplayText::toUtf8(QuibbetDatabase::show(spec)),
-                       Html::pageHref(spec.specModule) + "#" + Html::anchorId(spec.specFunction)});
+std::string searchData(const std::vector<std::string>& parts) {
+  std::string script = "window.quibbetEntries = [";
+  bool first = true;
+  for (const std::string& part : parts) {
+    if (part.empty()) continue;
+    if (!first) script.push_back(',');
+    first = false;
+    script.append(part);
   }
-  return "window.quibbetEntries = " + entries.dump() + ";\n";
+  script.append("];\n");
+  return script;
 }
 
 }  // namespace
@@ -127,32 +171,46 @@ std::string searchData(const std::vector<EntrySpec>& specs) {
 std::size_t exportHtml(StoreView& store, const std::string& dir, std::size_t threads) {
   platform::Platform& host = platform::current();
   const std::vector<EntrySpec>& specs = store.specs();
-  std::map<std::string, ModulePage> byModule;
-  for (const std::string& module : store.modules()) byModule[module].module = module;
-  for (const EntrySpec& spec : specs) byModule[spec.specModule].indexed.push_back(spec.specFunction);
   std::vector<ModulePage> pages;
-  for (const std::string& module : store.modules()) pages.push_back(std::move(byModule[module]));
-  for (ModulePage& page : pages) {
-    const std::set<std::string> indexed(page.indexed.begin(), page.indexed.end());
-    for (const std::string& name : store.moduleNames(page.module).value_or(std::vector<std::string>{})) {
-      if (!indexed.count(name)) page.stale.push_back(name);
+  std::map<std::string, std::size_t> pageOf;
+  for (const std::string& module : store.modules()) {
+    pageOf[module] = pages.size();
+    pages.push_back({module, {}, {}});
+  }
+  // The index lists a module's entries together, mostly: one look-up a run.
+  const std::string* lastModule = nullptr;
+  ModulePage* last = nullptr;
+  for (const EntrySpec& spec : specs) {
+    if (!lastModule || *lastModule != spec.specModule) {
+      last = &pages[pageOf.at(spec.specModule)];
+      lastModule = &spec.specModule;
     }
+    last->indexed.push_back(spec.specFunction);
   }
 
   // The directory: made when missing, refused when it is anything else.
   Utils::makePath(dir);
   host.listDirectory(dir);
 
-  // One module page a work item; the first failure in module order is the
-  // one reported, as on one thread.
+  // One module a work item: its stale names, its page, its part of the
+  // search's data. The first failure in module order is the one reported,
+  // as on one thread.
+  std::vector<std::string> records(pages.size());
   std::vector<std::exception_ptr> failures(pages.size());
   std::atomic<std::size_t> next{0};
   std::atomic<bool> failed{false};
   auto work = [&] {
     for (std::size_t i; !failed && (i = next++) < pages.size();) {
       try {
-        host.writeTextFile(PathUtils::joinPath(dir, Html::pageName(pages[i].module)),
-                           modulePage(store, pages[i]), platform::WriteMode::Buffered);
+        ModulePage& page = pages[i];
+        const std::set<std::string> indexed(page.indexed.begin(), page.indexed.end());
+        for (const std::string& name :
+             store.moduleNames(page.module).value_or(std::vector<std::string>{})) {
+          if (!indexed.count(name)) page.stale.push_back(name);
+        }
+        host.writeTextFile(PathUtils::joinPath(dir, Html::pageName(page.module)),
+                           modulePage(store, page), platform::WriteMode::Buffered);
+        records[i] = searchRecords(page);
       } catch (...) {
         failures[i] = std::current_exception();
         failed = true;
@@ -171,7 +229,7 @@ std::size_t exportHtml(StoreView& store, const std::string& dir, std::size_t thr
   const std::pair<const char*, std::string> files[] = {
       {"quibbet.css", std::string(HtmlAssets::kStyle)},
       {"quibbet.js", std::string(HtmlAssets::kScript)},
-      {"search.js", searchData(specs)},
+      {"search.js", searchData(records)},
       {"index.html", indexPage(pages)},
   };
   for (const auto& [name, content] : files) {

@@ -1,6 +1,7 @@
 #include "lookup/StoreView.h"
 
 #include <algorithm>
+#include <set>
 #include <tuple>
 
 #include "lookup/Ranking.h"
@@ -86,7 +87,11 @@ std::vector<std::string> StoreView::storeDirectoryNames() {
 std::vector<std::string> StoreView::modules() {
   std::vector<std::string> modules = storeDirectoryNames();
   if (hasIndex()) {
-    for (const EntrySpec& spec : specs()) modules.push_back(spec.specModule);
+    // Each module once before sorting: an index lists a module many times.
+    std::set<std::string_view> seen;
+    for (const EntrySpec& spec : specs()) {
+      if (seen.insert(spec.specModule).second) modules.push_back(spec.specModule);
+    }
   } else if (modules.empty()) {
     throw noIndex();
   }
