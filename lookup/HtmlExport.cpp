@@ -115,20 +115,7 @@ void appendJsonString(std::string& out, std::string_view utf8) {
 
 // Stored bytes as a JavaScript string of one character a byte, which the
 // search compares as the lookup compares bytes.
-std::string byteString(std::string_view bytes) {
-  std::string utf8;
-  utf8.reserve(bytes.size() + 8);
-  for (char ch : bytes) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (c < 0x80) {
-      utf8.push_back(ch);
-    } else {
-      utf8.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
-  return utf8;
-}
+std::string byteString(std::string_view bytes) { return DisplayText::latin1ToUtf8(bytes); }
 
 // One module's part of the search's data: a JSON record per entry of the
 // index, [module, name, shown, link].

@@ -37,6 +37,10 @@ bool isValidUtf8(std::string_view bytes) {
 
 std::string toUtf8(std::string_view bytes) {
   if (isValidUtf8(bytes)) return std::string(bytes);
+  return latin1ToUtf8(bytes);
+}
+
+std::string latin1ToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() * 2);
   for (char ch : bytes) {

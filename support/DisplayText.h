@@ -18,6 +18,9 @@ bool isValidUtf8(std::string_view bytes);
 // its Latin-1 character.
 std::string toUtf8(std::string_view bytes);
 
+// Each byte as its Latin-1 character, in UTF-8, whatever the bytes are.
+std::string latin1ToUtf8(std::string_view bytes);
+
 // The same decision line by line (each line with its line feed), so that
 // one Latin-1 line does not turn the UTF-8 lines around it into mojibake.
 std::string linesToUtf8(std::string_view bytes);

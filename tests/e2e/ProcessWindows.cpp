@@ -116,12 +116,16 @@ RunResult runProcess(const std::string& exe, const std::vector<std::string>& arg
   for (const std::string& a : args) commandLine.append(" ").append(quoteArgument(a));
   std::string env = environmentBlock(options.env);
 
+  // The child's standard handles, in either form of the start-up record.
+  auto startup = [&](auto& si) {
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = in;
+    si.hStdOutput = out;
+    si.hStdError = err;
+  };
   STARTUPINFOA si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = in;
-  si.hStdOutput = out;
-  si.hStdError = err;
+  startup(si);
   PROCESS_INFORMATION pi{};
   RunResult result;
   bool started;
@@ -130,11 +134,7 @@ RunResult runProcess(const std::string& exe, const std::vector<std::string>& arg
     std::wstring wideEnv = wideEnvironmentBlock(options.env);
     std::wstring wideExe = wideFromAnsi(exe), wideCwd = wideFromAnsi(options.cwd);
     STARTUPINFOW siw{};
-    siw.cb = sizeof siw;
-    siw.dwFlags = STARTF_USESTDHANDLES;
-    siw.hStdInput = in;
-    siw.hStdOutput = out;
-    siw.hStdError = err;
+    startup(siw);
     started = CreateProcessW(wideExe.c_str(), wideLine.data(), nullptr, nullptr, TRUE,
                              CREATE_UNICODE_ENVIRONMENT, wideEnv.data(),
                              options.cwd.empty() ? nullptr : wideCwd.c_str(), &siw, &pi);
