@@ -76,6 +76,16 @@ int openForReading(const std::string& host, struct stat& st) {
   return fd;
 }
 
+// The size of the terminal that standard output is, when it is one.
+std::optional<struct winsize> terminalSize() {
+  struct winsize size;
+  if (!::isatty(STDOUT_FILENO) || ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 ||
+      size.ws_col == 0 || size.ws_row == 0) {
+    return std::nullopt;
+  }
+  return size;
+}
+
 struct ClosedAtExit {
   int fd;
   ~ClosedAtExit() { ::close(fd); }
@@ -279,21 +289,13 @@ class PosixPlatform final : public Platform {
   }
 
   std::optional<int> standardOutputWidth() override {
-    struct winsize size;
-    if (!::isatty(STDOUT_FILENO) || ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 ||
-        size.ws_col == 0) {
-      return std::nullopt;
-    }
-    return size.ws_col;
+    if (std::optional<struct winsize> size = terminalSize()) return size->ws_col;
+    return std::nullopt;
   }
 
   std::optional<int> standardOutputHeight() override {
-    struct winsize size;
-    if (!::isatty(STDOUT_FILENO) || ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 ||
-        size.ws_row == 0) {
-      return std::nullopt;
-    }
-    return size.ws_row;
+    if (std::optional<struct winsize> size = terminalSize()) return size->ws_row;
+    return std::nullopt;
   }
 
   std::optional<std::string> defaultPager() override {
