@@ -8,11 +8,7 @@ namespace quibbet::Main {
 
 void importRun(const std::vector<std::string>& paths) {
   using QuibbetDatabase::EntrySpec;
-  const std::string dir = QuibbetDatabase::quibbetDatabasePrefix();
-  if (dir.empty()) {
-    throw IOError(IOErrorKind::InvalidArgument, "", "QUIBBET_DATADIR",
-                  "the store directory is empty");
-  }
+  const std::string dir = QuibbetDatabase::usableDatabasePrefix();
 
   std::vector<EntryFile> files;
   files.reserve(paths.size());

@@ -18,10 +18,11 @@ bool containsFolded(std::string_view text, std::string_view foldedWord) {
   if (foldedWord.size() > text.size()) return false;
   // The first character in either case, found with memchr; then the rest.
   const unsigned char first = static_cast<unsigned char>(foldedWord[0]);
-  unsigned char other = first;
-  for (int c = 0; c < 256; ++c) {
-    if (c != first && Latin1::toLower(static_cast<unsigned char>(c)) == first) other = c;
-  }
+  // A capital folds to the code 0x20 below it; nothing else folds at all.
+  const unsigned char capital = static_cast<unsigned char>(first - 0x20);
+  const unsigned char other =
+      first >= 0x20 && Latin1::isUpper(capital) && Latin1::toLower(capital) == first ? capital
+                                                                                     : first;
   const char* base = text.data();
   const std::size_t last = text.size() - foldedWord.size();
   for (std::size_t at = 0; at <= last;) {

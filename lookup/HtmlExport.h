@@ -14,10 +14,6 @@
 
 namespace quibbet::Lookup {
 
-// The files the site is made of, besides one page per module.
-inline constexpr const char* kSiteFiles[] = {"index.html", "quibbet.css", "quibbet.js",
-                                             "search.js"};
-
 // Writes the site, the module pages on `threads` threads. Returns the
 // number of modules. Throws NotFound when the store has no index, and the
 // IOError of DIR when it is not a directory or a file cannot be written.

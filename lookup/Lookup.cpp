@@ -23,13 +23,14 @@ namespace quibbet::Lookup {
 
 namespace {
 
-// A name as messages show it: quoted when it is empty or blank, so that
-// the reader sees there is nothing there.
-std::string quotedIfBlank(const std::string& name) {
-  bool blank = std::all_of(name.begin(), name.end(),
-                           [](char c) { return Latin1::isWhiteSpace(static_cast<unsigned char>(c)); });
-  return blank ? "'" + name + "'" : name;
+// An empty or blank name, which messages show quoted so that the reader
+// sees there is nothing there.
+bool isBlank(const std::string& name) {
+  return std::all_of(name.begin(), name.end(),
+                     [](char c) { return Latin1::isWhiteSpace(static_cast<unsigned char>(c)); });
 }
+
+std::string quoted(const std::string& name) { return "'" + name + "'"; }
 
 // Nothing found: the message, and the entries the user may have meant.
 NotFound notFound(StoreView& store, const std::string& message, const std::string& argument) {
@@ -67,8 +68,7 @@ class Session {
   // MODULE lists the module's names; otherwise the argument is an entry as
   // people type it.
   void moduleOrQualified(const std::string& argument) {
-    const std::string shown = quotedIfBlank(argument);
-    if (shown != argument) throw NotFound{"no module named " + shown};
+    if (isBlank(argument)) throw NotFound{"no module named " + quoted(argument)};
     if (std::optional<std::vector<std::string>> names = store_.moduleNames(argument)) {
       if (names->empty()) throw NotFound{"no entry in module " + argument};
       print(render_.names(*names));
@@ -83,16 +83,18 @@ class Session {
 
   // The entry's file alone; the module is looked at only when it is missing.
   void entry(const std::string& module, const std::string& name) {
-    if (quotedIfBlank(module) != module) throw NotFound{"no module named " + quotedIfBlank(module)};
-    if (quotedIfBlank(name) == name) {
+    if (isBlank(module)) throw NotFound{"no module named " + quoted(module)};
+    const bool blankName = isBlank(name);
+    if (!blankName) {
       if (std::optional<std::string> text = store_.readEntry({module, name})) {
         print(render_.entry({module, name}, *text));
         return;
       }
     }
     if (!store_.moduleNames(module)) throw NotFound{"no module named " + module};
-    const std::string message = "no entry named " + quotedIfBlank(name) + " in module " + module;
-    if (quotedIfBlank(name) != name) throw NotFound{message};
+    const std::string message =
+        "no entry named " + (blankName ? quoted(name) : name) + " in module " + module;
+    if (blankName) throw NotFound{message};
     throw notFound(store_, message, module + "." + name);
   }
 
@@ -151,16 +153,6 @@ class Session {
   std::string out_;
 };
 
-// The store directory, refused when empty as the importer refuses it.
-std::string storeDirectory() {
-  std::string dir = QuibbetDatabase::quibbetDatabasePrefix();
-  if (dir.empty()) {
-    throw IOError(IOErrorKind::InvalidArgument, "", "QUIBBET_DATADIR",
-                  "the store directory is empty");
-  }
-  return dir;
-}
-
 int run(const std::string& program, const Options& options) {
   platform::Platform& host = platform::current();
   if (options.help) {
@@ -171,7 +163,7 @@ int run(const std::string& program, const Options& options) {
     host.writeStandardOutput("quibbet-lookup " QUIBBET_VERSION "\n");
     return 0;
   }
-  Session session(program, options, storeDirectory());
+  Session session(program, options, QuibbetDatabase::usableDatabasePrefix());
   int status = 0;
   if (options.html) {
     session.html(*options.html);

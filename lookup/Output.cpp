@@ -56,8 +56,6 @@ std::string tsvField(std::string_view text) {
   return out;
 }
 
-std::string jsonString(std::string_view bytes) { return Json(DisplayText::toUtf8(bytes)).dump(); }
-
 namespace {
 
 Json text(std::string_view bytes) { return Json(DisplayText::toUtf8(bytes)); }

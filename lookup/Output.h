@@ -34,10 +34,6 @@ std::string oneItemPerLine(const std::vector<std::string>& items);
 // \t, \n and \\.
 std::string tsvField(std::string_view text);
 
-// A JSON string of stored bytes: UTF-8 where they are valid UTF-8, else
-// Latin-1, so that the document is always valid JSON.
-std::string jsonString(std::string_view bytes);
-
 // The renderings of each kind of result in a format. Text keeps the forms
 // people read; tsv gives one result per line; json one document.
 class Renderer {

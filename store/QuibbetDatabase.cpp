@@ -32,6 +32,15 @@ std::string quibbetDatabasePrefix() {
   return PathUtils::dirname(host.executablePath()) + "\\db";
 }
 
+std::string usableDatabasePrefix() {
+  std::string dir = quibbetDatabasePrefix();
+  if (dir.empty()) {
+    throw IOError(IOErrorKind::InvalidArgument, "", "QUIBBET_DATADIR",
+                  "the store directory is empty");
+  }
+  return dir;
+}
+
 std::string show(const EntrySpec& spec) {
   std::string text = spec.specModule;
   text.push_back('.');

@@ -42,6 +42,11 @@ inline const std::string& entContent(const Entry& entry) { return entry.entConte
 // executable-path lookup.
 std::string quibbetDatabasePrefix();
 
+// quibbetDatabasePrefix(), refused when empty with an "invalid argument"
+// IOError naming QUIBBET_DATADIR: the paths would start at the root of the
+// drive. What both programs use.
+std::string usableDatabasePrefix();
+
 // "Module.name", the name bracketed as "Module.(name)" when it holds any
 // character that is not alphanumeric.
 std::string show(const EntrySpec& spec);

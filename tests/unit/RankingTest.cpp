@@ -1,6 +1,7 @@
 // The lookup's ranks and orders, and the text tables under them.
 #include <gtest/gtest.h>
 
+#include "lookup/Apropos.h"
 #include "lookup/Ranking.h"
 #include "support/DisplayText.h"
 #include "support/Latin1.h"
@@ -37,6 +38,24 @@ TEST(Ranking, SearchOrdersByRankThenSpanThenListingOrder) {
             (std::vector<EntrySpec>{{"A", "srtby"}, {"Z", "SRTBY"}, {"A", "sortBy"}, {"a", "sortBy"},
                                     {"B", "sxortBy"}}));
   EXPECT_EQ(rankedSearch(specs, "srtby", "B"), (std::vector<EntrySpec>{{"B", "sxortBy"}}));
+}
+
+TEST(Apropos, ContainsFoldedFindsEitherCaseOfTheFirstLetter) {
+  struct Case {
+    const char* text;
+    const char* foldedWord;
+    bool found;
+  };
+  const Case cases[] = {
+      {"a Needle here", "needle", true},   {"NEEDLE", "needle", true},
+      {"needl", "needle", false},          {"\xC9t\xE9", "\xE9t\xE9", true},
+      {"\xE9T\xC9", "\xE9t\xE9", true},   {"\xD7x", "\xF7x", false},
+      {"\xF7x", "\xF7x", true},            {"@x", "`x", false},
+      {"anything", "", true},              {"nnnneedle", "needle", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(containsFolded(c.text, c.foldedWord), c.found) << c.text << " " << c.foldedWord;
+  }
 }
 
 TEST(Latin1, ListingOrderIgnoresCaseThenBreaksTiesByByte) {
