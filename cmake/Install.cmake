@@ -6,6 +6,7 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(quibbet_public_headers
+  base/Failure.h
   support/Failure.h
   support/PathUtils.h
   support/URLEncoding.h

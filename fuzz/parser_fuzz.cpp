@@ -6,7 +6,7 @@
 
 #include "Check.h"
 #include "import/DocumentParser.h"
-#include "support/Failure.h"
+#include "base/Failure.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quibbet;

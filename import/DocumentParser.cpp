@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "platform/Platform.h"
-#include "support/Failure.h"
-#include "support/Latin1.h"
+#include "base/Failure.h"
+#include "base/Latin1.h"
 #include "support/PathUtils.h"
 
 namespace quibbet::Main {

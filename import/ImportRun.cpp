@@ -2,7 +2,7 @@
 
 #include "import/DocumentParser.h"
 #include "store/QuibbetDatabase.h"
-#include "support/Failure.h"
+#include "base/Failure.h"
 
 namespace quibbet::Main {
 

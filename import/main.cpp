@@ -1,5 +1,5 @@
 // quibbet: imports documentation files into the reference store.
-#include "support/FailureReport.h"
+#include "report/FailureReport.h"
 #include "import/ImportRun.h"
 #include "platform/Platform.h"
 

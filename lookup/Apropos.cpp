@@ -1,15 +1,13 @@
 #include "lookup/Apropos.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <exception>
-#include <thread>
 
-#include "lookup/Arguments.h"
+#include "base/Latin1.h"
 #include "lookup/Ranking.h"
-#include "platform/Platform.h"
-#include "support/Latin1.h"
+#include "lookup/StoreView.h"
+#include "lookup/WorkPool.h"
 
 namespace quibbet::Lookup {
 
@@ -42,58 +40,30 @@ bool containsFolded(std::string_view text, std::string_view foldedWord) {
   return false;
 }
 
-std::size_t workerThreads() {
-  if (std::optional<std::string> value = platform::current().getEnv("QUIBBET_THREADS")) {
-    if (std::optional<std::int32_t> n = parseWhole(*value); n && *n > 0) {
-      return static_cast<std::size_t>(*n);
-    }
-  }
-  unsigned cores = std::thread::hardware_concurrency();
-  return std::clamp<std::size_t>(cores == 0 ? 1 : cores, 1, 16);
-}
-
 std::vector<EntrySpec> aproposSearch(StoreView& store, const std::vector<EntrySpec>& specs,
                                      std::string_view word, std::size_t threads,
                                      const std::function<void(const EntrySpec&)>& missing) {
-  enum class Outcome : unsigned char { NoMatch, Match, Missing, Failed };
+  enum class Outcome : unsigned char { NoMatch, Match, Missing };
   const std::string foldedWord = Latin1::folded(word);
   std::vector<Outcome> outcomes(specs.size(), Outcome::NoMatch);
-  std::vector<std::exception_ptr> failures(specs.size());
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> failed{false};
-  // Entries are claimed in index order, so when a failure stops the pool,
-  // every entry before it has been claimed and is finished by its worker.
-  auto work = [&] {
-    for (std::size_t i; !failed.load(std::memory_order_relaxed) && (i = next++) < specs.size();) {
-      try {
+  std::optional<PoolFailure> failure =
+      forEachIndex(specs.size(), threads, [&](std::size_t i, std::size_t) {
         std::optional<std::string> text = store.readEntry(specs[i]);
         if (!text) {
           outcomes[i] = Outcome::Missing;
         } else if (containsFolded(*text, foldedWord)) {
           outcomes[i] = Outcome::Match;
         }
-      } catch (...) {
-        outcomes[i] = Outcome::Failed;
-        failures[i] = std::current_exception();
-        failed = true;
-      }
-    }
-  };
-  threads = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(specs.size(), 1));
-  if (threads == 1) {
-    work();
-  } else {
-    std::vector<std::thread> pool;
-    pool.reserve(threads);
-    for (std::size_t t = 0; t < threads; ++t) pool.emplace_back(work);
-    for (std::thread& t : pool) t.join();
-  }
+      });
+  // Every entry before the failed one was searched: its missing entries
+  // are reported first, as on one thread.
+  const std::size_t end = failure ? failure->item : specs.size();
   std::vector<EntrySpec> found;
-  for (std::size_t i = 0; i < specs.size(); ++i) {
-    if (outcomes[i] == Outcome::Failed) std::rethrow_exception(failures[i]);
+  for (std::size_t i = 0; i < end; ++i) {
     if (outcomes[i] == Outcome::Missing) missing(specs[i]);
     if (outcomes[i] == Outcome::Match) found.push_back(specs[i]);
   }
+  if (failure) std::rethrow_exception(failure->error);
   std::sort(found.begin(), found.end(),
             [](const EntrySpec& a, const EntrySpec& b) { return lessForListing(a, b); });
   return found;

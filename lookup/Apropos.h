@@ -1,8 +1,8 @@
 // quibbet-lookup -k: the entries whose text contains a word, in any letter
-// case. The entry files are read and searched on a pool of threads, each
-// file read once and searched where it lies; what is found, what is
-// missing and what fails is then taken in index order, so the output is the
-// same whatever the number of threads.
+// case. The entry files are read and searched on the work pool, each file
+// read once and searched where it lies; what is found, what is missing and
+// what fails is then taken in index order, so the output is the same
+// whatever the number of threads.
 #pragma once
 
 #include <cstddef>
@@ -17,10 +17,6 @@ namespace quibbet::Lookup {
 // Whether the text holds the folded word, letters compared ignoring case as
 // Latin-1, without a folded copy of the text.
 bool containsFolded(std::string_view text, std::string_view foldedWord);
-
-// The threads that -k and -s use: QUIBBET_THREADS when it is a positive
-// whole number, else one per core, at most 16.
-std::size_t workerThreads();
 
 // The matching entries of `specs`, in listing order. `missing` is called,
 // in index order, for every entry whose file does not exist; the first

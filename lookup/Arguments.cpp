@@ -42,8 +42,10 @@ std::optional<std::int32_t> parseWhole(std::string_view text) {
   return static_cast<std::int32_t>(value);
 }
 
-Options parseArguments(const std::vector<std::string>& args) {
-  Options options;
+namespace {
+
+// The options as given, or the first usage error found.
+std::optional<std::string> parseInto(const std::vector<std::string>& args, Options& options) {
   std::optional<std::string> width, format;
   bool noPager = false;
   CLI::App app;
@@ -71,18 +73,18 @@ Options parseArguments(const std::vector<std::string>& args) {
     // The one option left without its value is the last argument.
     std::string option = args.empty() ? "" : args.back();
     if (CLI::Option* o = app.get_option_no_throw(option)) option = o->get_name();
-    throw UsageError{"option " + option + " needs a value"};
+    return "option " + option + " needs a value";
   } catch (const CLI::ParseError& e) {
-    throw UsageError{e.what()};
+    return e.what();
   }
   for (const std::string& extra : app.remaining()) {
     if (extra == "--") continue;  // the end of the options, already applied
-    if (extra.size() > 1 && extra[0] == '-') throw UsageError{"unknown option " + extra};
-    throw UsageError{"unexpected argument " + extra};
+    if (extra.size() > 1 && extra[0] == '-') return "unknown option " + extra;
+    return "unexpected argument " + extra;
   }
   if (width) {
     options.width = parseWhole(*width);
-    if (!options.width) throw UsageError{"the width must be a whole number: " + *width};
+    if (!options.width) return "the width must be a whole number: " + *width;
   }
   if (format) {
     if (*format == "text") {
@@ -92,25 +94,33 @@ Options parseArguments(const std::vector<std::string>& args) {
     } else if (*format == "json") {
       options.format = Format::Json;
     } else {
-      throw UsageError{"the format must be text, tsv or json: " + *format};
+      return "the format must be text, tsv or json: " + *format;
     }
   }
   options.pager = !noPager;
   if (options.search && options.apropos)
-    throw UsageError{"--search and --apropos exclude each other"};
-  if (options.modulePattern && !options.search) throw UsageError{"--module needs --search"};
+    return "--search and --apropos exclude each other";
+  if (options.modulePattern && !options.search) return "--module needs --search";
   if (options.check && (options.search || options.apropos))
-    throw UsageError{"--check takes no search"};
+    return "--check takes no search";
   if (options.html && (options.search || options.apropos || options.check))
-    throw UsageError{"--html takes no other form"};
+    return "--html takes no other form";
   if ((options.search || options.apropos || options.check || options.html) &&
       !options.positional.empty()) {
-    throw UsageError{"unexpected argument " + options.positional.front()};
+    return "unexpected argument " + options.positional.front();
   }
   if (options.positional.size() > 2) {
-    throw UsageError{"unexpected argument " + options.positional[2]};
+    return "unexpected argument " + options.positional[2];
   }
-  return options;
+  return std::nullopt;
+}
+
+}  // namespace
+
+ParsedArguments parseArguments(const std::vector<std::string>& args) {
+  ParsedArguments parsed;
+  parsed.usageError = parseInto(args, parsed.options);
+  return parsed;
 }
 
 }  // namespace quibbet::Lookup

@@ -33,14 +33,14 @@ struct Options {
   std::vector<std::string> positional;
 };
 
-// A command line that cannot be run: the message; the program adds the
-// hint to --help and exits with status 2.
-struct UsageError {
-  std::string message;
+// The options, or why the command line cannot be run: the message, to
+// which the program adds the hint to --help, and exits with status 2.
+struct ParsedArguments {
+  Options options;
+  std::optional<std::string> usageError;
 };
 
-// Throws UsageError.
-Options parseArguments(const std::vector<std::string>& args);
+ParsedArguments parseArguments(const std::vector<std::string>& args);
 
 // The text of --help.
 extern const std::string_view kUsage;

@@ -1,6 +1,7 @@
 #include "lookup/Html.h"
 
-#include "support/DisplayText.h"
+#include "base/DisplayText.h"
+#include "store/StoreLayout.h"
 #include "support/URLEncoding.h"
 
 namespace quibbet::Lookup::Html {
@@ -57,7 +58,7 @@ std::string ascii(std::string_view encoded, char mark) {
 }  // namespace
 
 std::string pageName(std::string_view module) {
-  return ascii(URLEncoding::urlencodeModule(module), '%') + ".html";
+  return ascii(StoreLayout::urlencodeModule(module), '%') + ".html";
 }
 
 std::string pageHref(std::string_view module) {

@@ -1,16 +1,15 @@
 #include "lookup/HtmlExport.h"
 
-#include <atomic>
-#include <exception>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
-#include <thread>
 #include <vector>
 
+#include "base/DisplayText.h"
 #include "lookup/Html.h"
 #include "lookup/HtmlAssets.h"
+#include "lookup/WorkPool.h"
 #include "platform/Platform.h"
-#include "support/DisplayText.h"
 #include "support/PathUtils.h"
 #include "support/Utils.h"
 
@@ -92,50 +91,24 @@ std::string indexPage(const std::vector<ModulePage>& pages) {
   return html;
 }
 
-// UTF-8 text as a JSON string: quotes, backslashes and control characters
-// escaped. Written out here: a record per entry of a large store is too
-// many for a document object each.
-void appendJsonString(std::string& out, std::string_view utf8) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out.push_back('"');
-  for (char ch : utf8) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (c == '"' || c == '\\') {
-      out.push_back('\\');
-      out.push_back(ch);
-    } else if (c < 0x20) {
-      out.append("\\u00").push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 15]);
-    } else {
-      out.push_back(ch);
-    }
-  }
-  out.push_back('"');
-}
-
 // Stored bytes as a JavaScript string of one character a byte, which the
 // search compares as the lookup compares bytes.
 std::string byteString(std::string_view bytes) { return DisplayText::latin1ToUtf8(bytes); }
 
 // One module's part of the search's data: a JSON record per entry of the
-// index, [module, name, shown, link].
+// index, [module, name, shown, link], the records without the array's
+// brackets.
 std::string searchRecords(const ModulePage& page) {
-  std::string records;
   const std::string module = byteString(page.module);
   const std::string href = Html::pageHref(page.module) + "#";
+  nlohmann::json records = nlohmann::json::array();
   for (const std::string& name : page.indexed) {
-    if (!records.empty()) records.push_back(',');
-    records.push_back('[');
-    appendJsonString(records, module);
-    records.push_back(',');
-    appendJsonString(records, byteString(name));
-    records.push_back(',');
-    appendJsonString(records, DisplayText::toUtf8(QuibbetDatabase::show({page.module, name})));
-    records.push_back(',');
-    appendJsonString(records, href + Html::anchorId(name));
-    records.push_back(']');
+    records.push_back({module, byteString(name),
+                       DisplayText::toUtf8(QuibbetDatabase::show({page.module, name})),
+                       href + Html::anchorId(name)});
   }
-  return records;
+  std::string text = records.dump();
+  return text.substr(1, text.size() - 2);
 }
 
 // The search's data as a script: a page opened from file:// may not fetch
@@ -160,7 +133,7 @@ std::size_t exportHtml(StoreView& store, const std::string& dir, std::size_t thr
   const std::vector<EntrySpec>& specs = store.specs();
   std::vector<ModulePage> pages;
   std::map<std::string, std::size_t> pageOf;
-  for (const std::string& module : store.modules()) {
+  for (const std::string& module : store.modules().value_or(std::vector<std::string>{})) {
     pageOf[module] = pages.size();
     pages.push_back({module, {}, {}});
   }
@@ -183,12 +156,8 @@ std::size_t exportHtml(StoreView& store, const std::string& dir, std::size_t thr
   // search's data. The first failure in module order is the one reported,
   // as on one thread.
   std::vector<std::string> records(pages.size());
-  std::vector<std::exception_ptr> failures(pages.size());
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> failed{false};
-  auto work = [&] {
-    for (std::size_t i; !failed && (i = next++) < pages.size();) {
-      try {
+  std::optional<PoolFailure> failure =
+      forEachIndex(pages.size(), threads, [&](std::size_t i, std::size_t) {
         ModulePage& page = pages[i];
         const std::set<std::string> indexed(page.indexed.begin(), page.indexed.end());
         for (const std::string& name :
@@ -198,20 +167,8 @@ std::size_t exportHtml(StoreView& store, const std::string& dir, std::size_t thr
         host.writeTextFile(PathUtils::joinPath(dir, Html::pageName(page.module)),
                            modulePage(store, page), platform::WriteMode::Buffered);
         records[i] = searchRecords(page);
-      } catch (...) {
-        failures[i] = std::current_exception();
-        failed = true;
-      }
-    }
-  };
-  threads = std::max<std::size_t>(1, std::min(threads, pages.size()));
-  std::vector<std::thread> pool;
-  for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
-  work();
-  for (std::thread& t : pool) t.join();
-  for (const std::exception_ptr& failure : failures) {
-    if (failure) std::rethrow_exception(failure);
-  }
+      });
+  if (failure) std::rethrow_exception(failure->error);
 
   const std::pair<const char*, std::string> files[] = {
       {"quibbet.css", std::string(HtmlAssets::kStyle)},

@@ -15,8 +15,9 @@
 namespace quibbet::Lookup {
 
 // Writes the site, the module pages on `threads` threads. Returns the
-// number of modules. Throws NotFound when the store has no index, and the
-// IOError of DIR when it is not a directory or a file cannot be written.
+// number of modules. Only for a store with an index (hasIndex()). Throws
+// the IOError of DIR when it is not a directory or a file cannot be
+// written.
 std::size_t exportHtml(StoreView& store, const std::string& dir, std::size_t threads);
 
 }  // namespace quibbet::Lookup

@@ -2,8 +2,9 @@
 
 #include <string_view>
 
+#include "base/Failure.h"
+#include "base/Latin1.h"
 #include "lookup/Apropos.h"
-#include "quibbet/Version.h"
 #include "lookup/Arguments.h"
 #include "lookup/HtmlExport.h"
 #include "lookup/Output.h"
@@ -12,11 +13,11 @@
 #include "lookup/Search.h"
 #include "lookup/StoreCheck.h"
 #include "lookup/StoreView.h"
+#include "lookup/WorkPool.h"
 #include "platform/Platform.h"
+#include "quibbet/Version.h"
+#include "report/FailureReport.h"
 #include "store/QuibbetDatabase.h"
-#include "support/Failure.h"
-#include "support/FailureReport.h"
-#include "support/Latin1.h"
 #include "support/PathUtils.h"
 
 namespace quibbet::Lookup {
@@ -32,8 +33,19 @@ bool isBlank(const std::string& name) {
 
 std::string quoted(const std::string& name) { return "'" + name + "'"; }
 
+// How a form ended: status 0, or 1 with a message for standard error (which
+// may be empty: the form reported what it had to on its own).
+struct Outcome {
+  int status = 0;
+  std::string message;
+};
+
+const Outcome kFound{};
+
+Outcome notFound(std::string message) { return {1, std::move(message)}; }
+
 // Nothing found: the message, and the entries the user may have meant.
-NotFound notFound(StoreView& store, const std::string& message, const std::string& argument) {
+Outcome notFound(StoreView& store, const std::string& message, const std::string& argument) {
   std::string text = message;
   std::vector<std::string> near = store.suggestions(argument);
   if (!near.empty()) {
@@ -44,7 +56,7 @@ NotFound notFound(StoreView& store, const std::string& message, const std::strin
     }
     text.append("?");
   }
-  return NotFound{text};
+  return notFound(text);
 }
 
 class Session {
@@ -57,86 +69,94 @@ class Session {
         render_(options.format, listStyle(options)),
         store_(std::move(dir)) {}
 
-  void listModules() {
-    std::vector<std::string> modules = store_.modules();
-    if (modules.empty()) {
-      throw NotFound{"the store at " + platform::shownPath(store_.dir()) + " holds no modules"};
+  Outcome listModules() {
+    std::optional<std::vector<std::string>> modules = store_.modules();
+    if (!modules) return notFound(store_.noIndexMessage());
+    if (modules->empty()) {
+      return notFound("the store at " + platform::shownPath(store_.dir()) + " holds no modules");
     }
-    print(render_.names(modules));
+    print(render_.names(*modules));
+    return kFound;
   }
 
   // MODULE lists the module's names; otherwise the argument is an entry as
   // people type it.
-  void moduleOrQualified(const std::string& argument) {
-    if (isBlank(argument)) throw NotFound{"no module named " + quoted(argument)};
+  Outcome moduleOrQualified(const std::string& argument) {
+    if (isBlank(argument)) return notFound("no module named " + quoted(argument));
     if (std::optional<std::vector<std::string>> names = store_.moduleNames(argument)) {
-      if (names->empty()) throw NotFound{"no entry in module " + argument};
+      if (names->empty()) return notFound("no entry in module " + argument);
       print(render_.names(*names));
-      return;
+      return kFound;
     }
-    if (std::optional<EntrySpec> spec = store_.resolveQualified(argument)) {
-      printEntry(*spec);
-      return;
-    }
-    throw notFound(store_, "no module named " + argument, argument);
+    if (!store_.hasIndex()) return notFound(store_.noIndexMessage());
+    if (std::optional<EntrySpec> spec = store_.resolveQualified(argument)) return printEntry(*spec);
+    return notFound(store_, "no module named " + argument, argument);
   }
 
   // The entry's file alone; the module is looked at only when it is missing.
-  void entry(const std::string& module, const std::string& name) {
-    if (isBlank(module)) throw NotFound{"no module named " + quoted(module)};
+  Outcome entry(const std::string& module, const std::string& name) {
+    if (isBlank(module)) return notFound("no module named " + quoted(module));
     const bool blankName = isBlank(name);
     if (!blankName) {
       if (std::optional<std::string> text = store_.readEntry({module, name})) {
         print(render_.entry({module, name}, *text));
-        return;
+        return kFound;
       }
     }
-    if (!store_.moduleNames(module)) throw NotFound{"no module named " + module};
+    if (!store_.moduleNames(module)) return notFound("no module named " + module);
     const std::string message =
         "no entry named " + (blankName ? quoted(name) : name) + " in module " + module;
-    if (blankName) throw NotFound{message};
-    throw notFound(store_, message, module + "." + name);
+    if (blankName) return notFound(message);
+    return notFound(store_, message, module + "." + name);
   }
 
-  void search(const std::string& pattern, const std::string& modulePattern) {
-    std::vector<EntrySpec> found = searchIndex(store_, pattern, modulePattern, workerThreads());
-    if (found.empty()) throw NotFound{"nothing matches " + pattern};
-    print(render_.results(found));
+  Outcome search(const std::string& pattern, const std::string& modulePattern) {
+    std::optional<std::vector<EntrySpec>> found =
+        searchIndex(store_.dir(), pattern, modulePattern, workerThreads());
+    if (!found) return notFound(store_.noIndexMessage());
+    if (found->empty()) return notFound("nothing matches " + pattern);
+    print(render_.results(*found));
+    return kFound;
   }
 
-  void apropos(const std::string& word) {
+  Outcome apropos(const std::string& word) {
+    if (!store_.hasIndex()) return notFound(store_.noIndexMessage());
     bool missing = false;
     std::vector<EntrySpec> found =
         aproposSearch(store_, store_.specs(), word, workerThreads(), [&](const EntrySpec& spec) {
           reportMissing(spec);
           missing = true;
         });
-    if (found.empty()) throw NotFound{missing ? "" : "nothing matches " + word};
+    if (found.empty()) return notFound(missing ? "" : "nothing matches " + word);
     print(render_.results(found));
+    return kFound;
   }
 
   // The site, then the path of its first page.
-  void html(const std::string& dir) {
+  Outcome html(const std::string& dir) {
+    if (!store_.hasIndex()) return notFound(store_.noIndexMessage());
     std::string core = platform::coreFormOfPath(dir);
     exportHtml(store_, core, workerThreads());
     print(platform::shownPath(PathUtils::joinPath(core, "index.html")) + "\n");
+    return kFound;
   }
 
-  // Exit status 1 when anything is found.
-  int check() {
-    std::vector<Finding> findings = checkStore(store_);
-    if (!findings.empty() || render_.listsEmpty()) print(render_.findings(findings));
-    return findings.empty() ? 0 : 1;
+  // Status 1, with no message, when anything is found.
+  Outcome check() {
+    std::optional<std::vector<Finding>> findings = checkStore(store_);
+    if (!findings) return notFound(store_.noIndexMessage());
+    if (!findings->empty() || render_.listsEmpty()) print(render_.findings(*findings));
+    return {findings->empty() ? 0 : 1, ""};
   }
 
  private:
-  void printEntry(const EntrySpec& spec) {
+  Outcome printEntry(const EntrySpec& spec) {
     if (std::optional<std::string> text = store_.readEntry(spec)) {
       print(render_.entry(spec, *text));
-      return;
+      return kFound;
     }
     reportMissing(spec);
-    throw NotFound{""};
+    return notFound("");
   }
 
   void reportMissing(const EntrySpec& spec) {
@@ -153,35 +173,28 @@ class Session {
   std::string out_;
 };
 
-int run(const std::string& program, const Options& options) {
+Outcome run(const std::string& program, const Options& options) {
   platform::Platform& host = platform::current();
   if (options.help) {
     host.writeStandardOutput(kUsage);
-    return 0;
+    return kFound;
   }
   if (options.version) {
     host.writeStandardOutput("quibbet-lookup " QUIBBET_VERSION "\n");
-    return 0;
+    return kFound;
   }
   Session session(program, options, QuibbetDatabase::usableDatabasePrefix());
-  int status = 0;
-  if (options.html) {
-    session.html(*options.html);
-  } else if (options.check) {
-    status = session.check();
-  } else if (options.search) {
-    session.search(*options.search, options.modulePattern.value_or(""));
-  } else if (options.apropos) {
-    session.apropos(*options.apropos);
-  } else if (options.positional.empty()) {
-    session.listModules();
-  } else if (options.positional.size() == 1) {
-    session.moduleOrQualified(options.positional[0]);
-  } else {
-    session.entry(options.positional[0], options.positional[1]);
-  }
+  const Outcome outcome = [&] {
+    if (options.html) return session.html(*options.html);
+    if (options.check) return session.check();
+    if (options.search) return session.search(*options.search, options.modulePattern.value_or(""));
+    if (options.apropos) return session.apropos(*options.apropos);
+    if (options.positional.empty()) return session.listModules();
+    if (options.positional.size() == 1) return session.moduleOrQualified(options.positional[0]);
+    return session.entry(options.positional[0], options.positional[1]);
+  }();
   if (!session.output().empty()) deliver(options, session.output());
-  return status;
+  return outcome;
 }
 
 }  // namespace
@@ -193,15 +206,15 @@ int lookupMain(const std::string& program, const std::vector<std::string>& args)
   };
   int status = 0;
   int reported = Report::runReportingFailures(program, [&] {
-    try {
-      status = run(program, parseArguments(args));
-    } catch (const UsageError& e) {
-      message(e.message);
+    ParsedArguments parsed = parseArguments(args);
+    if (parsed.usageError) {
+      message(*parsed.usageError);
       host.writeStandardError("Try '" + program + " --help'.\n");
       status = 2;
-    } catch (const NotFound& e) {
-      message(e.message);
-      status = 1;
+    } else {
+      const Outcome outcome = run(program, parsed.options);
+      message(outcome.message);
+      status = outcome.status;
     }
     // Output that the disk refuses shows at the latest here.
     host.finishStandardOutput();

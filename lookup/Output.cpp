@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/Platform.h"
-#include "support/DisplayText.h"
+#include "base/DisplayText.h"
 #include "support/Utils.h"
 
 namespace quibbet::Lookup {
@@ -126,7 +126,7 @@ std::string Renderer::findings(const std::vector<Finding>& findings) const {
   for (const Finding& f : findings) {
     // A case finding names every spelling; tools get one record each.
     std::vector<EntrySpec> specs{f.spec};
-    if (f.kind == "case") {
+    if (f.kind == FindingKind::Case) {
       specs.clear();
       for (const std::string& twin : f.twinNames) {
         specs.push_back(f.spec.specFunction.empty() ? EntrySpec{twin, ""}
@@ -137,16 +137,18 @@ std::string Renderer::findings(const std::vector<Finding>& findings) const {
       out.append(findingText(f)).push_back('\n');
       continue;
     }
+    const std::string_view kind = kindName(f.kind);
+    const bool index = f.kind == FindingKind::Index;
     for (const EntrySpec& spec : specs) {
-      const std::string module = f.kind == "index" ? "" : spec.specModule;
+      const std::string module = index ? "" : spec.specModule;
       if (format_ == Format::Json) {
-        Json record{{"kind", f.kind}, {"module", text(module)}, {"name", text(spec.specFunction)}};
-        if (f.kind == "index") record["line"] = f.line;
+        Json record{{"kind", kind}, {"module", text(module)}, {"name", text(spec.specFunction)}};
+        if (index) record["line"] = f.line;
         array.push_back(std::move(record));
-      } else if (f.kind == "index") {
-        out.append(tsvLine({f.kind, module, spec.specFunction, std::to_string(f.line)}));
+      } else if (index) {
+        out.append(tsvLine({kind, module, spec.specFunction, std::to_string(f.line)}));
       } else {
-        out.append(tsvLine({f.kind, module, spec.specFunction}));
+        out.append(tsvLine({kind, module, spec.specFunction}));
       }
     }
   }

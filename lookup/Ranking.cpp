@@ -4,8 +4,8 @@
 #include <iterator>
 #include <tuple>
 
-#include "support/Failure.h"
-#include "support/Latin1.h"
+#include "base/Failure.h"
+#include "base/Latin1.h"
 
 namespace quibbet::Lookup {
 
@@ -130,20 +130,16 @@ std::vector<EntrySpec> rankedSearch(const std::vector<EntrySpec>& specs, std::st
   return ordered(hits);
 }
 
-void IndexSearch::feed(std::string_view lines) {
-  while (!lines.empty()) {
-    std::size_t end = lines.find('\n');
-    std::string_view line = lines.substr(0, end);
-    lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
-    std::size_t comma = line.find(',');
-    if (comma == std::string_view::npos) throw ProgramError("Prelude.tail: empty list");
-    std::string_view module = line.substr(0, comma);
-    if (!modulePattern_.empty() && module.find(modulePattern_) == std::string_view::npos) continue;
-    std::string_view name = line.substr(comma + 1);
-    if (std::optional<Rank> r = pattern_.rank(name)) {
-      hits_.push_back({*r, {std::string(module), std::string(name)}});
+void IndexSearch::feed(const StoreReader::IndexPiece& piece) {
+  piece.forEachLine([&](const StoreLayout::IndexLine& line) {
+    if (line.damaged()) throw ProgramError("Prelude.tail: empty list");
+    if (!modulePattern_.empty() && line.module.find(modulePattern_) == std::string_view::npos) {
+      return;
     }
-  }
+    if (std::optional<Rank> r = pattern_.rank(line.name)) {
+      hits_.push_back({*r, {std::string(line.module), std::string(line.name)}});
+    }
+  });
 }
 
 void IndexSearch::merge(IndexSearch&& other) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "store/QuibbetDatabase.h"
+#include "store/StoreReader.h"
 
 namespace quibbet::Lookup {
 
@@ -55,9 +56,9 @@ class IndexSearch {
   IndexSearch(std::string_view pattern, std::string_view modulePattern)
       : pattern_(pattern), modulePattern_(modulePattern) {}
 
-  // Whole lines. Throws ProgramError "Prelude.tail: empty list" for a line
-  // without a comma, as reading the index does.
-  void feed(std::string_view lines);
+  // Throws ProgramError "Prelude.tail: empty list" for a damaged line, as
+  // reading the index does.
+  void feed(const StoreReader::IndexPiece& piece);
 
   // Takes over what another search of the same pattern found.
   void merge(IndexSearch&& other);

@@ -1,18 +1,25 @@
 // quibbet-lookup -s: the index ranked as it is read. Pieces of whole lines
-// go from the reading thread to a pool of workers, each ranking its pieces
-// into hits of its own; the hits are then merged and ordered, so the result
-// does not depend on the number of threads.
+// go from the reading thread to the work pool, each worker ranking its
+// pieces into hits of its own; the hits are then merged and ordered, so the
+// result does not depend on the number of threads.
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
-#include "lookup/StoreView.h"
+#include "store/QuibbetDatabase.h"
 
 namespace quibbet::Lookup {
 
-std::vector<EntrySpec> searchIndex(StoreView& store, std::string_view pattern,
-                                   std::string_view modulePattern, std::size_t threads);
+using QuibbetDatabase::EntrySpec;
+
+// What matches, best first; nullopt when the store has no index. Throws
+// ProgramError "Prelude.tail: empty list" for a damaged index line.
+std::optional<std::vector<EntrySpec>> searchIndex(const std::string& dir, std::string_view pattern,
+                                                  std::string_view modulePattern,
+                                                  std::size_t threads);
 
 }  // namespace quibbet::Lookup

@@ -4,10 +4,9 @@
 #include <map>
 #include <set>
 
+#include "base/Latin1.h"
 #include "lookup/Ranking.h"
-#include "platform/Platform.h"
-#include "support/Latin1.h"
-#include "support/PathUtils.h"
+#include "store/StoreReader.h"
 
 namespace quibbet::Lookup {
 
@@ -37,33 +36,39 @@ std::vector<std::vector<std::string>> caseTwins(const std::set<std::string>& nam
 
 }  // namespace
 
-std::vector<Finding> checkStore(StoreView& store) {
+std::string_view kindName(FindingKind kind) {
+  switch (kind) {
+    case FindingKind::Index:
+      return "index";
+    case FindingKind::Missing:
+      return "missing";
+    case FindingKind::Stale:
+      return "stale";
+    case FindingKind::Case:
+      return "case";
+  }
+  return "";
+}
+
+std::optional<std::vector<Finding>> checkStore(StoreView& store) {
   std::vector<Finding> findings;
-  // The index line by line: a damaged line is a finding, not the end.
-  const std::string index = [&] {
-    std::optional<std::string> text = unlessMissing([&] {
-      return platform::current().readTextFile(PathUtils::joinPath(store.dir(), "comptable"));
-    });
-    if (!text) throw store.noIndex();
-    return *text;
-  }();
   std::map<std::string, ModuleView> modules;
   std::vector<EntrySpec> specs;
-  std::size_t number = 0;
-  for (std::size_t start = 0; start < index.size();) {
-    std::size_t end = index.find('\n', start);
-    if (end == std::string::npos) end = index.size();
-    std::string_view line(index.data() + start, end - start);
-    ++number;
-    std::size_t comma = line.find(',');
-    if (comma == std::string_view::npos) {
-      findings.push_back({"index", {std::string(line), ""}, number, {}, {}});
-    } else {
-      EntrySpec spec{std::string(line.substr(0, comma)), std::string(line.substr(comma + 1))};
-      if (modules[spec.specModule].indexed.insert(spec.specFunction).second) specs.push_back(spec);
-    }
-    start = end + 1;
-  }
+  // The index line by line: a damaged line is a finding, not the end.
+  const bool indexed =
+      StoreReader::readIndex(store.dir(), [&](const StoreReader::IndexPiece& piece) {
+        piece.forEachLine([&](const StoreLayout::IndexLine& line) {
+          if (line.damaged()) {
+            findings.push_back({FindingKind::Index, {std::string(line.text), ""}, line.number, {}, {}});
+            return;
+          }
+          EntrySpec spec{std::string(line.module), std::string(line.name)};
+          if (modules[spec.specModule].indexed.insert(spec.specFunction).second) {
+            specs.push_back(std::move(spec));
+          }
+        });
+      });
+  if (!indexed) return std::nullopt;
   for (const std::string& module : store.storeDirectoryNames()) modules[module];
   for (auto& [module, view] : modules) {
     if (std::optional<std::vector<std::string>> names = store.moduleNames(module)) {
@@ -78,26 +83,26 @@ std::vector<Finding> checkStore(StoreView& store) {
     // A file spelt in another case is this entry's file where case is
     // ignored: only reading it tells.
     if (hasFoldedTwin(view.stored, spec.specFunction) && store.readEntry(spec)) continue;
-    missing.push_back({"missing", spec, 0, {}, {}});
+    missing.push_back({FindingKind::Missing, spec, 0, {}, {}});
   }
   std::set<std::string> moduleNames;
   for (const auto& [module, view] : modules) {
     moduleNames.insert(module);
     for (const std::string& name : view.stored) {
       if (!view.indexed.count(name) && !hasFoldedTwin(view.indexed, name)) {
-        stale.push_back({"stale", {module, name}, 0, {}, {}});
+        stale.push_back({FindingKind::Stale, {module, name}, 0, {}, {}});
       }
     }
     std::set<std::string> all = view.indexed;
     all.insert(view.stored.begin(), view.stored.end());
     for (std::vector<std::string>& group : caseTwins(all)) {
-      Finding f{"case", {module, group.front()}, 0, {}, group};
+      Finding f{FindingKind::Case, {module, group.front()}, 0, {}, group};
       for (const std::string& name : group) f.twins.push_back(QuibbetDatabase::show({module, name}));
       twins.push_back(std::move(f));
     }
   }
   for (std::vector<std::string>& group : caseTwins(moduleNames)) {
-    twins.push_back({"case", {group.front(), ""}, 0, group, group});
+    twins.push_back({FindingKind::Case, {group.front(), ""}, 0, group, group});
   }
   auto byEntry = [](const Finding& a, const Finding& b) { return lessForListing(a.spec, b.spec); };
   for (auto* list : {&missing, &stale, &twins}) {
@@ -108,9 +113,10 @@ std::vector<Finding> checkStore(StoreView& store) {
 }
 
 std::string findingText(const Finding& finding) {
-  std::string text = finding.kind + ": ";
-  if (finding.kind == "index") return text + "line " + std::to_string(finding.line);
-  if (finding.kind == "case") {
+  std::string text(kindName(finding.kind));
+  text.append(": ");
+  if (finding.kind == FindingKind::Index) return text + "line " + std::to_string(finding.line);
+  if (finding.kind == FindingKind::Case) {
     for (std::size_t i = 0; i < finding.twins.size(); ++i) {
       if (i > 0) text.push_back(' ');
       text.append(finding.twins[i]);

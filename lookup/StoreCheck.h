@@ -7,24 +7,31 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lookup/StoreView.h"
 
 namespace quibbet::Lookup {
 
+enum class FindingKind { Index, Missing, Stale, Case };
+
+// "index", "missing", "stale", "case": the finding's first word.
+std::string_view kindName(FindingKind kind);
+
 struct Finding {
-  std::string kind;  // "index", "missing", "stale" or "case"
-  EntrySpec spec;    // for "case" of modules: the module alone
-  std::size_t line = 0;                // for "index": its number, from 1
-  std::vector<std::string> twins;      // for "case": every spelling, shown
-  std::vector<std::string> twinNames;  // for "case": every spelling, as stored
+  FindingKind kind;
+  EntrySpec spec;    // for Case of modules: the module alone
+  std::size_t line = 0;                // for Index: its number, from 1
+  std::vector<std::string> twins;      // for Case: every spelling, shown
+  std::vector<std::string> twinNames;  // for Case: every spelling, as stored
 };
 
 // The findings: index lines first, then missing, stale and case, each in
-// listing order. Throws NotFound when the store has no index.
-std::vector<Finding> checkStore(StoreView& store);
+// listing order; nullopt when the store has no index.
+std::optional<std::vector<Finding>> checkStore(StoreView& store);
 
 // "missing: Lists.sort", "index: line 3", "case: Lists.sort Lists.Sort".
 std::string findingText(const Finding& finding);

@@ -4,11 +4,10 @@
 #include <set>
 #include <tuple>
 
+#include "base/Failure.h"
 #include "lookup/Ranking.h"
 #include "platform/Platform.h"
-#include "support/PathUtils.h"
-#include "support/URLEncoding.h"
-#include "support/Utils.h"
+#include "store/StoreReader.h"
 
 namespace quibbet::Lookup {
 
@@ -40,51 +39,35 @@ std::vector<EntrySpec> firstOfEach(std::vector<EntrySpec> specs) {
 
 }  // namespace
 
-const std::vector<EntrySpec>& StoreView::specs() {
-  if (!specs_ && !indexMissing_) {
-    std::optional<std::vector<EntrySpec>> read =
-        unlessMissing([&] { return QuibbetDatabase::readSpecs(dir_); });
-    if (read) {
-      specs_ = firstOfEach(std::move(*read));
-    } else {
-      indexMissing_ = true;
-    }
-  }
-  if (indexMissing_) throw noIndex();
-  return *specs_;
-}
-
-void StoreView::readIndexInPieces(const std::function<void(std::string_view)>& piece) {
-  bool read = unlessMissing([&] {
-                platform::current().readTextFileInPieces(PathUtils::joinPath(dir_, "comptable"),
-                                                         piece);
-                return true;
-              }).has_value();
-  if (!read) throw noIndex();
-}
-
 bool StoreView::hasIndex() {
-  try {
-    specs();
-    return true;
-  } catch (const NotFound&) {
-    return false;
+  if (!indexRead_) {
+    std::vector<EntrySpec> read;
+    const bool found = StoreReader::readIndex(dir_, [&](const StoreReader::IndexPiece& piece) {
+      piece.forEachLine([&](const StoreLayout::IndexLine& line) {
+        if (line.damaged()) throw ProgramError("Prelude.tail: empty list");
+        read.push_back({std::string(line.module), std::string(line.name)});
+      });
+    });
+    if (found) specs_ = firstOfEach(std::move(read));
+    indexRead_ = true;
   }
+  return specs_.has_value();
+}
+
+const std::vector<EntrySpec>& StoreView::specs() {
+  if (!hasIndex()) throw ProgramError("the index is read only when it exists");
+  return *specs_;
 }
 
 std::vector<std::string> StoreView::storeDirectoryNames() {
   std::vector<std::string> names;
-  std::optional<std::vector<std::string>> listed =
-      unlessMissing([&] { return Utils::dirEntries(dir_); }, true);
-  if (!listed) return names;
-  for (const std::string& name : *listed) {
-    if (name == "comptable") continue;
-    names.push_back(URLEncoding::urldecode(name));
+  if (auto listed = StoreReader::storeDirectoryIfAny(dir_)) {
+    for (StoreReader::StoredName& name : *listed) names.push_back(std::move(name.module));
   }
   return names;
 }
 
-std::vector<std::string> StoreView::modules() {
+std::optional<std::vector<std::string>> StoreView::modules() {
   std::vector<std::string> modules = storeDirectoryNames();
   if (hasIndex()) {
     // Each module once before sorting: an index lists a module many times.
@@ -93,20 +76,19 @@ std::vector<std::string> StoreView::modules() {
       if (seen.insert(spec.specModule).second) modules.push_back(spec.specModule);
     }
   } else if (modules.empty()) {
-    throw noIndex();
+    return std::nullopt;
   }
   return sortedNames(std::move(modules));
 }
 
 std::optional<std::vector<std::string>> StoreView::moduleNames(const std::string& module) {
-  std::optional<std::vector<std::string>> names = unlessMissing(
-      [&] { return QuibbetDatabase::readModuleFunctions(dir_, module); }, true);
+  std::optional<std::vector<std::string>> names = StoreReader::moduleNamesIfAny(dir_, module);
   if (names) *names = sortedNames(std::move(*names));
   return names;
 }
 
 std::optional<std::string> StoreView::readEntry(const EntrySpec& spec) {
-  return unlessMissing([&] { return QuibbetDatabase::readDocument(dir_, spec); });
+  return StoreReader::entryTextIfAny(dir_, spec);
 }
 
 std::optional<EntrySpec> StoreView::resolveQualified(const std::string& argument) {
@@ -152,8 +134,8 @@ std::vector<std::string> StoreView::suggestions(const std::string& argument, std
   return shown;
 }
 
-NotFound StoreView::noIndex() const {
-  return NotFound{"the store at " + platform::shownPath(dir_) + " has no index; run quibbet first"};
+std::string StoreView::noIndexMessage() const {
+  return "the store at " + platform::shownPath(dir_) + " has no index; run quibbet first";
 }
 
 }  // namespace quibbet::Lookup

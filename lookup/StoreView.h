@@ -1,12 +1,11 @@
-// The store as the lookup reads it: the index and the directories, each
-// read only when a form needs it, and the names resolved the way people
-// type them. Missing things are results (nullopt, empty lists); every other
-// failure of the platform is thrown as it comes.
+// The store as the lookup reads it, through the store's reader: the index
+// and the directories, each read only when a form needs it, and the names
+// resolved the way people type them. Missing things are results (false,
+// nullopt, empty lists); every other failure of the platform is thrown as
+// it comes.
 #pragma once
 
-#include <functional>
 #include <optional>
-#include <string_view>
 #include <string>
 #include <vector>
 
@@ -16,32 +15,23 @@ namespace quibbet::Lookup {
 
 using QuibbetDatabase::EntrySpec;
 
-// Found nothing: the message (may be empty), then status 1.
-struct NotFound {
-  std::string message;
-};
-
 class StoreView {
  public:
   explicit StoreView(std::string dir) : dir_(std::move(dir)) {}
 
   const std::string& dir() const { return dir_; }
 
-  // The index's entries in index order, each once; NotFound "no index" when
-  // the index is missing. Read once.
-  const std::vector<EntrySpec>& specs();
-
-  // The index's text, fed to `piece` in pieces of whole lines as it is
-  // read; NotFound "no index" when the index is missing.
-  void readIndexInPieces(const std::function<void(std::string_view)>& piece);
-
-  // Whether the index exists (reads it).
+  // Whether the index exists; reads it the first time.
   bool hasIndex();
 
+  // The index's entries in index order, each once. Only when hasIndex().
+  // Throws ProgramError "Prelude.tail: empty list" for a damaged line.
+  const std::vector<EntrySpec>& specs();
+
   // Every module: those of the index and the store's directories (decoded;
-  // hidden names and the index left out), sorted, each once. NotFound when
+  // hidden names and the index left out), sorted, each once; nullopt when
   // the store has neither.
-  std::vector<std::string> modules();
+  std::optional<std::vector<std::string>> modules();
 
   // The decoded names in the module's directory, sorted; nullopt when the
   // module has no directory.
@@ -63,35 +53,12 @@ class StoreView {
   std::vector<std::string> storeDirectoryNames();
 
   // "the store at D has no index; run quibbet first"
-  NotFound noIndex() const;
+  std::string noIndexMessage() const;
 
  private:
   std::string dir_;
   std::optional<std::vector<EntrySpec>> specs_;
-  bool indexMissing_ = false;
+  bool indexRead_ = false;
 };
-
-// Runs f and gives its result, or nullopt when it failed because a file or
-// directory does not exist (or, with `wrongTypeIsMissing`, is of the wrong
-// type). Every other failure passes through.
-template <typename F>
-auto unlessMissing(F f, bool wrongTypeIsMissing = false) -> std::optional<decltype(f())>;
-
-}  // namespace quibbet::Lookup
-
-#include "support/Failure.h"
-
-namespace quibbet::Lookup {
-
-template <typename F>
-auto unlessMissing(F f, bool wrongTypeIsMissing) -> std::optional<decltype(f())> {
-  try {
-    return f();
-  } catch (const IOError& e) {
-    if (e.kind() == IOErrorKind::NoSuchThing) return std::nullopt;
-    if (wrongTypeIsMissing && e.kind() == IOErrorKind::InappropriateType) return std::nullopt;
-    throw;
-  }
-}
 
 }  // namespace quibbet::Lookup

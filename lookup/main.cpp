@@ -1,5 +1,5 @@
 // quibbet-lookup: lists, looks up and searches the entries of the store.
-#include "support/FailureReport.h"
+#include "report/FailureReport.h"
 #include "lookup/Lookup.h"
 #include "platform/Platform.h"
 

@@ -18,7 +18,7 @@
 
 #include "platform/Platform.h"
 #include "platform/TextMode.h"
-#include "support/Failure.h"
+#include "base/Failure.h"
 
 namespace quibbet::platform {
 

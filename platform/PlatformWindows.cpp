@@ -17,8 +17,8 @@
 
 #include "platform/Platform.h"
 #include "platform/Win32Error.h"
-#include "support/DisplayText.h"
-#include "support/Failure.h"
+#include "base/DisplayText.h"
+#include "base/Failure.h"
 
 // The C runtime's wide start-up call (msvcrt), which mingw-w64 declares
 // only for its own start-up code.

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "support/Failure.h"
+#include "base/Failure.h"
 
 namespace quibbet::platform {
 

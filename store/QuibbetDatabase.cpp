@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "base/Failure.h"
+#include "base/Latin1.h"
 #include "platform/Platform.h"
-#include "support/Failure.h"
-#include "support/Latin1.h"
+#include "store/StoreLayout.h"
+#include "store/StoreReader.h"
 #include "support/PathUtils.h"
 #include "support/URLEncoding.h"
 #include "support/Utils.h"
@@ -12,8 +14,6 @@
 namespace quibbet::QuibbetDatabase {
 
 namespace {
-
-constexpr std::string_view kIndexName = "comptable";
 
 // After a failure: nothing was created, or it cannot be removed; the first
 // failure is the one to report.
@@ -67,7 +67,7 @@ std::string show(const std::vector<EntrySpec>& specs) {
 }
 
 std::string entryPath(std::string_view dir, const EntrySpec& spec) {
-  return PathUtils::joinPath(PathUtils::joinPath(dir, URLEncoding::urlencodeModule(spec.specModule)),
+  return PathUtils::joinPath(StoreLayout::moduleDirectory(dir, spec.specModule),
                              URLEncoding::urlencode(spec.specFunction));
 }
 
@@ -93,10 +93,9 @@ void putIndexSpecs(const std::string& dir, const std::vector<EntrySpec>& specs) 
   platform::Platform& host = platform::current();
   // A leading dot keeps the temporary file out of every listing of the store;
   // the process id keeps two runs from sharing one.
-  std::string temporaryName = ".";
-  temporaryName.append(kIndexName).append("-").append(std::to_string(host.processId()));
-  const std::string temporary = PathUtils::joinPath(dir, temporaryName);
-  const std::string index = PathUtils::joinPath(dir, kIndexName);
+  const std::string temporary =
+      PathUtils::joinPath(dir, StoreLayout::temporaryIndexName(host.processId()));
+  const std::string index = StoreLayout::indexPath(dir);
   try {
     // Flushed to the disk before the rename, so that a power cut right
     // after the run cannot leave an empty index in place.
@@ -123,38 +122,30 @@ void putIndex(const std::string& dir, const std::vector<Entry>& entries) {
 }
 
 std::vector<EntrySpec> readSpecs(const std::string& dir) {
-  const std::string text = platform::current().readTextFile(PathUtils::joinPath(dir, kIndexName));
+  const std::string text = StoreReader::readIndexText(dir);
   std::vector<EntrySpec> specs;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string_view line(text.data() + start, end - start);
-    std::size_t comma = line.find(',');
-    if (comma == std::string_view::npos) throw ProgramError("Prelude.tail: empty list");
-    specs.push_back({std::string(line.substr(0, comma)), std::string(line.substr(comma + 1))});
-    start = end + 1;
-  }
+  StoreLayout::forEachIndexLine(text, 1, [&](const StoreLayout::IndexLine& line) {
+    if (line.damaged()) throw ProgramError("Prelude.tail: empty list");
+    specs.push_back({std::string(line.module), std::string(line.name)});
+  });
   return specs;
 }
 
 std::string readDocument(const std::string& dir, const EntrySpec& spec) {
-  return platform::current().readTextFile(entryPath(dir, spec));
+  return StoreReader::entryText(dir, spec);
 }
 
 std::vector<std::string> readModuleFunctions(const std::string& dir, std::string_view module) {
-  std::vector<std::string> names =
-      Utils::dirEntries(PathUtils::joinPath(dir, URLEncoding::urlencodeModule(module)));
-  for (std::string& name : names) name = URLEncoding::urldecode(name);
-  return names;
+  return StoreReader::moduleNames(dir, module);
 }
 
 std::vector<std::string> readModules(const std::string& dir) {
   std::vector<std::string> modules;
-  for (const std::string& name : Utils::dirEntries(dir)) {
-    bool hasUpper = std::any_of(name.begin(), name.end(),
-                                [](char c) { return Latin1::isUpper(static_cast<unsigned char>(c)); });
-    if (hasUpper) modules.push_back(URLEncoding::urldecode(name));
+  for (StoreReader::StoredName& name : StoreReader::storeDirectory(dir)) {
+    bool hasUpper = std::any_of(name.stored.begin(), name.stored.end(), [](char c) {
+      return Latin1::isUpper(static_cast<unsigned char>(c));
+    });
+    if (hasUpper) modules.push_back(std::move(name.module));
   }
   return modules;
 }

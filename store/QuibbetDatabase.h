@@ -1,8 +1,8 @@
 // The reference store: where it lives, the records it exchanges, the writer
 // that owns its on-disk format, and the queries that read it back.
 //
-// Layout under a store directory D (paths built with PathUtils, module names
-// encoded with urlencodeModule, entry names with urlencode):
+// Layout under a store directory D (StoreLayout.h has it in full; every read
+// goes through StoreReader.h):
 //   D\comptable             the index: "module,name" per entry of the last run
 //   D\<module>\<name>       one file per entry, holding the entry's text
 // Every file is text: LF in memory, CR LF on disk.

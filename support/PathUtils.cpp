@@ -1,6 +1,6 @@
 #include "support/PathUtils.h"
 
-#include "support/Failure.h"
+#include "base/Failure.h"
 
 namespace quibbet::PathUtils {
 

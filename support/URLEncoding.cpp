@@ -1,6 +1,6 @@
 #include "support/URLEncoding.h"
 
-#include "support/Latin1.h"
+#include "base/Latin1.h"
 
 namespace quibbet::URLEncoding {
 
@@ -62,21 +62,6 @@ std::string urlencode(std::string_view name) {
   // A device name consists of kept characters only, so its encoding is the
   // name itself: escaping the last character makes it an ordinary file name.
   if (isDeviceName(name)) {
-    unsigned char last = static_cast<unsigned char>(out.back());
-    out.pop_back();
-    appendEscape(out, last);
-  }
-  return out;
-}
-
-bool isIndexName(std::string_view name) {
-  constexpr std::string_view kIndex = "COMPTABLE";
-  return name.size() == kIndex.size() && startsWithUpper(name, kIndex);
-}
-
-std::string urlencodeModule(std::string_view module) {
-  std::string out = urlencode(module);
-  if (isIndexName(module)) {
     unsigned char last = static_cast<unsigned char>(out.back());
     out.pop_back();
     appendEscape(out, last);

@@ -13,15 +13,6 @@ namespace quibbet::URLEncoding {
 
 std::string urlencode(std::string_view name);
 
-// A module name as the name of its directory in the store: urlencode, and a
-// name equal to the index's ("comptable", in any letter case) has its last
-// character escaped as well, so that no module directory takes the index's
-// place. urldecode gives the name back.
-std::string urlencodeModule(std::string_view module);
-
-// True for "comptable" in any letter case.
-bool isIndexName(std::string_view name);
-
 // "%" and two hexadecimal digits of either case give one character; any
 // other "%" is kept as it stands.
 std::string urldecode(std::string_view text);

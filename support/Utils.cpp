@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/Platform.h"
-#include "support/Failure.h"
+#include "base/Failure.h"
 #include "support/PathUtils.h"
 
 namespace quibbet::Utils {

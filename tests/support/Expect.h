@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "support/Failure.h"
+#include "base/Failure.h"
 
 namespace quibbet::testing {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
-#include "support/Failure.h"
+#include "base/Failure.h"
 
 namespace quibbet::testing {
 

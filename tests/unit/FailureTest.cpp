@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "support/FailureReport.h"
+#include "report/FailureReport.h"
 #include "support/Expect.h"
-#include "support/Failure.h"
+#include "base/Failure.h"
 #include "support/FakePlatform.h"
 #include "support/Utils.h"
 

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "support/FailureReport.h"
+#include "report/FailureReport.h"
 #include "import/ImportRun.h"
 #include "platform/Platform.h"
 #include "support/Expect.h"

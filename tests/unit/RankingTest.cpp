@@ -3,8 +3,8 @@
 
 #include "lookup/Apropos.h"
 #include "lookup/Ranking.h"
-#include "support/DisplayText.h"
-#include "support/Latin1.h"
+#include "base/DisplayText.h"
+#include "base/Latin1.h"
 
 namespace quibbet::Lookup {
 namespace {

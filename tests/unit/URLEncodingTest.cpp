@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "store/StoreLayout.h"
 #include "support/URLEncoding.h"
 
 namespace quibbet::URLEncoding {
@@ -60,7 +61,7 @@ TEST(URLEncoding, ModuleNamesNeverTakeTheIndexsPlace) {
       {"nul", "nu%6C"},
   };
   for (const auto& [module, encoded] : cases) {
-    EXPECT_EQ(urlencodeModule(module), encoded) << module;
+    EXPECT_EQ(StoreLayout::urlencodeModule(module), encoded) << module;
     EXPECT_EQ(urldecode(encoded), module) << module;
   }
   EXPECT_EQ(urlencode("comptable"), "comptable");  // an entry name stays as it is

@@ -1,4 +1,4 @@
-#include "support/Latin1.h"
+#include "base/Latin1.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "support/FailureReport.h"
+#include "report/FailureReport.h"
 
 #include <exception>
 
 #include "platform/Platform.h"
-#include "support/Failure.h"
+#include "base/Failure.h"
 
 namespace quibbet::Report {
 

@@ -1,4 +1,4 @@
-#include "support/Failure.h"
+#include "base/Failure.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "support/DisplayText.h"
+#include "base/DisplayText.h"
 
 namespace quibbet::DisplayText {
 

@@ -1,0 +1,75 @@
+// The one place that knows how a store lies on disk. Under a store
+// directory D:
+//   D\comptable          the index: one line "module,name" per entry of the
+//                        last run, cut at the first comma, unencoded
+//   D\<module>\<name>    one file per entry, the module encoded with
+//                        urlencodeModule, the name with urlencode
+//   D\.<anything>        hidden (Utils::dirEntries leaves it out): the
+//                        index's temporary file, never a module or an entry
+// Pure functions over names and texts; reading is StoreReader's.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace quibbet::StoreLayout {
+
+inline constexpr std::string_view kIndexName = "comptable";
+
+// D\comptable.
+std::string indexPath(std::string_view dir);
+
+// ".comptable-<id>": the hidden temporary file the index is written to
+// before it is renamed into place; the id keeps two runs apart.
+std::string temporaryIndexName(unsigned long id);
+
+// True for "comptable" in any letter case.
+bool isIndexName(std::string_view name);
+
+// A module name as the name of its directory: urlencode, and a name equal
+// to the index's in any letter case has its last character escaped as well
+// ("comptabl%65"), so that no module directory takes the index's place.
+// urldecode gives the name back.
+std::string urlencodeModule(std::string_view module);
+
+// D\<encoded module>.
+std::string moduleDirectory(std::string_view dir, std::string_view module);
+
+// Why an index line cannot be read as an entry.
+enum class LineDamage { None, NoComma };
+
+// "no comma".
+std::string_view damageText(LineDamage damage);
+
+// One line of the index, without its line feed: an entry, or a damaged
+// line and the reason. Views into the text it was parsed from.
+struct IndexLine {
+  std::size_t number;  // from 1
+  std::string_view text;
+  std::string_view module;
+  std::string_view name;
+  LineDamage damage;
+
+  bool damaged() const { return damage != LineDamage::None; }
+};
+
+// The line format, in one place: "module,name", cut at the first comma.
+IndexLine parseIndexLine(std::string_view line, std::size_t number);
+
+// Calls f(const IndexLine&) for every line of `lines` (whole lines, each
+// ended by a line feed but perhaps the last), numbered from `first`.
+// Returns the number of lines.
+template <typename F>
+std::size_t forEachIndexLine(std::string_view lines, std::size_t first, F&& f) {
+  std::size_t count = 0;
+  while (!lines.empty()) {
+    const std::size_t end = lines.find('\n');
+    f(parseIndexLine(lines.substr(0, end), first + count));
+    ++count;
+    lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
+  }
+  return count;
+}
+
+}  // namespace quibbet::StoreLayout
