@@ -55,19 +55,19 @@ std::optional<std::vector<Finding>> checkStore(StoreView& store) {
   std::map<std::string, ModuleView> modules;
   std::vector<EntrySpec> specs;
   // The index line by line: a damaged line is a finding, not the end.
-  const bool indexed =
-      StoreReader::readIndex(store.dir(), [&](const StoreReader::IndexPiece& piece) {
-        piece.forEachLine([&](const StoreLayout::IndexLine& line) {
-          if (line.damaged()) {
-            findings.push_back({FindingKind::Index, {std::string(line.text), ""}, line.number, {}, {}});
-            return;
-          }
-          EntrySpec spec{std::string(line.module), std::string(line.name)};
-          if (modules[spec.specModule].indexed.insert(spec.specFunction).second) {
-            specs.push_back(std::move(spec));
-          }
-        });
-      });
+  const bool indexed = StoreReader::readIndex(store.dir(), [&](const StoreReader::IndexPiece&
+                                                                   piece) {
+    piece.forEachLine([&](const StoreLayout::IndexLine& line) {
+      if (line.damaged()) {
+        findings.push_back({FindingKind::Index, {std::string(line.text), ""}, line.number, {}, {}});
+        return;
+      }
+      EntrySpec spec{std::string(line.module), std::string(line.name)};
+      if (modules[spec.specModule].indexed.insert(spec.specFunction).second) {
+        specs.push_back(std::move(spec));
+      }
+    });
+  });
   if (!indexed) return std::nullopt;
   for (const std::string& module : store.storeDirectoryNames()) modules[module];
   for (auto& [module, view] : modules) {
@@ -97,7 +97,8 @@ std::optional<std::vector<Finding>> checkStore(StoreView& store) {
     all.insert(view.stored.begin(), view.stored.end());
     for (std::vector<std::string>& group : caseTwins(all)) {
       Finding f{FindingKind::Case, {module, group.front()}, 0, {}, group};
-      for (const std::string& name : group) f.twins.push_back(QuibbetDatabase::show({module, name}));
+      for (const std::string& name : group)
+        f.twins.push_back(QuibbetDatabase::show({module, name}));
       twins.push_back(std::move(f));
     }
   }

@@ -23,7 +23,7 @@ std::string_view kindName(FindingKind kind);
 
 struct Finding {
   FindingKind kind;
-  EntrySpec spec;    // for Case of modules: the module alone
+  EntrySpec spec;                      // for Case of modules: the module alone
   std::size_t line = 0;                // for Index: its number, from 1
   std::vector<std::string> twins;      // for Case: every spelling, shown
   std::vector<std::string> twinNames;  // for Case: every spelling, as stored

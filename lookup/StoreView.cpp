@@ -17,9 +17,7 @@ namespace {
 std::vector<EntrySpec> firstOfEach(std::vector<EntrySpec> specs) {
   std::vector<std::size_t> order(specs.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  auto key = [&](std::size_t i) {
-    return std::tie(specs[i].specModule, specs[i].specFunction);
-  };
+  auto key = [&](std::size_t i) { return std::tie(specs[i].specModule, specs[i].specFunction); };
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
   std::vector<bool> repeated(specs.size(), false);

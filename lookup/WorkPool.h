@@ -103,7 +103,8 @@ class WorkPool {
       task_(item, worker);
     } catch (...) {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (!failure_ || number < failure_->item) failure_ = PoolFailure{number, std::current_exception()};
+      if (!failure_ || number < failure_->item)
+        failure_ = PoolFailure{number, std::current_exception()};
       ready_.notify_all();
       space_.notify_all();
     }

@@ -27,17 +27,19 @@ auto unlessMissing(F f, bool wrongTypeIsMissing = false) -> std::optional<declty
 bool readIndex(const std::string& dir, const std::function<void(const IndexPiece&)>& piece) {
   std::size_t next = 1;
   return unlessMissing([&] {
-           platform::current().readTextFileInPieces(
-               StoreLayout::indexPath(dir), [&](std::string_view lines) {
-                 const IndexPiece p{lines, next};
-                 // Counted before the piece is handed on: its lines are
-                 // numbered whatever the receiver does with them.
-                 std::size_t count = 0;
-                 for (char c : lines) count += c == '\n';
-                 if (!lines.empty() && lines.back() != '\n') ++count;
-                 next += count;
-                 piece(p);
-               });
+           platform::current().readTextFileInPieces(StoreLayout::indexPath(dir),
+                                                    [&](std::string_view lines) {
+                                                      const IndexPiece p{lines, next};
+                                                      // Counted before the piece is handed on: its
+                                                      // lines are numbered whatever the receiver
+                                                      // does with them.
+                                                      std::size_t count = 0;
+                                                      for (char c : lines) count += c == '\n';
+                                                      if (!lines.empty() && lines.back() != '\n')
+                                                        ++count;
+                                                      next += count;
+                                                      piece(p);
+                                                    });
            return true;
          })
       .has_value();

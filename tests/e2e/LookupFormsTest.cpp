@@ -52,82 +52,83 @@ void importFiles(const Sandbox& box, const std::map<std::string, std::string>& f
 
 const std::string kSortText = "Returns the list in ascending order. Equal elements keep their order.";
 
+const Store kStores[] = {
+    {"ordinary",
+     [](const Sandbox& box) { importExamples(box); },
+     {
+         {{}, 0, {"Geometry", "Lists", "Text.Util"}, {}},
+         {{"Lists"}, 0, {"!!", "++", "find", "nub", "sort"}, {}},
+         {{"Lists", "sort"}, 0, {"sort list", "    " + kSortText, ""}, {}},
+         {{"Lists.sort"}, 0, {"sort list", "    " + kSortText, ""}, {}},
+         {{"Lists.++"}, 0, {"(++) xs ys", "    Appends two lists.", ""}, {}},
+         {{"Lists.(++)"}, 0, {"(++) xs ys", "    Appends two lists.", ""}, {}},
+         {{"Text.Util.<+>"}, 0, {"(<+>) a b", "    Joins two texts with one blank between them.", ""}, {}},
+         {{"-s", "srtby"}, 1, {}, {"nothing matches srtby"}},
+         {{"-s", "wrds"}, 0, {"Text.Util.unwords", "Text.Util.words"}, {}},
+         {{"-s", "s"},
+          0,
+          {"Lists.sort", "Text.Util.splitOn", "Geometry.distance", "Text.Util.unwords",
+           "Text.Util.words"},
+          {}},
+         {{"--check"}, 0, {}, {}},
+         {{""}, 1, {}, {"no module named ''"}},
+         {{" "}, 1, {}, {"no module named ' '"}},
+         {{"", "sort"}, 1, {}, {"no module named ''"}},
+         {{"Lists", ""}, 1, {}, {"no entry named '' in module Lists"}},
+         {{"Lists.srt"}, 1, {}, {"no module named Lists.srt", "|did you mean: Lists.sort?"}},
+         {{"Lists", "fnd"}, 1, {}, {"no entry named fnd in module Lists", "|did you mean: Lists.find?"}},
+     }},
+    {"stale and missing entries",
+     [](const Sandbox& box) {
+       importExamples(box);
+       box.write("db/Lists/old", "old x\r\n");
+       fs::remove(box.root() / "db/Lists/sort");
+       box.mkdir("db/Gone");
+     },
+     {
+         {{}, 0, {"Geometry", "Gone", "Lists", "Text.Util"}, {}},
+         {{"Lists"}, 0, {"!!", "++", "find", "nub", "old"}, {}},
+         {{"Lists", "old"}, 0, {"old x"}, {}},
+         {{"Lists.sort"}, 1, {}, {"the index lists Lists.sort but its file is missing"}},
+         {{"Gone"}, 1, {}, {"no entry in module Gone"}},
+         {{"--check"}, 1, {"missing: Lists.sort", "stale: Lists.old"}, {}},
+     }},
+    {"case twins",
+     [](const Sandbox& box) {
+       importFiles(box, {{"a/Lists", "sort x\n\nSort y\n"}, {"b/lists", "zip\n"}});
+     },
+     {
+         {{}, 0, {"Lists", "lists"}, {}},
+         {{"-s", "SORT"}, 0, {"Lists.Sort", "Lists.sort"}, {}},
+         {{"--check"},
+          1,
+          {"case: Lists lists", "case: Lists.Sort Lists.sort"},
+          {},
+          // One directory, one file for both names there.
+          std::vector<std::string>{"stale: Lists.zip", "stale: lists.sort", "case: Lists lists",
+                                   "case: Lists.Sort Lists.sort"}},
+     }},
+    {"lower-case modules",
+     [](const Sandbox& box) { importFiles(box, {{"utils", "trim s\n"}, {"Zed", "z\n"}}); },
+     {
+         {{}, 0, {"utils", "Zed"}, {}},
+         {{"utils"}, 0, {"trim"}, {}},
+         {{"utils.trim"}, 0, {"trim s"}, {}},
+     }},
+    {"Latin-1 and UTF-8 names",
+     [](const Sandbox& box) {
+       importFiles(box, {{"Caf\xE9", "r\xE9sum\xE9 x\n"}, {"Caf\xC3\xA9", "na\xC3\xAFve y\n"}});
+     },
+     {
+         {{}, 0, {"Caf\xC3\xA9", "Caf\xE9"}, {}},
+         {{"-s", "R\xC9SUM"}, 0, {"Caf\xE9.r\xE9sum\xE9"}, {}},
+         {{"Caf\xC3\xA9.na\xC3\xAFve"}, 0, {"na\xC3\xAFve y"}, {}},
+         {{"-k", "Y"}, 0, {"Caf\xC3\xA9.(na\xC3\xAFve)"}, {}},
+     }},
+};
+
 TEST(LookupForms, EveryFormOnEveryStore) {
-  const Store stores[] = {
-      {"ordinary",
-       [](const Sandbox& box) { importExamples(box); },
-       {
-           {{}, 0, {"Geometry", "Lists", "Text.Util"}, {}},
-           {{"Lists"}, 0, {"!!", "++", "find", "nub", "sort"}, {}},
-           {{"Lists", "sort"}, 0, {"sort list", "    " + kSortText, ""}, {}},
-           {{"Lists.sort"}, 0, {"sort list", "    " + kSortText, ""}, {}},
-           {{"Lists.++"}, 0, {"(++) xs ys", "    Appends two lists.", ""}, {}},
-           {{"Lists.(++)"}, 0, {"(++) xs ys", "    Appends two lists.", ""}, {}},
-           {{"Text.Util.<+>"}, 0, {"(<+>) a b", "    Joins two texts with one blank between them.", ""}, {}},
-           {{"-s", "srtby"}, 1, {}, {"nothing matches srtby"}},
-           {{"-s", "wrds"}, 0, {"Text.Util.unwords", "Text.Util.words"}, {}},
-           {{"-s", "s"},
-            0,
-            {"Lists.sort", "Text.Util.splitOn", "Geometry.distance", "Text.Util.unwords",
-             "Text.Util.words"},
-            {}},
-           {{"--check"}, 0, {}, {}},
-           {{""}, 1, {}, {"no module named ''"}},
-           {{" "}, 1, {}, {"no module named ' '"}},
-           {{"", "sort"}, 1, {}, {"no module named ''"}},
-           {{"Lists", ""}, 1, {}, {"no entry named '' in module Lists"}},
-           {{"Lists.srt"}, 1, {}, {"no module named Lists.srt", "|did you mean: Lists.sort?"}},
-           {{"Lists", "fnd"}, 1, {}, {"no entry named fnd in module Lists", "|did you mean: Lists.find?"}},
-       }},
-      {"stale and missing entries",
-       [](const Sandbox& box) {
-         importExamples(box);
-         box.write("db/Lists/old", "old x\r\n");
-         fs::remove(box.root() / "db/Lists/sort");
-         box.mkdir("db/Gone");
-       },
-       {
-           {{}, 0, {"Geometry", "Gone", "Lists", "Text.Util"}, {}},
-           {{"Lists"}, 0, {"!!", "++", "find", "nub", "old"}, {}},
-           {{"Lists", "old"}, 0, {"old x"}, {}},
-           {{"Lists.sort"}, 1, {}, {"the index lists Lists.sort but its file is missing"}},
-           {{"Gone"}, 1, {}, {"no entry in module Gone"}},
-           {{"--check"}, 1, {"missing: Lists.sort", "stale: Lists.old"}, {}},
-       }},
-      {"case twins",
-       [](const Sandbox& box) {
-         importFiles(box, {{"a/Lists", "sort x\n\nSort y\n"}, {"b/lists", "zip\n"}});
-       },
-       {
-           {{}, 0, {"Lists", "lists"}, {}},
-           {{"-s", "SORT"}, 0, {"Lists.Sort", "Lists.sort"}, {}},
-           {{"--check"},
-            1,
-            {"case: Lists lists", "case: Lists.Sort Lists.sort"},
-            {},
-            // One directory, one file for both names there.
-            std::vector<std::string>{"stale: Lists.zip", "stale: lists.sort", "case: Lists lists",
-                                     "case: Lists.Sort Lists.sort"}},
-       }},
-      {"lower-case modules",
-       [](const Sandbox& box) { importFiles(box, {{"utils", "trim s\n"}, {"Zed", "z\n"}}); },
-       {
-           {{}, 0, {"utils", "Zed"}, {}},
-           {{"utils"}, 0, {"trim"}, {}},
-           {{"utils.trim"}, 0, {"trim s"}, {}},
-       }},
-      {"Latin-1 and UTF-8 names",
-       [](const Sandbox& box) {
-         importFiles(box, {{"Caf\xE9", "r\xE9sum\xE9 x\n"}, {"Caf\xC3\xA9", "na\xC3\xAFve y\n"}});
-       },
-       {
-           {{}, 0, {"Caf\xC3\xA9", "Caf\xE9"}, {}},
-           {{"-s", "R\xC9SUM"}, 0, {"Caf\xE9.r\xE9sum\xE9"}, {}},
-           {{"Caf\xC3\xA9.na\xC3\xAFve"}, 0, {"na\xC3\xAFve y"}, {}},
-           {{"-k", "Y"}, 0, {"Caf\xC3\xA9.(na\xC3\xAFve)"}, {}},
-       }},
-  };
-  for (const Store& store : stores) {
+  for (const Store& store : kStores) {
     Sandbox box;
     store.make(box);
     for (const Form& form : store.forms) {
