@@ -37,17 +37,9 @@ std::vector<std::vector<std::string>> caseTwins(const std::set<std::string>& nam
 }  // namespace
 
 std::string_view kindName(FindingKind kind) {
-  switch (kind) {
-    case FindingKind::Index:
-      return "index";
-    case FindingKind::Missing:
-      return "missing";
-    case FindingKind::Stale:
-      return "stale";
-    case FindingKind::Case:
-      return "case";
-  }
-  return "";
+  // In the order of the enumeration.
+  constexpr std::string_view kNames[] = {"index", "missing", "stale", "case"};
+  return kNames[static_cast<std::size_t>(kind)];
 }
 
 std::optional<std::vector<Finding>> checkStore(StoreView& store) {

@@ -42,13 +42,7 @@ std::string moduleDirectory(std::string_view dir, std::string_view module) {
 }
 
 std::string_view damageText(LineDamage damage) {
-  switch (damage) {
-    case LineDamage::None:
-      return "";
-    case LineDamage::NoComma:
-      return "no comma";
-  }
-  return "";
+  return damage == LineDamage::NoComma ? "no comma" : "";
 }
 
 IndexLine parseIndexLine(std::string_view line, std::size_t number) {
