@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <map>
+#include <mutex>
 
+#include "base/Failure.h"
 #include "base/Latin1.h"
 #include "lookup/Ranking.h"
 #include "lookup/StoreView.h"
@@ -11,59 +14,81 @@
 
 namespace quibbet::Lookup {
 
-bool containsFolded(std::string_view text, std::string_view foldedWord) {
-  if (foldedWord.empty()) return true;
-  if (foldedWord.size() > text.size()) return false;
-  // The first character in either case, found with memchr; then the rest.
-  const unsigned char first = static_cast<unsigned char>(foldedWord[0]);
-  // A capital folds to the code 0x20 below it; nothing else folds at all.
-  const unsigned char capital = static_cast<unsigned char>(first - 0x20);
-  const unsigned char other =
-      first >= 0x20 && Latin1::isUpper(capital) && Latin1::toLower(capital) == first ? capital
-                                                                                     : first;
-  const char* base = text.data();
-  const std::size_t last = text.size() - foldedWord.size();
-  for (std::size_t at = 0; at <= last;) {
-    const void* a = std::memchr(base + at, first, last - at + 1);
-    const void* b = other == first ? nullptr : std::memchr(base + at, other, last - at + 1);
-    if (!a && !b) return false;
-    const char* hit = static_cast<const char*>(!a ? b : !b ? a : std::min(a, b));
-    std::size_t i = 1;
-    while (i < foldedWord.size() &&
-           Latin1::toLower(static_cast<unsigned char>(hit[i])) ==
-               static_cast<unsigned char>(foldedWord[i])) {
-      ++i;
+FoldedWord::FoldedWord(std::string_view foldedWord) : word_(foldedWord) {
+  const std::size_t m = word_.size();
+  // The shift of a text byte is that of its folded form: how far the last
+  // place of the window is from that character's last place in the word,
+  // the last place itself not counted.
+  std::array<std::size_t, 256> byFolded;
+  byFolded.fill(m == 0 ? 1 : m);
+  for (std::size_t i = 0; i + 1 < m; ++i) byFolded[static_cast<unsigned char>(word_[i])] = m - 1 - i;
+  for (int c = 0; c < 256; ++c) shift_[c] = byFolded[Latin1::toLower(static_cast<unsigned char>(c))];
+}
+
+bool FoldedWord::foundIn(std::string_view text) const {
+  const std::size_t m = word_.size();
+  if (m == 0) return true;
+  if (m > text.size()) return false;
+  const unsigned char* t = reinterpret_cast<const unsigned char*>(text.data());
+  const unsigned char* w = reinterpret_cast<const unsigned char*>(word_.data());
+  const unsigned char last = w[m - 1];
+  for (std::size_t at = 0; at + m <= text.size();) {
+    const unsigned char c = t[at + m - 1];
+    if (Latin1::toLower(c) == last) {
+      std::size_t i = 0;
+      while (i + 1 < m && Latin1::toLower(t[at + i]) == w[i]) ++i;
+      if (i + 1 == m) return true;
     }
-    if (i == foldedWord.size()) return true;
-    at = static_cast<std::size_t>(hit - base) + 1;
+    at += shift_[c];
   }
   return false;
 }
 
+bool containsFolded(std::string_view text, std::string_view foldedWord) {
+  return FoldedWord(foldedWord).foundIn(text);
+}
+
 std::vector<EntrySpec> aproposSearch(StoreView& store, const std::vector<EntrySpec>& specs,
                                      std::string_view word, std::size_t threads,
-                                     const std::function<void(const EntrySpec&)>& missing) {
-  enum class Outcome : unsigned char { NoMatch, Match, Missing };
-  const std::string foldedWord = Latin1::folded(word);
-  std::vector<Outcome> outcomes(specs.size(), Outcome::NoMatch);
+                                     const std::function<void(const EntryProblem&)>& problem) {
+  const FoldedWord foldedWord(Latin1::folded(word));
+  std::vector<unsigned char> matched(specs.size(), 0);
+  // The few entries that could not be searched, by index, with their problem.
+  std::mutex problemsMutex;
+  std::map<std::size_t, EntryProblem> problems;
+  auto note = [&](std::size_t i, EntryProblem::Kind kind, std::string message) {
+    std::lock_guard<std::mutex> lock(problemsMutex);
+    problems.emplace(i, EntryProblem{kind, std::move(message)});
+  };
   std::optional<PoolFailure> failure =
       forEachIndex(specs.size(), threads, [&](std::size_t i, std::size_t) {
-        std::optional<std::string> text = store.readEntry(specs[i]);
-        if (!text) {
-          outcomes[i] = Outcome::Missing;
-        } else if (containsFolded(*text, foldedWord)) {
-          outcomes[i] = Outcome::Match;
+        StoreReader::EntryRead entry;
+        try {
+          entry = store.readEntry(specs[i]);
+        } catch (const IOError& e) {
+          if (e.kind() != IOErrorKind::InappropriateType) throw;
+          note(i, EntryProblem::Unreadable, shortened(e.what()));
+          return;
+        }
+        if (entry.state == StoreReader::EntryState::Missing) {
+          note(i, EntryProblem::Missing, store.missingMessage(specs[i]));
+        } else if (entry.state == StoreReader::EntryState::Empty) {
+          note(i, EntryProblem::Empty, store.emptyMessage(specs[i]));
+        } else if (foldedWord.foundIn(entry.text)) {
+          matched[i] = 1;
         }
       });
-  // Every entry before the failed one was searched: its missing entries
-  // are reported first, as on one thread.
+  // Every entry before the failed one was searched: its problems are
+  // reported first, as on one thread.
   const std::size_t end = failure ? failure->item : specs.size();
-  std::vector<EntrySpec> found;
-  for (std::size_t i = 0; i < end; ++i) {
-    if (outcomes[i] == Outcome::Missing) missing(specs[i]);
-    if (outcomes[i] == Outcome::Match) found.push_back(specs[i]);
+  for (const auto& [i, p] : problems) {
+    if (i < end) problem(p);
   }
   if (failure) std::rethrow_exception(failure->error);
+  std::vector<EntrySpec> found;
+  for (std::size_t i = 0; i < end; ++i) {
+    if (matched[i]) found.push_back(specs[i]);
+  }
   std::sort(found.begin(), found.end(),
             [](const EntrySpec& a, const EntrySpec& b) { return lessForListing(a, b); });
   return found;

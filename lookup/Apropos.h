@@ -5,8 +5,10 @@
 // whatever the number of threads.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,16 +16,36 @@
 
 namespace quibbet::Lookup {
 
-// Whether the text holds the folded word, letters compared ignoring case as
-// Latin-1, without a folded copy of the text.
+// A folded word to find in texts, letters compared ignoring case as
+// Latin-1, without a folded copy of the text: a Horspool search over the
+// folded bytes, made once for many texts. Its time grows with the text
+// alone, however often the word's letters occur in it.
+class FoldedWord {
+ public:
+  explicit FoldedWord(std::string_view foldedWord);
+  bool foundIn(std::string_view text) const;
+
+ private:
+  std::string word_;
+  std::array<std::size_t, 256> shift_;  // by the text's byte
+};
+
+// Whether the text holds the folded word.
 bool containsFolded(std::string_view text, std::string_view foldedWord);
 
-// The matching entries of `specs`, in listing order. `missing` is called,
-// in index order, for every entry whose file does not exist; the first
-// other failure, in index order, is thrown after the missing entries
-// before it were reported.
+// An entry whose text could not be searched, and the message saying why.
+struct EntryProblem {
+  enum Kind { Missing, Empty, Unreadable } kind;
+  std::string message;
+};
+
+// The matching entries of `specs`, in listing order. `problem` is called,
+// in index order, for every entry whose file is missing, empty (being
+// written by an import) or not a file (a FIFO, a device, a directory); the
+// search goes on past them. The first other failure, in index order, is
+// thrown after the problems of the entries before it were reported.
 std::vector<EntrySpec> aproposSearch(StoreView& store, const std::vector<EntrySpec>& specs,
                                      std::string_view word, std::size_t threads,
-                                     const std::function<void(const EntrySpec&)>& missing);
+                                     const std::function<void(const EntryProblem&)>& problem);
 
 }  // namespace quibbet::Lookup

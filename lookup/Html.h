@@ -19,7 +19,10 @@ std::string text(std::string_view bytes);
 // The page of a module: its directory name in the store plus ".html", so
 // device names and the index's name are as safe here as there; the Latin-1
 // letters the store keeps are escaped too, so that the name is ASCII and a
-// link names the same file on every system.
+// link names the same file on every system. A module named "index" in any
+// letter case has its last character escaped (index.html is the module
+// list), and a name over 200 bytes is cut and ends in a hash of the whole
+// module, so that every module has a page of its own.
 std::string pageName(std::string_view module);
 
 // The same as a link: "%" written "%25", or the browser would decode the

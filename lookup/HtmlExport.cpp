@@ -9,6 +9,7 @@
 #include "lookup/Html.h"
 #include "lookup/HtmlAssets.h"
 #include "lookup/WorkPool.h"
+#include "base/Failure.h"
 #include "platform/Platform.h"
 #include "support/PathUtils.h"
 #include "support/Utils.h"
@@ -21,6 +22,7 @@ struct ModulePage {
   std::string module;
   std::vector<std::string> indexed;  // index order, each once
   std::vector<std::string> stale;    // in the directory, not in the index; sorted
+  std::vector<std::string> problems;  // entries that could not be read, for standard error
 };
 
 // Scripts and styles from DIR alone: no text of the store can run.
@@ -46,20 +48,58 @@ std::string pageStart(const std::string& title) {
 
 constexpr std::string_view kPageEnd = "</main>\n</body>\n</html>\n";
 
-std::string entryHtml(StoreView& store, const std::string& module, const std::string& name,
-                      bool stale) {
+std::string entryHtml(StoreView& store, ModulePage& page, const std::string& name, bool stale) {
   std::string html = "<section id=\"" + Html::anchorId(name) + "\">\n<h2>" +
                      Html::text(name);
   if (stale) html.append("<span class=\"note\">stale: not in the index</span>");
-  std::optional<std::string> text = store.readEntry({module, name});
-  if (!text) html.append("<span class=\"note\">its file is missing</span>");
+  const EntrySpec spec{page.module, name};
+  StoreReader::EntryRead entry{StoreReader::EntryState::Missing, {}};
+  try {
+    entry = store.readEntry(spec);
+  } catch (const IOError& e) {
+    // A FIFO, a device or a directory in the entry's place: the page says
+    // so, the rest of the site is written.
+    if (e.kind() != IOErrorKind::InappropriateType) throw;
+    page.problems.push_back(shortened(e.what()));
+    html.append("<span class=\"note\">its file cannot be read</span>");
+  }
+  if (entry.state == StoreReader::EntryState::Empty) {
+    page.problems.push_back(store.emptyMessage(spec));
+    html.append("<span class=\"note\">its file is being written</span>");
+  } else if (entry.state == StoreReader::EntryState::Missing && page.problems.empty()) {
+    html.append("<span class=\"note\">its file is missing</span>");
+  }
   html.append("</h2>\n<pre>");
-  if (text) html.append(Html::text(*text));
+  if (entry.state == StoreReader::EntryState::Present) html.append(Html::text(entry.text));
   html.append("</pre>\n</section>\n");
   return html;
 }
 
-std::string modulePage(StoreView& store, const ModulePage& page) {
+// Writes a file of the site to a hidden temporary file in DIR and renames
+// it into place: a link standing in DIR under the file's name is replaced
+// itself, so nothing outside DIR is ever written.
+void writeSiteFile(const std::string& dir, const std::string& name, std::string_view content) {
+  platform::Platform& host = platform::current();
+  const std::string temporary =
+      PathUtils::joinPath(dir, "." + name + "-" + std::to_string(host.processId()));
+  // A link left under the temporary name would be written through: gone.
+  try {
+    host.removeFile(temporary);
+  } catch (const IOError&) {
+  }
+  host.writeTextFile(temporary, content, platform::WriteMode::Buffered);
+  try {
+    host.renameFile(temporary, PathUtils::joinPath(dir, name));
+  } catch (...) {
+    try {
+      host.removeFile(temporary);
+    } catch (const IOError&) {
+    }
+    throw;
+  }
+}
+
+std::string modulePage(StoreView& store, ModulePage& page) {
   const std::string title = Html::text(page.module);
   std::string html = pageStart(title + " \xE2\x80\x94 Quibbet");
   html.append("<nav class=\"top\"><a href=\"index.html\">All modules</a></nav>\n");
@@ -72,8 +112,8 @@ std::string modulePage(StoreView& store, const ModulePage& page) {
   for (const std::string& name : page.indexed) tocLine(name, "");
   for (const std::string& name : page.stale) tocLine(name, " <span class=\"note\">stale</span>");
   html.append("</ul>\n");
-  for (const std::string& name : page.indexed) html.append(entryHtml(store, page.module, name, false));
-  for (const std::string& name : page.stale) html.append(entryHtml(store, page.module, name, true));
+  for (const std::string& name : page.indexed) html.append(entryHtml(store, page, name, false));
+  for (const std::string& name : page.stale) html.append(entryHtml(store, page, name, true));
   html.append(kPageEnd);
   return html;
 }
@@ -128,14 +168,14 @@ std::string searchData(const std::vector<std::string>& parts) {
 
 }  // namespace
 
-std::size_t exportHtml(StoreView& store, const std::string& dir, std::size_t threads) {
+ExportResult exportHtml(StoreView& store, const std::string& dir, std::size_t threads) {
   platform::Platform& host = platform::current();
   const std::vector<EntrySpec>& specs = store.specs();
   std::vector<ModulePage> pages;
   std::map<std::string, std::size_t> pageOf;
   for (const std::string& module : store.modules().value_or(std::vector<std::string>{})) {
     pageOf[module] = pages.size();
-    pages.push_back({module, {}, {}});
+    pages.push_back({module, {}, {}, {}});
   }
   // The index lists a module's entries together, mostly: one look-up a run.
   const std::string* lastModule = nullptr;
@@ -164,8 +204,7 @@ std::size_t exportHtml(StoreView& store, const std::string& dir, std::size_t thr
              store.moduleNames(page.module).value_or(std::vector<std::string>{})) {
           if (!indexed.count(name)) page.stale.push_back(name);
         }
-        host.writeTextFile(PathUtils::joinPath(dir, Html::pageName(page.module)),
-                           modulePage(store, page), platform::WriteMode::Buffered);
+        writeSiteFile(dir, Html::pageName(page.module), modulePage(store, page));
         records[i] = searchRecords(page);
       });
   if (failure) std::rethrow_exception(failure->error);
@@ -176,10 +215,12 @@ std::size_t exportHtml(StoreView& store, const std::string& dir, std::size_t thr
       {"search.js", searchData(records)},
       {"index.html", indexPage(pages)},
   };
-  for (const auto& [name, content] : files) {
-    host.writeTextFile(PathUtils::joinPath(dir, name), content, platform::WriteMode::Buffered);
+  for (const auto& [name, content] : files) writeSiteFile(dir, name, content);
+  ExportResult result{pages.size(), {}};
+  for (ModulePage& page : pages) {
+    for (std::string& problem : page.problems) result.problems.push_back(std::move(problem));
   }
-  return pages.size();
+  return result;
 }
 
 }  // namespace quibbet::Lookup

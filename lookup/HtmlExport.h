@@ -3,21 +3,29 @@
 // number of entries; one page per module gives its names, then every
 // entry's text, in index order, the entries that only the directory holds
 // (stale) last; a search box on every page ranks the names as -s does.
-// Only the files named here are written (replaced when they exist); nothing
-// else in DIR is touched.
+// Only the files named here are written (each to a hidden temporary file
+// renamed into place, so that a link in DIR is replaced, never written
+// through); nothing else in DIR is touched.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "lookup/StoreView.h"
 
 namespace quibbet::Lookup {
 
-// Writes the site, the module pages on `threads` threads. Returns the
-// number of modules. Only for a store with an index (hasIndex()). Throws
-// the IOError of DIR when it is not a directory or a file cannot be
-// written.
-std::size_t exportHtml(StoreView& store, const std::string& dir, std::size_t threads);
+struct ExportResult {
+  std::size_t modules;
+  // Entries whose file is empty (an import is writing it) or not a file (a
+  // FIFO, a device, a directory): their pages say so; one message each.
+  std::vector<std::string> problems;
+};
+
+// Writes the site, the module pages on `threads` threads. Only for a store
+// with an index (hasIndex()). Throws the IOError of DIR when it is not a
+// directory or a file cannot be written.
+ExportResult exportHtml(StoreView& store, const std::string& dir, std::size_t threads);
 
 }  // namespace quibbet::Lookup

@@ -31,7 +31,11 @@ bool isBlank(const std::string& name) {
                      [](char c) { return Latin1::isWhiteSpace(static_cast<unsigned char>(c)); });
 }
 
-std::string quoted(const std::string& name) { return "'" + name + "'"; }
+std::string quoted(const std::string& name) {
+  std::string text(1, '\'');
+  text.append(shortened(name)).push_back('\'');
+  return text;
+}
 
 // How a form ended: status 0, or 1 with a message for standard error (which
 // may be empty: the form reported what it had to on its own).
@@ -84,13 +88,13 @@ class Session {
   Outcome moduleOrQualified(const std::string& argument) {
     if (isBlank(argument)) return notFound("no module named " + quoted(argument));
     if (std::optional<std::vector<std::string>> names = store_.moduleNames(argument)) {
-      if (names->empty()) return notFound("no entry in module " + argument);
+      if (names->empty()) return notFound("no entry in module " + shortened(argument));
       print(render_.names(*names));
       return kFound;
     }
     if (!store_.hasIndex()) return notFound(store_.noIndexMessage());
     if (std::optional<EntrySpec> spec = store_.resolveQualified(argument)) return printEntry(*spec);
-    return notFound(store_, "no module named " + argument, argument);
+    return notFound(store_, "no module named " + shortened(argument), argument);
   }
 
   // The entry's file alone; the module is looked at only when it is missing.
@@ -98,47 +102,57 @@ class Session {
     if (isBlank(module)) return notFound("no module named " + quoted(module));
     const bool blankName = isBlank(name);
     if (!blankName) {
-      if (std::optional<std::string> text = store_.readEntry({module, name})) {
-        print(render_.entry({module, name}, *text));
+      StoreReader::EntryRead read = store_.readEntry({module, name});
+      if (read.state == StoreReader::EntryState::Present) {
+        print(render_.entry({module, name}, read.text));
         return kFound;
       }
+      if (read.state == StoreReader::EntryState::Empty) {
+        return notFound(store_.emptyMessage({module, name}));
+      }
     }
-    if (!store_.moduleNames(module)) return notFound("no module named " + module);
-    const std::string message =
-        "no entry named " + (blankName ? quoted(name) : name) + " in module " + module;
+    if (!store_.moduleNames(module)) return notFound("no module named " + shortened(module));
+    const std::string message = "no entry named " + (blankName ? quoted(name) : shortened(name)) +
+                                " in module " + shortened(module);
     if (blankName) return notFound(message);
     return notFound(store_, message, module + "." + name);
   }
 
   Outcome search(const std::string& pattern, const std::string& modulePattern) {
-    std::optional<std::vector<EntrySpec>> found =
+    std::optional<SearchResult> result =
         searchIndex(store_.dir(), pattern, modulePattern, workerThreads());
-    if (!found) return notFound(store_.noIndexMessage());
-    if (found->empty()) return notFound("nothing matches " + pattern);
-    print(render_.results(*found));
+    if (!result) return notFound(store_.noIndexMessage());
+    damage_ = result->damage;
+    if (result->found.empty()) return notFound("nothing matches " + shortened(pattern));
+    print(render_.results(result->found));
     return kFound;
   }
 
+  // Entries that cannot be read are reported and passed over; an empty one
+  // (an import is writing it) or one that is not a file makes the status 1.
   Outcome apropos(const std::string& word) {
     if (!store_.hasIndex()) return notFound(store_.noIndexMessage());
-    bool missing = false;
-    std::vector<EntrySpec> found =
-        aproposSearch(store_, store_.specs(), word, workerThreads(), [&](const EntrySpec& spec) {
-          reportMissing(spec);
-          missing = true;
+    bool missing = false, unreadable = false;
+    std::vector<EntrySpec> found = aproposSearch(
+        store_, store_.specs(), word, workerThreads(), [&](const EntryProblem& problem) {
+          report(problem.message);
+          (problem.kind == EntryProblem::Missing ? missing : unreadable) = true;
         });
-    if (found.empty()) return notFound(missing ? "" : "nothing matches " + word);
-    print(render_.results(found));
+    if (!found.empty()) print(render_.results(found));
+    if (unreadable) return notFound("");
+    if (found.empty()) return notFound(missing ? "" : "nothing matches " + shortened(word));
     return kFound;
   }
 
-  // The site, then the path of its first page.
+  // The site, then the path of its first page; entries that cannot be read
+  // are reported, and make the status 1.
   Outcome html(const std::string& dir) {
     if (!store_.hasIndex()) return notFound(store_.noIndexMessage());
     std::string core = platform::coreFormOfPath(dir);
-    exportHtml(store_, core, workerThreads());
+    ExportResult result = exportHtml(store_, core, workerThreads());
+    for (const std::string& problem : result.problems) report(problem);
     print(platform::shownPath(PathUtils::joinPath(core, "index.html")) + "\n");
-    return kFound;
+    return result.problems.empty() ? kFound : notFound("");
   }
 
   // Status 1, with no message, when anything is found.
@@ -149,20 +163,28 @@ class Session {
     return {findings->empty() ? 0 : 1, ""};
   }
 
- private:
-  Outcome printEntry(const EntrySpec& spec) {
-    if (std::optional<std::string> text = store_.readEntry(spec)) {
-      print(render_.entry(spec, *text));
-      return kFound;
-    }
-    reportMissing(spec);
-    return notFound("");
+  // The first damaged index line any form read past, once a run (--check
+  // lists every one of them itself).
+  std::optional<std::string> damageWarning(bool checking) const {
+    std::optional<IndexDamage> damage = damage_;
+    if (!damage) damage = store_.damage();
+    if (!damage || checking) return std::nullopt;
+    return store_.damageWarning(*damage, program_);
   }
 
-  void reportMissing(const EntrySpec& spec) {
-    platform::current().writeStandardError(program_ + ": the index lists " +
-                                           QuibbetDatabase::show(spec) +
-                                           " but its file is missing\n");
+ private:
+  Outcome printEntry(const EntrySpec& spec) {
+    StoreReader::EntryRead read = store_.readEntry(spec);
+    if (read.state == StoreReader::EntryState::Present) {
+      print(render_.entry(spec, read.text));
+      return kFound;
+    }
+    if (read.state == StoreReader::EntryState::Empty) return notFound(store_.emptyMessage(spec));
+    return notFound(store_.missingMessage(spec));
+  }
+
+  void report(const std::string& message) {
+    platform::current().writeStandardError(program_ + ": " + message + "\n");
   }
 
   void print(std::string_view text) { out_.append(text); }
@@ -170,6 +192,7 @@ class Session {
   std::string program_;
   Renderer render_;
   StoreView store_;
+  std::optional<IndexDamage> damage_;
   std::string out_;
 };
 
@@ -193,8 +216,27 @@ Outcome run(const std::string& program, const Options& options) {
     if (options.positional.size() == 1) return session.moduleOrQualified(options.positional[0]);
     return session.entry(options.positional[0], options.positional[1]);
   }();
-  if (!session.output().empty()) deliver(options, session.output());
+  if (std::optional<std::string> warning = session.damageWarning(options.check)) {
+    host.writeStandardError(program + ": " + *warning + "\n");
+  }
+  if (!session.output().empty()) {
+    if (std::optional<std::string> pagerFailure = deliver(options, session.output())) {
+      host.writeStandardError(program + ": " + *pagerFailure + "\n");
+    }
+  }
   return outcome;
+}
+
+// A file name in a failure is cut as names in messages are: a path made of
+// a 20 MB name gives a short report.
+template <typename F>
+Outcome withShortNames(F f) {
+  try {
+    return f();
+  } catch (const IOError& e) {
+    if (!e.fileName() || shortened(*e.fileName()) == *e.fileName()) throw;
+    throw IOError(e.kind(), e.operation(), shortened(*e.fileName()), e.detail());
+  }
 }
 
 }  // namespace
@@ -212,7 +254,7 @@ int lookupMain(const std::string& program, const std::vector<std::string>& args)
       host.writeStandardError("Try '" + program + " --help'.\n");
       status = 2;
     } else {
-      const Outcome outcome = run(program, parsed.options);
+      const Outcome outcome = withShortNames([&] { return run(program, parsed.options); });
       message(outcome.message);
       status = outcome.status;
     }

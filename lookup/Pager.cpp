@@ -23,12 +23,16 @@ std::optional<std::string> pagerFor(const Options& options, std::string_view tex
   return host.defaultPager();
 }
 
-void deliver(const Options& options, std::string_view text) {
+std::optional<std::string> deliver(const Options& options, std::string_view text) {
   platform::Platform& host = platform::current();
+  std::optional<std::string> failure;
   if (std::optional<std::string> pager = pagerFor(options, text)) {
-    if (host.runPager(*pager, text)) return;
+    failure = host.runPager(*pager, text);
+    if (!failure) return std::nullopt;
+    failure = "the pager '" + *pager + "' failed (" + *failure + "); the text follows without it";
   }
   host.writeStandardOutput(text);
+  return failure;
 }
 
 }  // namespace quibbet::Lookup

@@ -15,7 +15,10 @@ namespace quibbet::Lookup {
 // The pager command for this text, or nullopt to write it directly.
 std::optional<std::string> pagerFor(const Options& options, std::string_view text);
 
-// The text to standard output, through the pager where one applies.
-void deliver(const Options& options, std::string_view text);
+// The text to standard output, through the pager where one applies. A
+// pager that cannot be started or fails loses nothing: the text is then
+// written to standard output as if there were no pager, and the returned
+// message says what became of the pager, for standard error.
+std::optional<std::string> deliver(const Options& options, std::string_view text);
 
 }  // namespace quibbet::Lookup

@@ -132,7 +132,10 @@ std::vector<EntrySpec> rankedSearch(const std::vector<EntrySpec>& specs, std::st
 
 void IndexSearch::feed(const StoreReader::IndexPiece& piece) {
   piece.forEachLine([&](const StoreLayout::IndexLine& line) {
-    if (line.damaged()) throw ProgramError("Prelude.tail: empty list");
+    if (line.damaged()) {
+      StoreReader::noteDamage(damage_, line);
+      return;
+    }
     if (!modulePattern_.empty() && line.module.find(modulePattern_) == std::string_view::npos) {
       return;
     }
@@ -143,6 +146,9 @@ void IndexSearch::feed(const StoreReader::IndexPiece& piece) {
 }
 
 void IndexSearch::merge(IndexSearch&& other) {
+  if (other.damage_) {
+    if (!damage_ || other.damage_->line < damage_->line) damage_ = other.damage_;
+  }
   hits_.insert(hits_.end(), std::make_move_iterator(other.hits_.begin()),
                std::make_move_iterator(other.hits_.end()));
   other.hits_.clear();

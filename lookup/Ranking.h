@@ -56,8 +56,7 @@ class IndexSearch {
   IndexSearch(std::string_view pattern, std::string_view modulePattern)
       : pattern_(pattern), modulePattern_(modulePattern) {}
 
-  // Throws ProgramError "Prelude.tail: empty list" for a damaged line, as
-  // reading the index does.
+  // Damaged lines are passed over, the first of them noted.
   void feed(const StoreReader::IndexPiece& piece);
 
   // Takes over what another search of the same pattern found.
@@ -65,6 +64,9 @@ class IndexSearch {
 
   // What was found, best first.
   std::vector<EntrySpec> results();
+
+  // The first damaged line fed.
+  const std::optional<StoreReader::IndexDamage>& damage() const { return damage_; }
 
  private:
   struct Found {
@@ -74,6 +76,7 @@ class IndexSearch {
   Pattern pattern_;
   std::string modulePattern_;
   std::vector<Found> hits_;
+  std::optional<StoreReader::IndexDamage> damage_;
 };
 
 // The names sorted in listing order, each once.

@@ -17,9 +17,8 @@ struct Piece {
 
 }  // namespace
 
-std::optional<std::vector<EntrySpec>> searchIndex(const std::string& dir, std::string_view pattern,
-                                                  std::string_view modulePattern,
-                                                  std::size_t threads) {
+std::optional<SearchResult> searchIndex(const std::string& dir, std::string_view pattern,
+                                        std::string_view modulePattern, std::size_t threads) {
   threads = std::max<std::size_t>(threads, 1);
   std::vector<IndexSearch> searches(threads, IndexSearch(pattern, modulePattern));
   bool found = false;
@@ -49,7 +48,7 @@ std::optional<std::vector<EntrySpec>> searchIndex(const std::string& dir, std::s
   }
   if (!found) return std::nullopt;
   for (std::size_t t = 1; t < threads; ++t) searches[0].merge(std::move(searches[t]));
-  return searches[0].results();
+  return SearchResult{searches[0].results(), searches[0].damage()};
 }
 
 }  // namespace quibbet::Lookup

@@ -11,15 +11,19 @@
 #include <vector>
 
 #include "store/QuibbetDatabase.h"
+#include "store/StoreReader.h"
 
 namespace quibbet::Lookup {
 
 using QuibbetDatabase::EntrySpec;
 
-// What matches, best first; nullopt when the store has no index. Throws
-// ProgramError "Prelude.tail: empty list" for a damaged index line.
-std::optional<std::vector<EntrySpec>> searchIndex(const std::string& dir, std::string_view pattern,
-                                                  std::string_view modulePattern,
-                                                  std::size_t threads);
+struct SearchResult {
+  std::vector<EntrySpec> found;  // best first
+  std::optional<StoreReader::IndexDamage> damage;  // the first damaged line passed over
+};
+
+// What matches; nullopt when the store has no index.
+std::optional<SearchResult> searchIndex(const std::string& dir, std::string_view pattern,
+                                        std::string_view modulePattern, std::size_t threads);
 
 }  // namespace quibbet::Lookup

@@ -6,6 +6,7 @@
 
 #include "base/Latin1.h"
 #include "lookup/Ranking.h"
+#include "base/Failure.h"
 #include "store/StoreReader.h"
 
 namespace quibbet::Lookup {
@@ -34,11 +35,23 @@ std::vector<std::vector<std::string>> caseTwins(const std::set<std::string>& nam
   return twins;
 }
 
+
+// Whether the entry's file is there, whatever it holds.
+bool hasFile(StoreView& store, const EntrySpec& spec) {
+  try {
+    return store.readEntry(spec).state != StoreReader::EntryState::Missing;
+  } catch (const IOError& e) {
+    if (e.kind() == IOErrorKind::InappropriateType) return true;
+    throw;
+  }
+}
+
 }  // namespace
 
 std::string_view kindName(FindingKind kind) {
   // In the order of the enumeration.
-  constexpr std::string_view kNames[] = {"index", "missing", "stale", "case"};
+  constexpr std::string_view kNames[] = {"index", "missing", "stale", "case",
+                                         "type",  "stray",   "name"};
   return kNames[static_cast<std::size_t>(kind)];
 }
 
@@ -61,20 +74,43 @@ std::optional<std::vector<Finding>> checkStore(StoreView& store) {
     });
   });
   if (!indexed) return std::nullopt;
-  for (const std::string& module : store.storeDirectoryNames()) modules[module];
+  std::vector<Finding> missing, stale, twins, types, strays, misnamed;
+  if (std::optional<StoreReader::StoreContents> contents =
+          StoreReader::storeContentsIfAny(store.dir())) {
+    for (const StoreReader::StoredName& stray : contents->strays) {
+      strays.push_back({FindingKind::Stray, {stray.stored, ""}, 0, {}, {}});
+    }
+    for (const StoreReader::StoredName& dir : contents->modules) {
+      if (StoreLayout::isEncodedModule(dir.stored)) {
+        modules[dir.module];
+      } else {
+        misnamed.push_back({FindingKind::Name, {"", dir.stored}, 0, {}, {}});
+      }
+    }
+  }
   for (auto& [module, view] : modules) {
-    if (std::optional<std::vector<std::string>> names = store.moduleNames(module)) {
-      view.stored.insert(names->begin(), names->end());
+    std::optional<std::vector<StoreReader::StoredEntry>> entries =
+        StoreReader::moduleEntriesIfAny(store.dir(), module);
+    if (!entries) continue;
+    for (const StoreReader::StoredEntry& entry : *entries) {
+      // No lookup finds a file whose name is not its name's encoding.
+      if (!StoreLayout::isEncodedName(entry.stored)) {
+        misnamed.push_back({FindingKind::Name, {module, entry.stored}, 0, {}, {}});
+        continue;
+      }
+      if (entry.kind != platform::FileKind::Regular) {
+        types.push_back({FindingKind::Type, {module, entry.name}, 0, {}, {}});
+      }
+      view.stored.insert(entry.name);
     }
   }
 
-  std::vector<Finding> missing, stale, twins;
   for (const EntrySpec& spec : specs) {
     const ModuleView& view = modules[spec.specModule];
     if (view.stored.count(spec.specFunction)) continue;
     // A file spelt in another case is this entry's file where case is
     // ignored: only reading it tells.
-    if (hasFoldedTwin(view.stored, spec.specFunction) && store.readEntry(spec)) continue;
+    if (hasFoldedTwin(view.stored, spec.specFunction) && hasFile(store, spec)) continue;
     missing.push_back({FindingKind::Missing, spec, 0, {}, {}});
   }
   std::set<std::string> moduleNames;
@@ -98,7 +134,7 @@ std::optional<std::vector<Finding>> checkStore(StoreView& store) {
     twins.push_back({FindingKind::Case, {group.front(), ""}, 0, group, group});
   }
   auto byEntry = [](const Finding& a, const Finding& b) { return lessForListing(a.spec, b.spec); };
-  for (auto* list : {&missing, &stale, &twins}) {
+  for (auto* list : {&missing, &stale, &twins, &types, &strays, &misnamed}) {
     std::stable_sort(list->begin(), list->end(), byEntry);
     findings.insert(findings.end(), list->begin(), list->end());
   }
@@ -115,6 +151,11 @@ std::string findingText(const Finding& finding) {
       text.append(finding.twins[i]);
     }
     return text;
+  }
+  if (finding.kind == FindingKind::Stray) return text + finding.spec.specModule;
+  if (finding.kind == FindingKind::Name) {
+    if (finding.spec.specModule.empty()) return text + finding.spec.specFunction;
+    return text + finding.spec.specModule + "/" + finding.spec.specFunction;
   }
   return text + QuibbetDatabase::show(finding.spec);
 }

@@ -3,7 +3,11 @@
 //   stale    an entry file the index does not list (left by an earlier run);
 //   case     names of one module, or modules, that differ only in letter
 //            case and so share one file where case is ignored (Windows);
-//   index    an index line that cannot be read (no comma).
+//   index    an index line that cannot be read (no comma, an empty module);
+//   type     a FIFO, a device or a directory in an entry's place;
+//   stray    a plain file in the store directory, which is no module;
+//   name     a file or directory whose name is not its name's encoding
+//            (Lists/%73ort), which no lookup can find.
 #pragma once
 
 #include <cstddef>
@@ -16,9 +20,9 @@
 
 namespace quibbet::Lookup {
 
-enum class FindingKind { Index, Missing, Stale, Case };
+enum class FindingKind { Index, Missing, Stale, Case, Type, Stray, Name };
 
-// "index", "missing", "stale", "case": the finding's first word.
+// "index", "missing", "stale", "case", ...: the finding's first word.
 std::string_view kindName(FindingKind kind);
 
 struct Finding {
@@ -29,8 +33,8 @@ struct Finding {
   std::vector<std::string> twinNames;  // for Case: every spelling, as stored
 };
 
-// The findings: index lines first, then missing, stale and case, each in
-// listing order; nullopt when the store has no index.
+// The findings: index lines first, then missing, stale, case, type, stray
+// and name, each in listing order; nullopt when the store has no index.
 std::optional<std::vector<Finding>> checkStore(StoreView& store);
 
 // "missing: Lists.sort", "index: line 3", "case: Lists.sort Lists.Sort".

@@ -42,7 +42,10 @@ bool StoreView::hasIndex() {
     std::vector<EntrySpec> read;
     const bool found = StoreReader::readIndex(dir_, [&](const StoreReader::IndexPiece& piece) {
       piece.forEachLine([&](const StoreLayout::IndexLine& line) {
-        if (line.damaged()) throw ProgramError("Prelude.tail: empty list");
+        if (line.damaged()) {
+          StoreReader::noteDamage(damage_, line);
+          return;
+        }
         read.push_back({std::string(line.module), std::string(line.name)});
       });
     });
@@ -59,8 +62,8 @@ const std::vector<EntrySpec>& StoreView::specs() {
 
 std::vector<std::string> StoreView::storeDirectoryNames() {
   std::vector<std::string> names;
-  if (auto listed = StoreReader::storeDirectoryIfAny(dir_)) {
-    for (StoreReader::StoredName& name : *listed) names.push_back(std::move(name.module));
+  if (std::optional<StoreReader::StoreContents> contents = StoreReader::storeContentsIfAny(dir_)) {
+    for (StoreReader::StoredName& name : contents->modules) names.push_back(std::move(name.module));
   }
   return names;
 }
@@ -85,8 +88,32 @@ std::optional<std::vector<std::string>> StoreView::moduleNames(const std::string
   return names;
 }
 
-std::optional<std::string> StoreView::readEntry(const EntrySpec& spec) {
-  return StoreReader::entryTextIfAny(dir_, spec);
+StoreReader::EntryRead StoreView::readEntry(const EntrySpec& spec) {
+  return StoreReader::readEntry(dir_, spec);
+}
+
+std::string StoreView::missingMessage(const EntrySpec& spec) const {
+  return "the index lists " + shortened(QuibbetDatabase::show(spec)) + " but its file is missing";
+}
+
+std::string StoreView::emptyMessage(const EntrySpec& spec) const {
+  return shortened(platform::shownPath(QuibbetDatabase::entryPath(dir_, spec))) +
+         ": readFile: the entry is empty (is an import running?)";
+}
+
+std::string StoreView::damageWarning(const IndexDamage& damage, std::string_view program) const {
+  return platform::shownPath(StoreLayout::indexPath(dir_)) + ": line " +
+         std::to_string(damage.line) + ": " + std::string(StoreLayout::damageText(damage.damage)) +
+         " (" + std::string(program) + " --check lists them all)";
+}
+
+std::string shortened(std::string_view name) {
+  constexpr std::size_t kLimit = 200;
+  if (name.size() <= kLimit) return std::string(name);
+  // Not inside a UTF-8 sequence: continuation bytes are 10xxxxxx.
+  std::size_t cut = kLimit;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(name.substr(0, cut)) + "...";
 }
 
 std::optional<EntrySpec> StoreView::resolveQualified(const std::string& argument) {

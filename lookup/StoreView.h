@@ -7,13 +7,21 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/QuibbetDatabase.h"
+#include "store/StoreReader.h"
 
 namespace quibbet::Lookup {
 
 using QuibbetDatabase::EntrySpec;
+
+using StoreReader::IndexDamage;
+
+// A name as a message quotes it: cut after 200 bytes (not inside a UTF-8
+// sequence) and "..." added, so that a huge name gives a short report.
+std::string shortened(std::string_view name);
 
 class StoreView {
  public:
@@ -24,9 +32,12 @@ class StoreView {
   // Whether the index exists; reads it the first time.
   bool hasIndex();
 
-  // The index's entries in index order, each once. Only when hasIndex().
-  // Throws ProgramError "Prelude.tail: empty list" for a damaged line.
+  // The index's entries in index order, each once, damaged lines left out.
+  // Only when hasIndex().
   const std::vector<EntrySpec>& specs();
+
+  // The first damaged line that reading the index passed over.
+  const std::optional<IndexDamage>& damage() const { return damage_; }
 
   // Every module: those of the index and the store's directories (decoded;
   // hidden names and the index left out), sorted, each once; nullopt when
@@ -37,8 +48,15 @@ class StoreView {
   // module has no directory.
   std::optional<std::vector<std::string>> moduleNames(const std::string& module);
 
-  // The entry's text; nullopt when its file does not exist.
-  std::optional<std::string> readEntry(const EntrySpec& spec);
+  // The entry's text, or why there is none (StoreReader::readEntry).
+  StoreReader::EntryRead readEntry(const EntrySpec& spec);
+
+  // "the index lists Lists.sort but its file is missing".
+  std::string missingMessage(const EntrySpec& spec) const;
+  // "D/Lists/sort: readFile: the entry is empty (is an import running?)".
+  std::string emptyMessage(const EntrySpec& spec) const;
+  // "D/comptable: line 3: no comma (quibbet-lookup --check lists them all)".
+  std::string damageWarning(const IndexDamage& damage, std::string_view program) const;
 
   // The first index entry, in index order, whose display form or whose
   // module + "." + name equals the argument.
@@ -48,8 +66,9 @@ class StoreView {
   // found nothing, best first, as display forms.
   std::vector<std::string> suggestions(const std::string& argument, std::size_t count = 3);
 
-  // The decoded names of the store directory (modules and stray files),
-  // hidden ones and the index left out; empty when it does not exist.
+  // The decoded names of the store directory's module directories, hidden
+  // ones left out; empty when it does not exist. A plain file there is no
+  // module.
   std::vector<std::string> storeDirectoryNames();
 
   // "the store at D has no index; run quibbet first"
@@ -58,6 +77,7 @@ class StoreView {
  private:
   std::string dir_;
   std::optional<std::vector<EntrySpec>> specs_;
+  std::optional<IndexDamage> damage_;
   bool indexRead_ = false;
 };
 

@@ -23,6 +23,15 @@ namespace quibbet::platform {
 // system's buffers, or to the disk itself (one flush, for the index).
 enum class WriteMode { Buffered, Durable };
 
+// What a name in a directory is (through links): a file, a directory, or
+// anything else (a FIFO, a device, a socket, a dangling link).
+enum class FileKind { Regular, Directory, Other };
+
+struct DirectoryItem {
+  std::string name;
+  FileKind kind;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -33,10 +42,16 @@ class Platform {
   // first. A read failure after the open is an IOError ("readFile").
   virtual std::string readTextFile(const std::string& path) = 0;
 
-  // The same text as readTextFile, delivered in order in pieces of whole
+  // The text of a file of the store (an entry) as readTextFile gives it, but
+  // anything other than a regular file is refused with kind "inappropriate
+  // type" ("openFile", detail "is a directory", "is a FIFO", ...) and the
+  // open never waits: an odd file in a store cannot hold the reader.
+  virtual std::string readStoreFile(const std::string& path) = 0;
+
+  // The same text as readStoreFile, delivered in order in pieces of whole
   // lines (each ends with a line feed, but perhaps the last), read through
   // a buffer of its own: for a file too big to hold whole, such as a large
-  // index. Fails as readTextFile does; an exception from `piece` ends the
+  // index. Fails as readStoreFile does; an exception from `piece` ends the
   // reading and passes through.
   virtual void readTextFileInPieces(const std::string& path,
                                     const std::function<void(std::string_view)>& piece) = 0;
@@ -65,7 +80,12 @@ class Platform {
   // the system lists them, in the system's order ("getDirectoryContents").
   virtual std::vector<std::string> listDirectory(const std::string& path) = 0;
 
-  // Moves `from` over `to`, replacing it in one step ("renameFile").
+  // The names in the directory with their kinds, "." and ".." left out
+  // ("getDirectoryContents", failing as listDirectory does).
+  virtual std::vector<DirectoryItem> listDirectoryItems(const std::string& path) = 0;
+
+  // Moves `from` over `to`, replacing it in one step ("renameFile"); a link
+  // at `to` is replaced itself, never what it points to.
   virtual void renameFile(const std::string& from, const std::string& to) = 0;
 
   // Removes a file ("removeFile").
@@ -108,11 +128,12 @@ class Platform {
   virtual std::optional<std::string> defaultPager() = 0;
 
   // Runs the command (through the shell: the user's own setting) with the
-  // text on its standard input and waits for it. The pager's own exit,
-  // early or not, is no failure. False when it cannot be started (on
-  // Linux also when the shell finds no such command), so that the caller
-  // writes the text itself and nothing is lost.
-  virtual bool runPager(const std::string& command, std::string_view text) = 0;
+  // text on its standard input and waits for it. Nullopt when it ended
+  // well (quitting early is ending well); otherwise why it did not ("exit
+  // status 1", "killed by signal 9", "cannot be started: ..."), so that the
+  // caller writes the text itself and nothing is lost.
+  virtual std::optional<std::string> runPager(const std::string& command,
+                                              std::string_view text) = 0;
 
   // Writes to standard error in text mode; failures are ignored, there is
   // nowhere left to report them.

@@ -76,6 +76,41 @@ int openForReading(const std::string& host, struct stat& st) {
   return fd;
 }
 
+// What a file of the store that is not a regular file is, for the report.
+const char* notRegularDetail(mode_t mode) {
+  if (S_ISDIR(mode)) return "is a directory";
+  if (S_ISFIFO(mode)) return "is a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device";
+  if (S_ISSOCK(mode)) return "is a socket";
+  return "is not a regular file";
+}
+
+// Opens a file of the store for reading: anything but a regular file is
+// refused, and the open never waits (a FIFO without a writer would hold
+// it), so no odd file in a store can hang a reader.
+int openRegularForReading(const std::string& host, struct stat& st) {
+  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) throw posixError("openFile", host, errno, true);
+  if (::fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    throw posixError("openFile", host, err);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw IOError(IOErrorKind::InappropriateType, "openFile", host, notRegularDetail(st.st_mode));
+  }
+  // Reads of a regular file block as they always do.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+FileKind kindOf(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::Regular;
+  if (S_ISDIR(mode)) return FileKind::Directory;
+  return FileKind::Other;
+}
+
 // The size of the terminal that standard output is, when it is one.
 std::optional<struct winsize> terminalSize() {
   struct winsize size;
@@ -97,7 +132,7 @@ class PosixPlatform final : public Platform {
                             const std::function<void(std::string_view)>& piece) override {
     const std::string host = hostPath(path);
     struct stat st;
-    const ClosedAtExit file{openForReading(host, st)};
+    const ClosedAtExit file{openRegularForReading(host, st)};
     std::string buffer(std::size_t{1} << 18, '\0');
     std::size_t used = 0;
     for (;;) {
@@ -128,7 +163,17 @@ class PosixPlatform final : public Platform {
   std::string readTextFile(const std::string& path) override {
     const std::string host = hostPath(path);
     struct stat st;
-    int fd = openForReading(host, st);
+    return readWhole(host, openForReading(host, st), st);
+  }
+
+  std::string readStoreFile(const std::string& path) override {
+    const std::string host = hostPath(path);
+    struct stat st;
+    return readWhole(host, openRegularForReading(host, st), st);
+  }
+
+  // The text of the open file, which this closes.
+  static std::string readWhole(const std::string& host, int fd, const struct stat& st) {
     std::string bytes;
     std::size_t used = 0;
     try {
@@ -236,6 +281,20 @@ class PosixPlatform final : public Platform {
     return names;
   }
 
+  std::vector<DirectoryItem> listDirectoryItems(const std::string& path) override {
+    const std::string host = hostPath(path);
+    std::vector<DirectoryItem> items;
+    for (std::string& name : listDirectory(path)) {
+      if (name == "." || name == "..") continue;
+      // Followed through links: a link to a module's directory is one.
+      struct stat st;
+      const std::string at = host + "/" + name;
+      const FileKind kind = ::stat(at.c_str(), &st) == 0 ? kindOf(st.st_mode) : FileKind::Other;
+      items.push_back({std::move(name), kind});
+    }
+    return items;
+  }
+
   void renameFile(const std::string& from, const std::string& to) override {
     const std::string hostFrom = hostPath(from);
     const std::string hostTo = hostPath(to);
@@ -311,10 +370,10 @@ class PosixPlatform final : public Platform {
     return std::nullopt;
   }
 
-  bool runPager(const std::string& command, std::string_view text) override {
+  std::optional<std::string> runPager(const std::string& command, std::string_view text) override {
     std::fflush(stdout);
     std::FILE* pipe = ::popen(command.c_str(), "w");
-    if (pipe == nullptr) return false;
+    if (pipe == nullptr) return std::string("cannot be started: ") + std::strerror(errno);
     // A pager quit early closes the pipe: that ends the writing, not us.
     struct sigaction ignore {}, previous {};
     ignore.sa_handler = SIG_IGN;
@@ -322,8 +381,19 @@ class PosixPlatform final : public Platform {
     std::fwrite(text.data(), 1, text.size(), pipe);
     int status = ::pclose(pipe);
     ::sigaction(SIGPIPE, &previous, nullptr);
-    // 127: the shell found no such command, and nothing was shown.
-    return !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
+    if (status == -1) return std::string("failed: ") + std::strerror(errno);
+    if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+    if (!WIFEXITED(status)) return std::string("failed");
+    switch (WEXITSTATUS(status)) {
+      case 0:
+        return std::nullopt;
+      case 126:
+        return std::string("cannot be run (exit status 126)");
+      case 127:
+        return std::string("not found (exit status 127)");
+      default:
+        return "exit status " + std::to_string(WEXITSTATUS(status));
+    }
   }
 
   void writeStandardError(std::string_view text) override {

@@ -197,6 +197,7 @@ class WindowsPlatform final : public Platform {
  public:
   void readTextFileInPieces(const std::string& path,
                             const std::function<void(std::string_view)>& piece) override {
+    requireRegularFile(path);
     errno = 0;
     std::FILE* file = _fsopen(path.c_str(), "r", _SH_DENYWR);
     if (file == nullptr) throw windowsError("openFile", path, errno);
@@ -224,6 +225,29 @@ class WindowsPlatform final : public Platform {
       if (end) return;
       std::memmove(buffer.data(), buffer.data() + cut, used - cut);
       used -= cut;
+    }
+  }
+
+  std::string readStoreFile(const std::string& path) override {
+    requireRegularFile(path);
+    return readTextFile(path);
+  }
+
+  // Refuses what is not a file on the disk, before anything opens it: a
+  // directory, or a name that opens a device or a pipe.
+  static void requireRegularFile(const std::string& path) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      throw IOError(IOErrorKind::InappropriateType, "openFile", path, "is a directory");
+    }
+    if (attributes == INVALID_FILE_ATTRIBUTES) return;  // the open tells why
+    HANDLE handle = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return;
+    const DWORD type = GetFileType(handle);
+    CloseHandle(handle);
+    if (type != FILE_TYPE_DISK) {
+      throw IOError(IOErrorKind::InappropriateType, "openFile", path, "is not a regular file");
     }
   }
 
@@ -323,6 +347,26 @@ class WindowsPlatform final : public Platform {
     return names;
   }
 
+  std::vector<DirectoryItem> listDirectoryItems(const std::string& path) override {
+    std::vector<DirectoryItem> items;
+    std::string prefix = path;
+    if (!prefix.empty() && prefix.back() != '\\' && prefix.back() != '/' && prefix.back() != ':') {
+      prefix.push_back('\\');
+    }
+    for (std::string& name : listDirectory(path)) {
+      if (name == "." || name == "..") continue;
+      const DWORD attributes = GetFileAttributesA((prefix + name).c_str());
+      FileKind kind = FileKind::Regular;
+      if (attributes == INVALID_FILE_ATTRIBUTES) {
+        kind = FileKind::Other;
+      } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        kind = FileKind::Directory;
+      }
+      items.push_back({std::move(name), kind});
+    }
+    return items;
+  }
+
   void renameFile(const std::string& from, const std::string& to) override {
     // Write-through: the rename is on the disk when the call returns.
     if (!MoveFileExA(from.c_str(), to.c_str(),
@@ -413,15 +457,18 @@ class WindowsPlatform final : public Platform {
   // Windows has no pager everyone has: only one the user names.
   std::optional<std::string> defaultPager() override { return std::nullopt; }
 
-  bool runPager(const std::string& command, std::string_view text) override {
+  std::optional<std::string> runPager(const std::string& command, std::string_view text) override {
     std::fflush(stdout);
+    errno = 0;
     std::FILE* pipe = _popen(command.c_str(), "w");
-    if (pipe == nullptr) return false;
+    if (pipe == nullptr) return std::string("cannot be started: ") + std::strerror(errno);
     std::fwrite(text.data(), 1, text.size(), pipe);
-    // 1 from cmd with nothing shown would be indistinguishable from a
-    // pager's own status: only a failed start falls back.
-    _pclose(pipe);
-    return true;
+    // cmd's status: the pager's own, or 9009 for a command it does not know.
+    const int status = _pclose(pipe);
+    if (status == 0) return std::nullopt;
+    if (status == -1) return std::string("failed: ") + std::strerror(errno);
+    if (status == 9009) return std::string("not found (exit status 9009)");
+    return "exit status " + std::to_string(status);
   }
 
   void writeStandardError(std::string_view text) override {

@@ -125,7 +125,9 @@ std::vector<EntrySpec> readSpecs(const std::string& dir) {
   const std::string text = StoreReader::readIndexText(dir);
   std::vector<EntrySpec> specs;
   StoreLayout::forEachIndexLine(text, 1, [&](const StoreLayout::IndexLine& line) {
-    if (line.damaged()) throw ProgramError("Prelude.tail: empty list");
+    if (line.damage == StoreLayout::LineDamage::NoComma) {
+      throw ProgramError("Prelude.tail: empty list");
+    }
     specs.push_back({std::string(line.module), std::string(line.name)});
   });
   return specs;

@@ -41,14 +41,26 @@ std::string moduleDirectory(std::string_view dir, std::string_view module) {
   return PathUtils::joinPath(dir, urlencodeModule(module));
 }
 
+bool isHiddenName(std::string_view name) { return !name.empty() && name[0] == '.'; }
+
+bool isEncodedModule(std::string_view stored) {
+  return urlencodeModule(URLEncoding::urldecode(stored)) == stored;
+}
+
+bool isEncodedName(std::string_view stored) {
+  return URLEncoding::urlencode(URLEncoding::urldecode(stored)) == stored;
+}
+
 std::string_view damageText(LineDamage damage) {
-  return damage == LineDamage::NoComma ? "no comma" : "";
+  constexpr std::string_view kTexts[] = {"", "no comma", "empty module"};
+  return kTexts[static_cast<std::size_t>(damage)];
 }
 
 IndexLine parseIndexLine(std::string_view line, std::size_t number) {
   const std::size_t comma = line.find(',');
   if (comma == std::string_view::npos) return {number, line, {}, {}, LineDamage::NoComma};
-  return {number, line, line.substr(0, comma), line.substr(comma + 1), LineDamage::None};
+  return {number, line, line.substr(0, comma), line.substr(comma + 1),
+          comma == 0 ? LineDamage::EmptyModule : LineDamage::None};
 }
 
 }  // namespace quibbet::StoreLayout

@@ -4,8 +4,8 @@
 //                        last run, cut at the first comma, unencoded
 //   D\<module>\<name>    one file per entry, the module encoded with
 //                        urlencodeModule, the name with urlencode
-//   D\.<anything>        hidden (Utils::dirEntries leaves it out): the
-//                        index's temporary file, never a module or an entry
+//   D\.<anything>        hidden: the index's temporary file, never a module
+//                        or an entry (nor is any hidden name in a module)
 // Pure functions over names and texts; reading is StoreReader's.
 #pragma once
 
@@ -33,13 +33,21 @@ bool isIndexName(std::string_view name);
 // urldecode gives the name back.
 std::string urlencodeModule(std::string_view module);
 
+// Names beginning with "." are left out of every listing of the store.
+bool isHiddenName(std::string_view name);
+
+// Whether a name found in the store is the encoding of what it decodes to:
+// one that is not (Lists\%73ort) can be found by no lookup.
+bool isEncodedModule(std::string_view stored);
+bool isEncodedName(std::string_view stored);
+
 // D\<encoded module>.
 std::string moduleDirectory(std::string_view dir, std::string_view module);
 
 // Why an index line cannot be read as an entry.
-enum class LineDamage { None, NoComma };
+enum class LineDamage { None, NoComma, EmptyModule };
 
-// "no comma".
+// "no comma", "empty module".
 std::string_view damageText(LineDamage damage);
 
 // One line of the index, without its line feed: an entry, or a damaged
@@ -54,7 +62,8 @@ struct IndexLine {
   bool damaged() const { return damage != LineDamage::None; }
 };
 
-// The line format, in one place: "module,name", cut at the first comma.
+// The line format, in one place: "module,name", cut at the first comma. A
+// line with an empty module (",x") still has its two parts.
 IndexLine parseIndexLine(std::string_view line, std::size_t number);
 
 // Calls f(const IndexLine&) for every line of `lines` (whole lines, each

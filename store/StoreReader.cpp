@@ -1,5 +1,8 @@
 #include "store/StoreReader.h"
 
+#include <chrono>
+#include <thread>
+
 #include "base/Failure.h"
 #include "platform/Platform.h"
 #include "support/URLEncoding.h"
@@ -23,6 +26,10 @@ auto unlessMissing(F f, bool wrongTypeIsMissing = false) -> std::optional<declty
 }
 
 }  // namespace
+
+void noteDamage(std::optional<IndexDamage>& first, const IndexLine& line) {
+  if (!first || line.number < first->line) first = IndexDamage{line.number, line.damage};
+}
 
 bool readIndex(const std::string& dir, const std::function<void(const IndexPiece&)>& piece) {
   std::size_t next = 1;
@@ -59,8 +66,18 @@ std::vector<StoredName> storeDirectory(const std::string& dir) {
   return names;
 }
 
-std::optional<std::vector<StoredName>> storeDirectoryIfAny(const std::string& dir) {
-  return unlessMissing([&] { return storeDirectory(dir); }, true);
+std::optional<StoreContents> storeContentsIfAny(const std::string& dir) {
+  std::optional<std::vector<platform::DirectoryItem>> items =
+      unlessMissing([&] { return platform::current().listDirectoryItems(dir); }, true);
+  if (!items) return std::nullopt;
+  StoreContents contents;
+  for (platform::DirectoryItem& item : *items) {
+    if (StoreLayout::isHiddenName(item.name) || item.name == StoreLayout::kIndexName) continue;
+    std::string module = URLEncoding::urldecode(item.name);
+    auto& list = item.kind == platform::FileKind::Directory ? contents.modules : contents.strays;
+    list.push_back({std::move(item.name), std::move(module)});
+  }
+  return contents;
 }
 
 std::vector<std::string> moduleNames(const std::string& dir, std::string_view module) {
@@ -74,12 +91,38 @@ std::optional<std::vector<std::string>> moduleNamesIfAny(const std::string& dir,
   return unlessMissing([&] { return moduleNames(dir, module); }, true);
 }
 
+std::optional<std::vector<StoredEntry>> moduleEntriesIfAny(const std::string& dir,
+                                                           std::string_view module) {
+  std::optional<std::vector<platform::DirectoryItem>> items = unlessMissing(
+      [&] {
+        return platform::current().listDirectoryItems(StoreLayout::moduleDirectory(dir, module));
+      },
+      true);
+  if (!items) return std::nullopt;
+  std::vector<StoredEntry> entries;
+  for (platform::DirectoryItem& item : *items) {
+    if (StoreLayout::isHiddenName(item.name)) continue;
+    std::string name = URLEncoding::urldecode(item.name);
+    entries.push_back({std::move(item.name), std::move(name), item.kind});
+  }
+  return entries;
+}
+
 std::string entryText(const std::string& dir, const EntrySpec& spec) {
   return platform::current().readTextFile(QuibbetDatabase::entryPath(dir, spec));
 }
 
-std::optional<std::string> entryTextIfAny(const std::string& dir, const EntrySpec& spec) {
-  return unlessMissing([&] { return entryText(dir, spec); });
+EntryRead readEntry(const std::string& dir, const EntrySpec& spec) {
+  const std::string path = QuibbetDatabase::entryPath(dir, spec);
+  constexpr int kTries = 5;
+  for (int attempt = 1;; ++attempt) {
+    std::optional<std::string> text =
+        unlessMissing([&] { return platform::current().readStoreFile(path); });
+    if (!text) return {EntryState::Missing, {}};
+    if (!text->empty()) return {EntryState::Present, std::move(*text)};
+    if (attempt == kTries) return {EntryState::Empty, {}};
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
 }
 
 }  // namespace quibbet::StoreReader

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Platform.h"
 #include "store/QuibbetDatabase.h"
 #include "store/StoreLayout.h"
 
@@ -32,6 +33,15 @@ struct IndexPiece {
   }
 };
 
+// The first damaged line of the index that a reader passed over.
+struct IndexDamage {
+  std::size_t line;
+  StoreLayout::LineDamage damage;
+};
+
+// Keeps the earlier of the damage noted so far and this damaged line.
+void noteDamage(std::optional<IndexDamage>& first, const IndexLine& line);
+
 // Reads D\comptable in pieces of whole lines, in order, through a buffer of
 // its own (an index may be too big to hold whole). False, and nothing read,
 // when there is no index; an exception from `piece` passes through.
@@ -48,11 +58,18 @@ struct StoredName {
 };
 
 // The store directory's names, hidden ones and the index left out, in the
-// platform's order.
+// platform's order: what the library's readModules takes its modules from.
 std::vector<StoredName> storeDirectory(const std::string& dir);
-// The same; nullopt when the store directory does not exist or is no
-// directory.
-std::optional<std::vector<StoredName>> storeDirectoryIfAny(const std::string& dir);
+
+// The store's modules as every reader takes them: the directories in the
+// store directory (decoded, hidden names left out, in the platform's
+// order), and apart from them whatever else stands there (stray files).
+struct StoreContents {
+  std::vector<StoredName> modules;
+  std::vector<StoredName> strays;
+};
+// Nullopt when the store directory does not exist or is no directory.
+std::optional<StoreContents> storeContentsIfAny(const std::string& dir);
 
 // The decoded names in the module's directory, hidden ones left out, in the
 // platform's order.
@@ -61,9 +78,33 @@ std::vector<std::string> moduleNames(const std::string& dir, std::string_view mo
 std::optional<std::vector<std::string>> moduleNamesIfAny(const std::string& dir,
                                                          std::string_view module);
 
-// The entry's text.
+// A name in a module's directory, as stored, decoded, and what it is.
+struct StoredEntry {
+  std::string stored;
+  std::string name;
+  platform::FileKind kind;
+};
+// The module directory's names with their kinds, for the check; nullopt
+// when the module has no directory.
+std::optional<std::vector<StoredEntry>> moduleEntriesIfAny(const std::string& dir,
+                                                           std::string_view module);
+
+// The entry's text, as the library reads it (readDocument).
 std::string entryText(const std::string& dir, const EntrySpec& spec);
-// The same; nullopt when its file does not exist.
-std::optional<std::string> entryTextIfAny(const std::string& dir, const EntrySpec& spec);
+
+// An entry as a reader finds it.
+enum class EntryState { Present, Missing, Empty };
+struct EntryRead {
+  EntryState state;
+  std::string text;  // when Present
+};
+
+// The entry's text for a reader. An entry file always holds at least its
+// head line, so an empty one is being written by an import: it is read
+// again a few times over about 100 ms before it is given up as Empty.
+// Missing when the file does not exist. A FIFO, a device or a directory in
+// its place fails with kind "inappropriate type", and never blocks; every
+// other failure is thrown as it comes.
+EntryRead readEntry(const std::string& dir, const EntrySpec& spec);
 
 }  // namespace quibbet::StoreReader

@@ -136,8 +136,12 @@ TEST(Lookup, DamagedStores) {
     Sandbox box;
     importExamples(box);
     box.write("db/comptable", "Lists,sort\r\nno comma here\r\n");
-    expectNothing(box.lookup({"-s", "sort"}),
-                  std::string(kLookup) + ": Prelude.tail: empty list" + kNl);
+    // The damaged line is named and passed over.
+    RunResult r = box.lookup({"-s", "sort"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, lines({"Lists.sort"}));
+    EXPECT_EQ(r.err, lookupMessage(hp("db/comptable") +
+                                   ": line 2: no comma (" + kLookup + " --check lists them all)"));
     std::filesystem::remove_all(box.root() / "db" / "Geometry");
     box.write("db/Geometry", "a file");  // a module directory that is a file
     expectNothing(box.lookup({"Geometry", "area"}), lookupMessage("no module named Geometry"));

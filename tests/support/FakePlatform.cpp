@@ -79,10 +79,28 @@ std::string FakePlatform::readTextFile(const std::string& path) {
   return it->second;
 }
 
-// One piece: the whole text, with the same calls and faults as readTextFile.
+// Logged as readTextFile: the same read of a whole file, only stricter.
+std::string FakePlatform::readStoreFile(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  enter("readTextFile", path);
+  if (isDirectory(path)) {
+    throw IOError(IOErrorKind::InappropriateType, "openFile", path, "is a directory");
+  }
+  if (specialFiles.count(path)) {
+    throw IOError(IOErrorKind::InappropriateType, "openFile", path, "is a FIFO");
+  }
+  auto it = files.find(path);
+  if (it == files.end()) throw ioErrorFromErrno("openFile", path, ENOENT);
+  if (it->second.empty() && emptyReadsLeft.count(path) && emptyReadsLeft[path]-- == 0) {
+    it->second = filledLater[path];
+  }
+  return it->second;
+}
+
+// One piece: the whole text, with the same calls and faults as readStoreFile.
 void FakePlatform::readTextFileInPieces(const std::string& path,
                                         const std::function<void(std::string_view)>& piece) {
-  const std::string text = readTextFile(path);
+  const std::string text = readStoreFile(path);
   if (!text.empty()) piece(text);
 }
 
@@ -130,6 +148,21 @@ std::vector<std::string> FakePlatform::listDirectory(const std::string& path) {
   for (const std::string& d : directories) collect(d);
   for (const auto& [file, text] : files) collect(file);
   return names;
+}
+
+std::vector<platform::DirectoryItem> FakePlatform::listDirectoryItems(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  std::vector<platform::DirectoryItem> items;
+  const std::string dir = withoutTrailingSeparators(path);
+  for (std::string& name : listDirectory(path)) {
+    if (name == "." || name == "..") continue;
+    const std::string at = dir + "\\" + name;
+    platform::FileKind kind = isDirectory(at)          ? platform::FileKind::Directory
+                              : specialFiles.count(at) ? platform::FileKind::Other
+                                                       : platform::FileKind::Regular;
+    items.push_back({std::move(name), kind});
+  }
+  return items;
 }
 
 void FakePlatform::renameFile(const std::string& from, const std::string& to) {

@@ -35,6 +35,14 @@ class FakePlatform final : public platform::Platform {
   std::optional<std::string> fallbackPager;
   // What went to a pager: the command and the text.
   std::vector<std::pair<std::string, std::string>> paged;
+  // Files that are no regular files (FIFOs): listed, refused by readStoreFile.
+  std::set<std::string> specialFiles;
+  // An empty entry file that an import fills in after this many more reads
+  // (with the text of filledLater): a lookup racing an import.
+  std::map<std::string, int> emptyReadsLeft;
+  std::map<std::string, std::string> filledLater;
+  // Why the pager failed, when it is to fail.
+  std::optional<std::string> pagerFailure;
   // An errno that every write of standard output fails with.
   std::optional<int> standardOutputFailure;
 
@@ -51,6 +59,8 @@ class FakePlatform final : public platform::Platform {
       failWhen;
 
   std::string readTextFile(const std::string& path) override;
+  std::string readStoreFile(const std::string& path) override;
+  std::vector<platform::DirectoryItem> listDirectoryItems(const std::string& path) override;
   void readTextFileInPieces(const std::string& path,
                             const std::function<void(std::string_view)>& piece) override;
   void writeTextFile(const std::string& path, std::string_view text,
@@ -70,10 +80,10 @@ class FakePlatform final : public platform::Platform {
     return terminalWidth ? std::optional<int>(terminalHeight) : std::nullopt;
   }
   std::optional<std::string> defaultPager() override { return fallbackPager; }
-  bool runPager(const std::string& command, std::string_view text) override {
+  std::optional<std::string> runPager(const std::string& command, std::string_view text) override {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     paged.push_back({command, std::string(text)});
-    return true;
+    return pagerFailure;
   }
   void writeStandardError(std::string_view text) override {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
