@@ -26,6 +26,7 @@ const std::string_view kUsage =
     "  -h, --help                 this text\n"
     "      --version              the version\n"
     "\n"
+    "An option given twice takes its last value.\n"
     "The store is QUIBBET_DATADIR, or db beside the executable.\n"
     "Exit status: 0 found, 1 nothing found or the store unreadable, 2 a usage error.\n";
 
@@ -51,13 +52,17 @@ std::optional<std::string> parseInto(const std::vector<std::string>& args, Optio
   CLI::App app;
   app.set_help_flag();  // our own --help, with our own text
   app.allow_extras(true);
-  app.add_option("-s,--search", options.search);
-  app.add_option("-m,--module", options.modulePattern);
-  app.add_option("-k,--apropos", options.apropos);
-  app.add_option("-w,--width", width);
+  // An option given twice takes its last value, as in ls and grep.
+  auto last = [](CLI::Option* option) {
+    option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  };
+  last(app.add_option("-s,--search", options.search));
+  last(app.add_option("-m,--module", options.modulePattern));
+  last(app.add_option("-k,--apropos", options.apropos));
+  last(app.add_option("-w,--width", width));
   app.add_flag("--check", options.check);
-  app.add_option("--html", options.html);
-  app.add_option("--format", format);
+  last(app.add_option("--html", options.html));
+  last(app.add_option("--format", format));
   app.add_flag("--no-pager", noPager);
   app.add_flag("-h,--help", options.help);
   app.add_flag("--version", options.version);

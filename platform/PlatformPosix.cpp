@@ -392,6 +392,11 @@ class PosixPlatform final : public Platform {
       case 127:
         return std::string("not found (exit status 127)");
       default:
+        // The shell's way of saying that its command was killed.
+        if (WEXITSTATUS(status) > 128) {
+          return "killed by signal " + std::to_string(WEXITSTATUS(status) - 128) +
+                 " (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
+        }
         return "exit status " + std::to_string(WEXITSTATUS(status));
     }
   }

@@ -318,6 +318,31 @@ TEST(LookupForms, APagerOnlyOnATerminalAndOnlyForTallTexts) {
   EXPECT_EQ(piped.out.find("paged:"), std::string::npos);
 }
 
+// A pager that cannot start or fails: the text is shown as if there were
+// none, and the failure is said.
+TEST(LookupForms, AFailingPagerLosesNothing) {
+  Sandbox box;
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += "name" + std::to_string(100 + i) + "\n\n";
+  importFiles(box, {{"Tall", text}});
+  box.write("not-executable", "#!/bin/sh\ncat\n");
+  const std::pair<std::string, std::string> pagers[] = {
+      {"false", "exit status 1"},
+      {(box.root() / "not-executable").string(), "cannot be run (exit status 126)"},
+      {"no-such-pager-here", "not found (exit status 127)"},
+      {"sh -c 'kill -9 $$'", "killed by signal 9 (exit status 137)"},
+  };
+  for (const auto& [pager, why] : pagers) {
+    const std::string shown = inTerminal(box, {"-1", "Tall"}, {{"QUIBBET_PAGER", pager}}, 10);
+    EXPECT_NE(shown.find("name100\nname101\n"), std::string::npos) << pager << ": " << shown;
+    EXPECT_NE(shown.find("name129\n"), std::string::npos) << pager;
+    EXPECT_NE(shown.find("quibbet-lookup: the pager '" + pager + "' failed (" + why +
+                         "); the text follows without it\n"),
+              std::string::npos)
+        << pager << ": " << shown;
+  }
+}
+
 // A full disk, and a closed standard output: every form ends with status 1
 // and the system's reason, never status 0 or an abort.
 TEST(LookupForms, EveryWriteIsChecked) {

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "lookup/Lookup.h"
+#include "platform/Platform.h"
 #include "store/QuibbetDatabase.h"
 #include "support/Expect.h"
 #include "support/FakePlatform.h"
@@ -192,6 +193,63 @@ TEST(LookupApropos, TheThreadCountChangesNothing) {
       EXPECT_EQ(fake.standardError, expectedErr) << threads;
     }
   }
+}
+
+}  // namespace
+}  // namespace quibbet::Lookup
+
+namespace quibbet::Lookup {
+namespace {
+
+// An entry file caught empty while an import rewrites it: read again until
+// its text is there, or reported with status 1, never an empty success.
+TEST(LookupDuringImport, AnEmptyEntryIsReadAgainOrReported) {
+  struct Case {
+    std::vector<std::string> args;
+    int emptyReads;  // reads that find the file empty before the import fills it
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const std::string empty = "quibbet-lookup: " + platform::shownPath("db\\Lists\\sort") +
+                            ": readFile: the entry is empty (is an import running?)\n";
+  const Case cases[] = {
+      {{"Lists", "sort"}, 2, 0, "sort list\n  orders\n", ""},
+      {{"Lists.sort"}, 4, 0, "sort list\n  orders\n", ""},
+      {{"Lists", "sort"}, 100, 1, "", empty},
+      {{"Lists.sort"}, 100, 1, "", empty},
+      {{"-k", "list"}, 100, 1, "Lists.nub\n", empty},
+      {{"-k", "orders"}, 100, 1, "", empty},
+      {{"-k", "orders"}, 1, 0, "Lists.sort\n", ""},
+      {{"--html", "site"}, 100, 1, platform::shownPath("site\\index.html") + "\n", empty},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    seed(fake);
+    fake.filledLater["db\\Lists\\sort"] = fake.files["db\\Lists\\sort"];
+    fake.files["db\\Lists\\sort"] = "";
+    fake.emptyReadsLeft["db\\Lists\\sort"] = c.emptyReads;
+    const std::string label = c.args[0] + " " + std::to_string(c.emptyReads);
+    EXPECT_EQ(lookupMain("quibbet-lookup", c.args), c.status) << label;
+    EXPECT_EQ(fake.standardOutput, c.out) << label;
+    EXPECT_EQ(fake.standardError, c.err) << label;
+  }
+}
+
+// A pager that fails: the text on standard output all the same, and why.
+TEST(LookupPager, AFailingPagerLosesNothing) {
+  FakePlatform fake;
+  seed(fake);
+  fake.terminalWidth = 80;
+  fake.terminalHeight = 2;
+  fake.environment["QUIBBET_PAGER"] = "mypager";
+  fake.pagerFailure = "exit status 1";
+  EXPECT_EQ(lookupMain("quibbet-lookup", {"Lists", "sort"}), 0);
+  EXPECT_EQ(fake.paged.size(), 1u);
+  EXPECT_EQ(fake.standardOutput, "sort list\n  orders\n");
+  EXPECT_EQ(fake.standardError,
+            "quibbet-lookup: the pager 'mypager' failed (exit status 1); the text follows "
+            "without it\n");
 }
 
 }  // namespace

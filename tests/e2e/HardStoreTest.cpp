@@ -1,0 +1,232 @@
+// The reader on stores as they turn up: written to by an import at the same
+// time, holding odd files, with a damaged index, or an export directory
+// holding links. Every case ends with the whole text or a report, never an
+// empty success or a hang.
+#include <atomic>
+#include <thread>
+
+#include "e2e/Harness.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+namespace quibbet::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string lookupLine(const std::string& message) {
+  return std::string(kLookup) + ": " + message + kNl;
+}
+
+// A lookup while imports rewrite the same entry in place: each lookup ends
+// with the entry's whole text, or with status 1 and the report that the
+// entry is being written; never status 0 with nothing.
+TEST(HardStore, ALookupDuringAnImportShowsTheTextOrSaysSo) {
+  Sandbox box;
+  const std::string text = "sort list\n    Returns the list in ascending order.\n";
+  box.write("Lists", text);
+  ASSERT_EQ(box.run({"Lists"}).status, 0);
+  std::atomic<bool> done{false};
+  std::thread importer([&] {
+    for (int i = 0; i < 150 && !done; ++i) box.run({"Lists"});
+    done = true;
+  });
+  int shown = 0;
+  for (int i = 0; i < 150 && !done; ++i) {
+    for (const std::vector<std::string>& form :
+         {std::vector<std::string>{"Lists", "sort"}, {"Lists.sort"}}) {
+      RunResult r = box.lookup(form);
+      if (r.status == 0) {
+        EXPECT_EQ(r.out, lines({"sort list", "    Returns the list in ascending order."}));
+        ++shown;
+      } else {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, lookupLine(hp("db/Lists/sort") +
+                                    ": readFile: the entry is empty (is an import running?)"));
+      }
+    }
+  }
+  done = true;
+  importer.join();
+  EXPECT_GT(shown, 0);
+}
+
+// Every form reads past a damaged line, warns once naming its number, and
+// --check lists every one.
+TEST(HardStore, DamagedIndexLinesAreNamedAndPassedOver) {
+  struct Damage {
+    const char* label;
+    std::string line;
+    std::string why;
+  };
+  const Damage damages[] = {
+      {"a blank line", "", "no comma"},
+      {"no comma", "Lists sort", "no comma"},
+      {"a lone CR", "\r", "no comma"},
+      {"an empty module", ",sort", "empty module"},
+  };
+  for (const Damage& d : damages) {
+    Sandbox box;
+    importExamples(box);
+    std::string index = box.read("db/comptable");
+    index.insert(index.find('\n') + 1, d.line + "\r\n");
+    box.write("db/comptable", index);
+    const std::string warning =
+        lookupLine(hp("db/comptable") + ": line 2: " + d.why + " (" + kLookup + " --check lists them all)");
+    const std::vector<std::vector<std::string>> forms{
+        {}, {"Lists.sort"}, {"-s", "sort"}, {"-k", "ascending"}, {"--html", "site"},
+    };
+    for (const std::vector<std::string>& form : forms) {
+      RunResult r = box.lookup(form);
+      EXPECT_EQ(r.status, 0) << d.label << " " << (form.empty() ? "" : form[0]);
+      EXPECT_NE(r.out, "") << d.label;
+      EXPECT_EQ(r.err, warning) << d.label << " " << (form.empty() ? "" : form[0]);
+    }
+    RunResult check = box.lookup({"--check"});
+    EXPECT_EQ(check.status, 1) << d.label;
+    EXPECT_EQ(check.out, lines({"index: line 2"})) << d.label;
+    EXPECT_EQ(check.err, "") << d.label;
+  }
+}
+
+// A huge name gives a report of a few hundred bytes.
+TEST(HardStore, HugeNamesAreCutInReports) {
+  Sandbox box;
+  importExamples(box);
+  // As long as one argument may be (Linux: 128 KiB; Windows: 32 K characters).
+  const std::string huge(kWindows ? 20000 : 100000, 'x');
+  for (const std::vector<std::string>& form :
+       {std::vector<std::string>{huge}, {"Lists", huge}, {huge, "f"}, {"-s", huge}}) {
+    RunResult r = box.lookup(form);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_LT(r.err.size(), 1000u) << r.err.substr(0, 200);
+    EXPECT_NE(r.err.find("xxx..."), std::string::npos) << r.err.substr(0, 200);
+  }
+}
+
+// Module pages never take the module list's place, nor overflow a file name.
+TEST(HardStore, EveryModuleHasAPageOfItsOwn) {
+  Sandbox box;
+  // Windows paths end at 260 characters: there no module name gets so long.
+  const std::string longName(kWindows ? 120 : 240, 'L');
+  box.write("index", "f x\n");
+  box.write(longName, "g y\n");
+  box.write("Lists", "h z\n");
+  ASSERT_EQ(box.run({"index", longName, "Lists"}).status, 0);
+  RunResult r = box.lookup({"--html", "site"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string list = box.read("site/index.html");
+  EXPECT_NE(list.find("<h1>Modules</h1>"), std::string::npos);
+  EXPECT_NE(list.find("inde%2578.html"), std::string::npos);
+  EXPECT_EQ(box.read("site/inde%78.html").find("<h1>index</h1>") != std::string::npos, true);
+  std::size_t pages = 0;
+  for (const fs::directory_entry& e : fs::directory_iterator(box.root() / "site")) {
+    const std::string name = e.path().filename().string();
+    if (name.size() > 5 && name.substr(name.size() - 5) == ".html") {
+      EXPECT_LE(name.size(), 210u);
+      ++pages;
+    }
+  }
+  EXPECT_EQ(pages, 4u);  // the list and one page a module
+}
+
+#ifdef _WIN32
+TEST(HardStore, AModuleNamedIndexInCapitalsHasItsOwnPage) {
+  Sandbox box;
+  box.write("Index", "f x\n");
+  ASSERT_EQ(box.run({"Index"}).status, 0);
+  ASSERT_EQ(box.lookup({"--html", "site"}).status, 0);
+  EXPECT_NE(box.read("site/index.html").find("<h1>Modules</h1>"), std::string::npos);
+  EXPECT_NE(box.read("site/Inde%78.html").find("<h1>Index</h1>"), std::string::npos);
+}
+#endif
+
+// The export replaces a link in its directory, never what it points to.
+TEST(HardStore, TheExportNeverWritesThroughALink) {
+  Sandbox box;
+  importExamples(box);
+  box.write("outside/mine", "keep\n");
+  box.mkdir("site");
+  std::error_code error;
+  fs::create_symlink(box.root() / "outside" / "mine", box.root() / "site" / "Lists.html", error);
+  if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
+  fs::create_symlink(box.root() / "outside" / "made", box.root() / "site" / "index.html", error);
+  ASSERT_FALSE(error) << error.message();
+  RunResult r = box.lookup({"--html", "site"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(box.read("outside/mine"), "keep\n");
+  EXPECT_FALSE(fs::exists(box.root() / "outside" / "made"));
+  EXPECT_FALSE(fs::is_symlink(box.root() / "site" / "Lists.html"));
+  EXPECT_NE(box.read("site/Lists.html").find("<h1>Lists</h1>"), std::string::npos);
+  EXPECT_NE(box.read("site/index.html").find("<h1>Modules</h1>"), std::string::npos);
+}
+
+#ifndef _WIN32
+// A FIFO or a directory in an entry's place: a report, never a hang; the
+// forms over many entries go on with the others and end with status 1.
+TEST(HardStoreLinux, OddFilesAreFindingsNotHangs) {
+  struct Odd {
+    const char* label;
+    const char* detail;
+    void (*make)(const fs::path&);
+  };
+  const Odd odds[] = {
+      {"a FIFO", "is a FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
+      {"a directory", "is a directory", [](const fs::path& p) { fs::create_directory(p); }},
+  };
+  for (const Odd& odd : odds) {
+    Sandbox box;
+    importExamples(box);
+    fs::remove(box.root() / "db/Lists/sort");
+    odd.make(box.root() / "db/Lists/sort");
+    const std::string report =
+        "db/Lists/sort: openFile: inappropriate type (" + std::string(odd.detail) + ")";
+    RunResult entry = box.lookup({"Lists", "sort"});
+    EXPECT_EQ(entry.status, 1) << odd.label;
+    EXPECT_EQ(entry.err, lookupLine(report) + "\n") << odd.label;
+    RunResult apropos = box.lookup({"-k", "list"});
+    EXPECT_EQ(apropos.status, 1) << odd.label;
+    EXPECT_EQ(apropos.err, lookupLine(report)) << odd.label;
+    EXPECT_NE(apropos.out.find("Lists.nub"), std::string::npos) << odd.label;
+    RunResult html = box.lookup({"--html", "site"});
+    EXPECT_EQ(html.status, 1) << odd.label;
+    EXPECT_EQ(html.err, lookupLine(report)) << odd.label;
+    EXPECT_NE(box.read("site/Lists.html").find("its file cannot be read"), std::string::npos);
+    RunResult check = box.lookup({"--check"});
+    EXPECT_EQ(check.status, 1) << odd.label;
+    EXPECT_EQ(check.out, lines({"type: Lists.sort"})) << odd.label;
+  }
+}
+
+TEST(HardStoreLinux, StrayAndMisnamedFilesAreFindings) {
+  Sandbox box;
+  importExamples(box);
+  box.write("db/notes.txt", "mine\n");
+  box.write("db/Lists/%73ort", "sort again\n");
+  RunResult modules = box.lookup({});
+  EXPECT_EQ(modules.out, lines({"Geometry", "Lists", "Text.Util"}));
+  RunResult check = box.lookup({"--check"});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_EQ(check.out, lines({"stray: notes.txt", "name: Lists/%73ort"}));
+  RunResult json = box.lookup({"--check", "--format=json"});
+  EXPECT_EQ(json.out,
+            "[{\"kind\":\"stray\",\"module\":\"notes.txt\",\"name\":\"\"},"
+            "{\"kind\":\"name\",\"module\":\"Lists\",\"name\":\"%73ort\"}]\n");
+}
+#endif
+
+TEST(HardStore, ARepeatedOptionTakesItsLastValue) {
+  Sandbox box;
+  importExamples(box);
+  RunResult r = box.lookup({"-s", "sort", "-s", "nub"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, lines({"Lists.nub"}));
+  RunResult f = box.lookup({"--format=json", "--format=tsv", "Lists"});
+  EXPECT_EQ(f.out.find('['), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quibbet::e2e
