@@ -124,6 +124,25 @@ int lookupBenchmark(const fs::path& programs, const fs::path& dir, bool quick, i
   print("MODULE NAME: 10,000-entry / 100-entry module",
         pair({{lookup, "Large", "entry57"}, inStore}, {{lookup, "Small", "entry57"}, inStore}, pairs),
         "1 (no listing)");
+  // One entry of about 40 MB, many of its letters the first of the word,
+  // never the word: the search must stay linear in the text.
+  const fs::path hugeStore = dir / "huge";
+  fs::create_directories(hugeStore / "Huge");
+  const fs::path hugeEntry = hugeStore / "Huge" / "big";
+  {
+    std::ofstream out(hugeEntry, std::ios::binary);
+    out << "big x\r\n";
+    const long long bytes = quick ? (4LL << 20) : (40LL << 20);
+    const std::string line = "    nnnnnnnn needl needl-less neeedle needl nnedle n n n n\r\n";
+    for (long long written = 0; written < bytes; written += static_cast<long long>(line.size())) {
+      out << line;
+    }
+    std::ofstream(hugeStore / "comptable", std::ios::binary) << "Huge,big\r\n";
+  }
+  print("-k needle, one 40 MB entry / grep -c -i -F",
+        pair({{lookup, "-k", "needle"}, {{"QUIBBET_DATADIR", hugeStore.string()}}},
+             {{"grep", "-c", "-i", "-F", "needle", hugeEntry.string()}, {}}, pairs),
+        "<= 3");
   const std::string site = (dir / "site").string();
   print("--html DIR / -k needle over the store",
         pair({{lookup, "--html", site}, inStore}, apropos, pairs), "<= 1.5");

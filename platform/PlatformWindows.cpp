@@ -230,7 +230,19 @@ class WindowsPlatform final : public Platform {
 
   std::string readStoreFile(const std::string& path) override {
     requireRegularFile(path);
-    return readTextFile(path);
+    for (int attempt = 1;; ++attempt) {
+      try {
+        return readTextFile(path);
+      } catch (const IOError& e) {
+        // An import writing the file holds it alone for a moment: the
+        // open is tried again a few times over about 100 ms.
+        if (attempt == 5 || e.kind() != IOErrorKind::PermissionDenied ||
+            _doserrno != ERROR_SHARING_VIOLATION) {
+          throw;
+        }
+      }
+      Sleep(25);
+    }
   }
 
   // Refuses what is not a file on the disk, before anything opens it: a

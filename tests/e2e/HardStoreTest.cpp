@@ -44,8 +44,15 @@ TEST(HardStore, ALookupDuringAnImportShowsTheTextOrSaysSo) {
       } else {
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, lookupLine(hp("db/Lists/sort") +
-                                    ": readFile: the entry is empty (is an import running?)"));
+        const std::string empty = lookupLine(
+            hp("db/Lists/sort") + ": readFile: the entry is empty (is an import running?)");
+        // Windows: the writer holds the file alone; a reader that finds it
+        // so for longer than its tries says so.
+        const std::string held = std::string(kLookup) + ": " +
+                                 errnoRendering(hp("db/Lists/sort"), "openFile",
+                                                "permission denied", EACCES) +
+                                 kNl + kNl;
+        EXPECT_TRUE(r.err == empty || (kWindows && r.err == held)) << r.err;
       }
     }
   }
