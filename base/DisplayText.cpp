@@ -2,6 +2,22 @@
 
 namespace quibbet::DisplayText {
 
+namespace {
+
+// Calls f(line) for every line, its line feed included.
+template <typename F>
+void forEachLine(std::string_view bytes, F&& f) {
+  while (!bytes.empty()) {
+    std::size_t end = bytes.find('\n');
+    end = end == std::string_view::npos ? bytes.size() : end + 1;
+    f(bytes.substr(0, end));
+    bytes.remove_prefix(end);
+  }
+}
+
+}  // namespace
+
+
 bool isValidUtf8(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* end = p + bytes.size();
@@ -58,12 +74,116 @@ std::string latin1ToUtf8(std::string_view bytes) {
 std::string linesToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  while (!bytes.empty()) {
-    std::size_t end = bytes.find('\n');
-    end = end == std::string_view::npos ? bytes.size() : end + 1;
-    out.append(toUtf8(bytes.substr(0, end)));
-    bytes.remove_prefix(end);
+  forEachLine(bytes, [&](std::string_view line) { out.append(toUtf8(line)); });
+  return out;
+}
+
+bool isAscii(std::string_view bytes) {
+  for (char c : bytes) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
   }
+  return true;
+}
+
+void decodeLine(std::string_view line, std::u32string& out) {
+  const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+  const auto* end = p + line.size();
+  if (!isValidUtf8(line)) {
+    for (; p < end; ++p) out.push_back(*p);
+    return;
+  }
+  while (p < end) {
+    const unsigned char c = *p;
+    if (c < 0x80) {
+      out.push_back(c);
+      ++p;
+    } else if (c < 0xE0) {
+      out.push_back(static_cast<char32_t>(((c & 0x1F) << 6) | (p[1] & 0x3F)));
+      p += 2;
+    } else if (c < 0xF0) {
+      out.push_back(static_cast<char32_t>(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F)));
+      p += 3;
+    } else {
+      out.push_back(static_cast<char32_t>(((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) |
+                                          ((p[2] & 0x3F) << 6) | (p[3] & 0x3F)));
+      p += 4;
+    }
+  }
+}
+
+void appendUtf8(char32_t c, std::string& out) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+std::string foldedLinesToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 8);
+  std::u32string chars;
+  forEachLine(bytes, [&](std::string_view line) {
+    chars.clear();
+    decodeLine(line, chars);
+    for (char32_t c : chars) appendUtf8(foldChar(c), out);
+  });
+  return out;
+}
+
+std::string utf8ToLatin1(std::string_view utf8) {
+  std::string out;
+  std::u32string chars;
+  decodeLine(utf8, chars);
+  for (char32_t c : chars) out.push_back(c <= 0xFF ? static_cast<char>(c) : '?');
+  return out;
+}
+
+std::string forTerminal(std::string_view bytes, Charset charset) {
+  std::string out;
+  out.reserve(bytes.size() + 16);
+  std::u32string chars;
+  auto caret = [&](unsigned char c) {
+    out.push_back('^');
+    out.push_back(c == 0x7F ? '?' : static_cast<char>(c + 0x40));
+  };
+  forEachLine(bytes, [&](std::string_view line) {
+    if (charset == Charset::Bytes) {
+      for (char ch : line) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F) {
+          caret(c);
+        } else {
+          out.push_back(ch);
+        }
+      }
+      return;
+    }
+    chars.clear();
+    decodeLine(line, chars);
+    for (char32_t c : chars) {
+      if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F) {
+        caret(static_cast<unsigned char>(c));
+        continue;
+      }
+      if (c >= 0x80 && c <= 0x9F) c = 0xFFFD;
+      if (charset == Charset::Utf8) {
+        appendUtf8(c, out);
+      } else {
+        out.push_back(c <= 0xFF ? static_cast<char>(c) : '?');
+      }
+    }
+  });
   return out;
 }
 

@@ -1,8 +1,9 @@
 // Stored bytes as characters for a reader: the store holds bytes with no
-// character set, written by editors that saved UTF-8 or Latin-1. A text
-// that is valid UTF-8 is taken as UTF-8; any other is taken as Latin-1, one
-// character per byte. Used where the output must be characters: the Windows
-// console, JSON and HTML.
+// character set, written by editors that saved UTF-8 or Latin-1. The one
+// rule, line by line: a line that is valid UTF-8 is taken as UTF-8; any
+// other is taken as Latin-1, one character per byte. Used wherever the
+// reader shows or compares characters: a terminal or console, JSON, HTML,
+// and the matching of names and texts.
 #pragma once
 
 #include <string>
@@ -24,5 +25,38 @@ std::string latin1ToUtf8(std::string_view bytes);
 // The same decision line by line (each line with its line feed), so that
 // one Latin-1 line does not turn the UTF-8 lines around it into mojibake.
 std::string linesToUtf8(std::string_view bytes);
+
+// Whether every byte is below 128.
+bool isAscii(std::string_view bytes);
+
+// One line's characters (UTF-8 where valid, else Latin-1), appended to out.
+void decodeLine(std::string_view line, std::u32string& out);
+
+// A character with its letter case folded as the lookup folds it: the
+// Latin-1 capitals (A-Z, C0-D6, D8-DE) made small, whichever encoding they
+// came in; every other character unchanged.
+inline char32_t foldChar(char32_t c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 0x20;
+  return c;
+}
+
+// The characters as UTF-8.
+void appendUtf8(char32_t c, std::string& out);
+
+// The text decoded line by line and folded, as UTF-8: what a folded word
+// in UTF-8 is searched in. Matches then fall on whole characters only.
+std::string foldedLinesToUtf8(std::string_view bytes);
+
+// UTF-8 text as Latin-1 bytes, a character above U+00FF as "?".
+std::string utf8ToLatin1(std::string_view utf8);
+
+// How a terminal takes characters.
+enum class Charset { Utf8, Latin1, Bytes };
+
+// Text for a terminal: each line decoded by the rule, control characters
+// made visible (C0 controls other than tab and line feed as ^@ to ^_, DEL
+// as ^?, C1 controls as U+FFFD), then encoded in the terminal's charset.
+// Bytes (a terminal of unknown charset) keeps every other byte as stored.
+std::string forTerminal(std::string_view bytes, Charset charset);
 
 }  // namespace quibbet::DisplayText

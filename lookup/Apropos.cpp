@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include "base/DisplayText.h"
 #include "base/Failure.h"
 #include "base/Latin1.h"
 #include "lookup/Ranking.h"
@@ -14,18 +15,35 @@
 
 namespace quibbet::Lookup {
 
-FoldedWord::FoldedWord(std::string_view foldedWord) : word_(foldedWord) {
+FoldedWord::FoldedWord(std::string_view word) {
+  std::u32string chars;
+  DisplayText::decodeLine(word, chars);
+  for (char32_t c : chars) DisplayText::appendUtf8(DisplayText::foldChar(c), word_);
+  ascii_ = DisplayText::isAscii(word_);
   const std::size_t m = word_.size();
   // The shift of a text byte is that of its folded form: how far the last
-  // place of the window is from that character's last place in the word,
-  // the last place itself not counted.
+  // place of the window is from that byte's last place in the word, the
+  // last place itself not counted. An ASCII word is searched in the stored
+  // bytes (its letters fold alike in both encodings); any other in the
+  // folded UTF-8 of the text, whose bytes are compared as they are.
   std::array<std::size_t, 256> byFolded;
   byFolded.fill(m == 0 ? 1 : m);
   for (std::size_t i = 0; i + 1 < m; ++i) byFolded[static_cast<unsigned char>(word_[i])] = m - 1 - i;
-  for (int c = 0; c < 256; ++c) shift_[c] = byFolded[Latin1::toLower(static_cast<unsigned char>(c))];
+  for (int c = 0; c < 256; ++c) {
+    shift_[c] = byFolded[ascii_ ? Latin1::toLower(static_cast<unsigned char>(c)) : c];
+  }
 }
 
 bool FoldedWord::foundIn(std::string_view text) const {
+  if (ascii_) return search(text, [](unsigned char c) { return Latin1::toLower(c); });
+  // Characters: decoded line by line and folded. A UTF-8 word found in
+  // UTF-8 text begins and ends on whole characters.
+  const std::string folded = DisplayText::foldedLinesToUtf8(text);
+  return search(folded, [](unsigned char c) { return c; });
+}
+
+template <typename Fold>
+bool FoldedWord::search(std::string_view text, Fold fold) const {
   const std::size_t m = word_.size();
   if (m == 0) return true;
   if (m > text.size()) return false;
@@ -34,9 +52,9 @@ bool FoldedWord::foundIn(std::string_view text) const {
   const unsigned char last = w[m - 1];
   for (std::size_t at = 0; at + m <= text.size();) {
     const unsigned char c = t[at + m - 1];
-    if (Latin1::toLower(c) == last) {
+    if (fold(c) == last) {
       std::size_t i = 0;
-      while (i + 1 < m && Latin1::toLower(t[at + i]) == w[i]) ++i;
+      while (i + 1 < m && fold(t[at + i]) == w[i]) ++i;
       if (i + 1 == m) return true;
     }
     at += shift_[c];
@@ -51,7 +69,7 @@ bool containsFolded(std::string_view text, std::string_view foldedWord) {
 std::vector<EntrySpec> aproposSearch(StoreView& store, const std::vector<EntrySpec>& specs,
                                      std::string_view word, std::size_t threads,
                                      const std::function<void(const EntryProblem&)>& problem) {
-  const FoldedWord foldedWord(Latin1::folded(word));
+  const FoldedWord foldedWord(word);
   std::vector<unsigned char> matched(specs.size(), 0);
   // The few entries that could not be searched, by index, with their problem.
   std::mutex problemsMutex;

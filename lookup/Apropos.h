@@ -16,21 +16,26 @@
 
 namespace quibbet::Lookup {
 
-// A folded word to find in texts, letters compared ignoring case as
-// Latin-1, without a folded copy of the text: a Horspool search over the
-// folded bytes, made once for many texts. Its time grows with the text
-// alone, however often the word's letters occur in it.
+// A word to find in texts ignoring letter case, word and texts compared as
+// characters (each line decoded by the one rule, UTF-8 where valid, else
+// Latin-1): a Horspool search, made once for many texts, over the stored
+// bytes for an ASCII word and without a folded copy of the text. Its time
+// grows with the text alone, however often the word's letters occur in it.
 class FoldedWord {
  public:
-  explicit FoldedWord(std::string_view foldedWord);
+  explicit FoldedWord(std::string_view word);
   bool foundIn(std::string_view text) const;
 
  private:
-  std::string word_;
+  template <typename Fold>
+  bool search(std::string_view text, Fold fold) const;
+
+  std::string word_;  // folded, UTF-8
+  bool ascii_;
   std::array<std::size_t, 256> shift_;  // by the text's byte
 };
 
-// Whether the text holds the folded word.
+// Whether the text holds the word in any letter case.
 bool containsFolded(std::string_view text, std::string_view foldedWord);
 
 // An entry whose text could not be searched, and the message saying why.

@@ -1,11 +1,13 @@
 #include "lookup/HtmlExport.h"
 
+#include <algorithm>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <vector>
 
 #include "base/DisplayText.h"
+#include "base/Latin1.h"
 #include "lookup/Html.h"
 #include "lookup/HtmlAssets.h"
 #include "lookup/WorkPool.h"
@@ -131,20 +133,20 @@ std::string indexPage(const std::vector<ModulePage>& pages) {
   return html;
 }
 
-// Stored bytes as a JavaScript string of one character a byte, which the
-// search compares as the lookup compares bytes.
-std::string byteString(std::string_view bytes) { return DisplayText::latin1ToUtf8(bytes); }
-
 // One module's part of the search's data: a JSON record per entry of the
-// index, [module, name, shown, link], the records without the array's
-// brackets.
+// index, [name, shown, link], names decoded as characters, the records in
+// listing order without the array's brackets. Modules come in listing
+// order too, so a record's place breaks ties as the lookup's order does.
 std::string searchRecords(const ModulePage& page) {
-  const std::string module = byteString(page.module);
   const std::string href = Html::pageHref(page.module) + "#";
+  std::vector<std::string> names = page.indexed;
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return Latin1::lessForListing(a, b);
+  });
   nlohmann::json records = nlohmann::json::array();
-  for (const std::string& name : page.indexed) {
-    records.push_back({module, byteString(name),
-                       DisplayText::toUtf8(QuibbetDatabase::show({page.module, name})),
+  for (const std::string& name : names) {
+    records.push_back({DisplayText::linesToUtf8(name),
+                       DisplayText::linesToUtf8(QuibbetDatabase::show({page.module, name})),
                        href + Html::anchorId(name)});
   }
   std::string text = records.dump();

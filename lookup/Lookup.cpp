@@ -92,6 +92,14 @@ class Session {
       print(render_.names(*names));
       return kFound;
     }
+    // A module typed as it was shown, in the other encoding.
+    if (std::optional<std::string> module = store_.moduleAsShown(argument)) {
+      std::optional<std::vector<std::string>> names = store_.moduleNames(*module);
+      if (names && !names->empty()) {
+        print(render_.names(*names));
+        return kFound;
+      }
+    }
     if (!store_.hasIndex()) return notFound(store_.noIndexMessage());
     if (std::optional<EntrySpec> spec = store_.resolveQualified(argument)) return printEntry(*spec);
     return notFound(store_, "no module named " + shortened(argument), argument);
@@ -110,8 +118,18 @@ class Session {
       if (read.state == StoreReader::EntryState::Empty) {
         return notFound(store_.emptyMessage({module, name}));
       }
+      // Failing the bytes, the characters: the names typed as shown.
+      std::optional<std::string> shownModule =
+          store_.moduleNames(module) ? std::optional<std::string>(module) : store_.moduleAsShown(module);
+      if (shownModule) {
+        if (std::optional<std::string> shownName = store_.nameAsShown(*shownModule, name)) {
+          if (printEntry({*shownModule, *shownName}, false).status == 0) return kFound;
+        }
+      }
     }
-    if (!store_.moduleNames(module)) return notFound("no module named " + shortened(module));
+    if (!store_.moduleNames(module) && !store_.moduleAsShown(module)) {
+      return notFound("no module named " + shortened(module));
+    }
     const std::string message = "no entry named " + (blankName ? quoted(name) : shortened(name)) +
                                 " in module " + shortened(module);
     if (blankName) return notFound(message);
@@ -119,8 +137,10 @@ class Session {
   }
 
   Outcome search(const std::string& pattern, const std::string& modulePattern) {
+    platform::Platform& host = platform::current();
     std::optional<SearchResult> result =
-        searchIndex(store_.dir(), pattern, modulePattern, workerThreads());
+        searchIndex(store_.dir(), host.charactersOfWord(pattern),
+                    host.charactersOfWord(modulePattern), workerThreads());
     if (!result) return notFound(store_.noIndexMessage());
     damage_ = result->damage;
     if (result->found.empty()) return notFound("nothing matches " + shortened(pattern));
@@ -134,7 +154,8 @@ class Session {
     if (!store_.hasIndex()) return notFound(store_.noIndexMessage());
     bool missing = false, unreadable = false;
     std::vector<EntrySpec> found = aproposSearch(
-        store_, store_.specs(), word, workerThreads(), [&](const EntryProblem& problem) {
+        store_, store_.specs(), platform::current().charactersOfWord(word), workerThreads(),
+        [&](const EntryProblem& problem) {
           report(problem.message);
           (problem.kind == EntryProblem::Missing ? missing : unreadable) = true;
         });
@@ -173,14 +194,16 @@ class Session {
   }
 
  private:
-  Outcome printEntry(const EntrySpec& spec) {
+  // The entry's text; a missing file is reported unless `missingSaid` is
+  // false (the caller goes on looking).
+  Outcome printEntry(const EntrySpec& spec, bool missingSaid = true) {
     StoreReader::EntryRead read = store_.readEntry(spec);
     if (read.state == StoreReader::EntryState::Present) {
       print(render_.entry(spec, read.text));
       return kFound;
     }
     if (read.state == StoreReader::EntryState::Empty) return notFound(store_.emptyMessage(spec));
-    return notFound(store_.missingMessage(spec));
+    return notFound(missingSaid ? store_.missingMessage(spec) : "");
   }
 
   void report(const std::string& message) {
@@ -243,6 +266,7 @@ Outcome withShortNames(F f) {
 
 int lookupMain(const std::string& program, const std::vector<std::string>& args) {
   platform::Platform& host = platform::current();
+  host.showTextOnTerminals();
   auto message = [&](const std::string& text) {
     if (!text.empty()) host.writeStandardError(program + ": " + text + "\n");
   };

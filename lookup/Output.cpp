@@ -47,6 +47,8 @@ std::string tsvField(std::string_view text) {
       out.append("\\t");
     } else if (c == '\n') {
       out.append("\\n");
+    } else if (c == '\r') {
+      out.append("\\r");
     } else if (c == '\\') {
       out.append("\\\\");
     } else {
@@ -58,7 +60,8 @@ std::string tsvField(std::string_view text) {
 
 namespace {
 
-Json text(std::string_view bytes) { return Json(DisplayText::toUtf8(bytes)); }
+// Decoded line by line: one Latin-1 line leaves the UTF-8 lines around it be.
+Json text(std::string_view bytes) { return Json(DisplayText::linesToUtf8(bytes)); }
 
 std::string document(const Json& json) { return json.dump() + "\n"; }
 
@@ -126,7 +129,7 @@ std::string Renderer::findings(const std::vector<Finding>& findings) const {
   for (const Finding& f : findings) {
     // A case finding names every spelling; tools get one record each.
     std::vector<EntrySpec> specs{f.spec};
-    if (f.kind == FindingKind::Case) {
+    if (f.kind == FindingKind::Case || f.kind == FindingKind::Encoding) {
       specs.clear();
       for (const std::string& twin : f.twinNames) {
         specs.push_back(f.spec.specFunction.empty() ? EntrySpec{twin, ""}

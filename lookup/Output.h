@@ -30,8 +30,8 @@ std::string layOut(const ListStyle& style, const std::vector<std::string>& words
 // One item per line, always (search and apropos results).
 std::string oneItemPerLine(const std::vector<std::string>& items);
 
-// A field of a tab-separated line: tab, line feed and backslash written as
-// \t, \n and \\.
+// A field of a tab-separated line: tab, line feed, carriage return and
+// backslash written as \t, \n, \r and \\, so a record is always one line.
 std::string tsvField(std::string_view text);
 
 // The renderings of each kind of result in a format. Text keeps the forms

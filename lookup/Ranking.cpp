@@ -4,6 +4,7 @@
 #include <iterator>
 #include <tuple>
 
+#include "base/DisplayText.h"
 #include "base/Failure.h"
 #include "base/Latin1.h"
 
@@ -11,37 +12,41 @@ namespace quibbet::Lookup {
 
 namespace {
 
+// Letter case folded on either kind of text: stored bytes (an ASCII pattern
+// over an ASCII name) or decoded characters.
+inline char32_t foldOf(char c) { return Latin1::toLower(static_cast<unsigned char>(c)); }
+inline char32_t foldOf(char32_t c) { return DisplayText::foldChar(c); }
+inline char32_t valueOf(char c) { return static_cast<unsigned char>(c); }
+inline char32_t valueOf(char32_t c) { return c; }
+
 // Whether the pattern stands at `at` in the name, exactly and ignoring case.
 struct MatchAt {
   bool exact;
   bool folded;
 };
 
-MatchAt matchAt(std::string_view name, std::size_t at, std::string_view pattern,
-                std::string_view foldedPattern) {
+template <typename View>
+MatchAt matchAt(View name, std::size_t at, View pattern, View foldedPattern) {
   MatchAt m{true, true};
   for (std::size_t j = 0; j < pattern.size() && (m.exact || m.folded); ++j) {
-    unsigned char c = static_cast<unsigned char>(name[at + j]);
-    if (c != static_cast<unsigned char>(pattern[j])) m.exact = false;
-    if (Latin1::toLower(c) != static_cast<unsigned char>(foldedPattern[j])) m.folded = false;
+    if (name[at + j] != pattern[j]) m.exact = false;
+    if (foldOf(name[at + j]) != valueOf(foldedPattern[j])) m.folded = false;
   }
   return m;
 }
 
 // The shortest stretch of the name that holds the folded pattern's
 // characters in order, or nullopt.
-std::optional<std::size_t> scatteredSpan(std::string_view name, std::string_view foldedPattern) {
+template <typename View>
+std::optional<std::size_t> scatteredSpan(View name, View foldedPattern) {
   if (foldedPattern.empty()) return 0;
-  const unsigned char first = static_cast<unsigned char>(foldedPattern[0]);
+  const char32_t first = valueOf(foldedPattern[0]);
   std::optional<std::size_t> best;
   for (std::size_t start = 0; start < name.size(); ++start) {
-    if (Latin1::toLower(static_cast<unsigned char>(name[start])) != first) continue;
+    if (foldOf(name[start]) != first) continue;
     std::size_t at = start, matched = 1;
     while (matched < foldedPattern.size() && ++at < name.size()) {
-      if (Latin1::toLower(static_cast<unsigned char>(name[at])) ==
-          static_cast<unsigned char>(foldedPattern[matched])) {
-        ++matched;
-      }
+      if (foldOf(name[at]) == valueOf(foldedPattern[matched])) ++matched;
     }
     if (matched < foldedPattern.size()) return best;  // no later start can match either
     std::size_t span = at - start + 1;
@@ -50,26 +55,20 @@ std::optional<std::size_t> scatteredSpan(std::string_view name, std::string_view
   return best;
 }
 
-}  // namespace
-
-Pattern::Pattern(std::string_view pattern) : pattern_(pattern), folded_(Latin1::folded(pattern)) {}
-
 // Every rank needs the pattern's characters in order, ignoring case: one
 // walk over the name tells, and most names of an index fail there. Only the
 // names that pass are looked at again for the better ranks.
-std::optional<Rank> Pattern::rank(std::string_view name) const {
-  const std::size_t m = pattern_.size();
+template <typename View>
+std::optional<Rank> rankIn(View name, View pattern, View folded) {
+  const std::size_t m = pattern.size();
   std::size_t matched = 0;
   for (std::size_t i = 0; i < name.size() && matched < m; ++i) {
-    if (Latin1::toLower(static_cast<unsigned char>(name[i])) ==
-        static_cast<unsigned char>(folded_[matched])) {
-      ++matched;
-    }
+    if (foldOf(name[i]) == valueOf(folded[matched])) ++matched;
   }
   if (matched < m) return std::nullopt;
   int best = 7;
   for (std::size_t at = 0; at + m <= name.size() && best > 2; ++at) {
-    MatchAt hit = matchAt(name, at, pattern_, folded_);
+    MatchAt hit = matchAt(name, at, pattern, folded);
     int level = 7;
     if (hit.exact) {
       level = at > 0 ? 2 : (m == name.size() ? 0 : 1);
@@ -79,7 +78,41 @@ std::optional<Rank> Pattern::rank(std::string_view name) const {
     best = std::min(best, level);
   }
   if (best < 7) return Rank{best, 0};
-  return Rank{6, *scatteredSpan(name, folded_)};
+  return Rank{6, *scatteredSpan(name, folded)};
+}
+
+}  // namespace
+
+Pattern::Pattern(std::string_view pattern) {
+  DisplayText::decodeLine(pattern, chars_);
+  for (char32_t c : chars_) folded_.push_back(DisplayText::foldChar(c));
+  ascii_ = DisplayText::isAscii(pattern);
+  for (char32_t c : chars_) DisplayText::appendUtf8(c, utf8_);
+  if (ascii_) {
+    bytes_.assign(pattern);
+    foldedBytes_ = Latin1::folded(pattern);
+  }
+}
+
+std::optional<Rank> Pattern::rank(std::string_view name) const {
+  if (ascii_) {
+    // An ASCII pattern meets only ASCII bytes, so the stored bytes serve
+    // for every rank; only a stretch with other characters in it is
+    // measured again in characters.
+    std::optional<Rank> r = rankIn<std::string_view>(name, bytes_, foldedBytes_);
+    if (!r || r->level < 6 || DisplayText::isAscii(name)) return r;
+  } else if (DisplayText::isAscii(name)) {
+    return std::nullopt;
+  }
+  thread_local std::u32string decoded;
+  decoded.clear();
+  DisplayText::decodeLine(name, decoded);
+  return rankIn<std::u32string_view>(decoded, chars_, folded_);
+}
+
+bool Pattern::contains(std::string_view text) const {
+  if (ascii_) return text.find(bytes_) != std::string_view::npos;
+  return DisplayText::toUtf8(text).find(utf8_) != std::string::npos;
 }
 
 bool lessForListing(const EntrySpec& a, const EntrySpec& b) {
@@ -119,10 +152,10 @@ std::vector<EntrySpec> ordered(std::vector<Hit>& hits) {
 
 std::vector<EntrySpec> rankedSearch(const std::vector<EntrySpec>& specs, std::string_view pattern,
                                     std::string_view modulePattern) {
-  const Pattern p(pattern);
+  const Pattern p(pattern), modules(modulePattern);
   std::vector<Hit> hits;
   for (const EntrySpec& spec : specs) {
-    if (!modulePattern.empty() && spec.specModule.find(modulePattern) == std::string::npos) continue;
+    if (!modulePattern.empty() && !modules.contains(spec.specModule)) continue;
     if (std::optional<Rank> r = p.rank(spec.specFunction)) {
       hits.push_back({*r, spec.specModule, spec.specFunction});
     }
@@ -136,9 +169,7 @@ void IndexSearch::feed(const StoreReader::IndexPiece& piece) {
       StoreReader::noteDamage(damage_, line);
       return;
     }
-    if (!modulePattern_.empty() && line.module.find(modulePattern_) == std::string_view::npos) {
-      return;
-    }
+    if (!modulePattern_.empty() && !modules_.contains(line.module)) return;
     if (std::optional<Rank> r = pattern_.rank(line.name)) {
       hits_.push_back({*r, {std::string(line.module), std::string(line.name)}});
     }

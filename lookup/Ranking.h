@@ -26,7 +26,10 @@ struct Rank {
   friend bool operator==(const Rank&, const Rank&) = default;
 };
 
-// A pattern prepared once for many names.
+// A pattern prepared once for many names. Pattern and names are compared
+// as characters, each decoded by the one rule (UTF-8 where valid, else
+// Latin-1), letter case folded on characters; an ASCII pattern works on the
+// stored bytes directly, which give the same result.
 class Pattern {
  public:
   explicit Pattern(std::string_view pattern);
@@ -34,9 +37,14 @@ class Pattern {
   // The best rank of the name, or nullopt when it does not match at all.
   std::optional<Rank> rank(std::string_view name) const;
 
+  // Whether the text holds the pattern's characters as they are (-m).
+  bool contains(std::string_view text) const;
+
  private:
-  std::string pattern_;
-  std::string folded_;
+  bool ascii_;
+  std::string bytes_, foldedBytes_;  // an ASCII pattern
+  std::u32string chars_, folded_;
+  std::string utf8_;  // the characters as UTF-8
 };
 
 // The listing order of entries: module first, then name, each compared
@@ -54,7 +62,7 @@ std::vector<EntrySpec> rankedSearch(const std::vector<EntrySpec>& specs, std::st
 class IndexSearch {
  public:
   IndexSearch(std::string_view pattern, std::string_view modulePattern)
-      : pattern_(pattern), modulePattern_(modulePattern) {}
+      : pattern_(pattern), modulePattern_(modulePattern), modules_(modulePattern) {}
 
   // Damaged lines are passed over, the first of them noted.
   void feed(const StoreReader::IndexPiece& piece);
@@ -75,6 +83,7 @@ class IndexSearch {
   };
   Pattern pattern_;
   std::string modulePattern_;
+  Pattern modules_;
   std::vector<Found> hits_;
   std::optional<StoreReader::IndexDamage> damage_;
 };

@@ -6,6 +6,7 @@
 
 #include "base/Latin1.h"
 #include "lookup/Ranking.h"
+#include "base/DisplayText.h"
 #include "base/Failure.h"
 #include "store/StoreReader.h"
 
@@ -24,15 +25,25 @@ bool hasFoldedTwin(const std::set<std::string>& names, const std::string& name) 
                      [&](const std::string& n) { return Latin1::folded(n) == folded; });
 }
 
-// Groups of two or more spellings that fold to the same text.
-std::vector<std::vector<std::string>> caseTwins(const std::set<std::string>& names) {
+// Groups of two or more spellings that give the same key: the same text
+// folded (case twins), or the same characters decoded (encoding twins).
+template <typename Key>
+std::vector<std::vector<std::string>> twinsBy(const std::set<std::string>& names, Key key) {
   std::map<std::string, std::vector<std::string>> groups;
-  for (const std::string& name : names) groups[Latin1::folded(name)].push_back(name);
+  for (const std::string& name : names) groups[key(name)].push_back(name);
   std::vector<std::vector<std::string>> twins;
   for (auto& [folded, group] : groups) {
     if (group.size() > 1) twins.push_back(sortedNames(std::move(group)));
   }
   return twins;
+}
+
+std::vector<std::vector<std::string>> caseTwins(const std::set<std::string>& names) {
+  return twinsBy(names, [](const std::string& n) { return Latin1::folded(n); });
+}
+
+std::vector<std::vector<std::string>> encodingTwins(const std::set<std::string>& names) {
+  return twinsBy(names, [](const std::string& n) { return DisplayText::toUtf8(n); });
 }
 
 
@@ -51,7 +62,7 @@ bool hasFile(StoreView& store, const EntrySpec& spec) {
 std::string_view kindName(FindingKind kind) {
   // In the order of the enumeration.
   constexpr std::string_view kNames[] = {"index", "missing", "stale", "case",
-                                         "type",  "stray",   "name"};
+                                         "encoding", "type", "stray", "name"};
   return kNames[static_cast<std::size_t>(kind)];
 }
 
@@ -74,7 +85,7 @@ std::optional<std::vector<Finding>> checkStore(StoreView& store) {
     });
   });
   if (!indexed) return std::nullopt;
-  std::vector<Finding> missing, stale, twins, types, strays, misnamed;
+  std::vector<Finding> missing, stale, twins, encodings, types, strays, misnamed;
   if (std::optional<StoreReader::StoreContents> contents =
           StoreReader::storeContentsIfAny(store.dir())) {
     for (const StoreReader::StoredName& stray : contents->strays) {
@@ -123,18 +134,25 @@ std::optional<std::vector<Finding>> checkStore(StoreView& store) {
     }
     std::set<std::string> all = view.indexed;
     all.insert(view.stored.begin(), view.stored.end());
-    for (std::vector<std::string>& group : caseTwins(all)) {
-      Finding f{FindingKind::Case, {module, group.front()}, 0, {}, group};
-      for (const std::string& name : group)
-        f.twins.push_back(QuibbetDatabase::show({module, name}));
-      twins.push_back(std::move(f));
+    for (FindingKind kind : {FindingKind::Case, FindingKind::Encoding}) {
+      for (std::vector<std::string>& group :
+           kind == FindingKind::Case ? caseTwins(all) : encodingTwins(all)) {
+        Finding f{kind, {module, group.front()}, 0, {}, group};
+        for (const std::string& name : group) {
+          f.twins.push_back(QuibbetDatabase::show({module, name}));
+        }
+        (kind == FindingKind::Case ? twins : encodings).push_back(std::move(f));
+      }
     }
   }
   for (std::vector<std::string>& group : caseTwins(moduleNames)) {
     twins.push_back({FindingKind::Case, {group.front(), ""}, 0, group, group});
   }
+  for (std::vector<std::string>& group : encodingTwins(moduleNames)) {
+    encodings.push_back({FindingKind::Encoding, {group.front(), ""}, 0, group, group});
+  }
   auto byEntry = [](const Finding& a, const Finding& b) { return lessForListing(a.spec, b.spec); };
-  for (auto* list : {&missing, &stale, &twins, &types, &strays, &misnamed}) {
+  for (auto* list : {&missing, &stale, &twins, &encodings, &types, &strays, &misnamed}) {
     std::stable_sort(list->begin(), list->end(), byEntry);
     findings.insert(findings.end(), list->begin(), list->end());
   }
@@ -145,7 +163,7 @@ std::string findingText(const Finding& finding) {
   std::string text(kindName(finding.kind));
   text.append(": ");
   if (finding.kind == FindingKind::Index) return text + "line " + std::to_string(finding.line);
-  if (finding.kind == FindingKind::Case) {
+  if (finding.kind == FindingKind::Case || finding.kind == FindingKind::Encoding) {
     for (std::size_t i = 0; i < finding.twins.size(); ++i) {
       if (i > 0) text.push_back(' ');
       text.append(finding.twins[i]);

@@ -4,6 +4,7 @@
 #include <set>
 #include <tuple>
 
+#include "base/DisplayText.h"
 #include "base/Failure.h"
 #include "lookup/Ranking.h"
 #include "platform/Platform.h"
@@ -125,6 +126,32 @@ std::optional<EntrySpec> StoreView::resolveQualified(const std::string& argument
                  argument.compare(m.size() + 1, n.size(), n) == 0;
     if (plain || QuibbetDatabase::show(spec) == argument) return spec;
   }
+  // Failing the bytes, the characters: a name typed as it was shown.
+  const std::string chars = platform::current().charactersOfWord(argument);
+  for (const EntrySpec& spec : specs()) {
+    const std::string m = DisplayText::toUtf8(spec.specModule);
+    const std::string n = DisplayText::toUtf8(spec.specFunction);
+    if (chars == m + "." + n || chars == DisplayText::toUtf8(QuibbetDatabase::show(spec))) {
+      return spec;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> StoreView::moduleAsShown(const std::string& typed) {
+  const std::string chars = platform::current().charactersOfWord(typed);
+  for (const std::string& module : sortedNames(storeDirectoryNames())) {
+    if (module != typed && DisplayText::toUtf8(module) == chars) return module;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> StoreView::nameAsShown(const std::string& module,
+                                                  const std::string& typed) {
+  const std::string chars = platform::current().charactersOfWord(typed);
+  for (const std::string& name : moduleNames(module).value_or(std::vector<std::string>{})) {
+    if (name != typed && DisplayText::toUtf8(name) == chars) return name;
+  }
   return std::nullopt;
 }
 
@@ -137,11 +164,19 @@ std::vector<std::string> StoreView::suggestions(const std::string& argument, std
   if (std::size_t dot = argument.rfind('.', argument.size() > 1 ? argument.size() - 2 : 0);
       dot != std::string::npos && dot > 0) {
     std::string candidate = argument.substr(0, dot);
+    const std::string chars = platform::current().charactersOfWord(candidate);
     for (const EntrySpec& spec : specs()) {
       if (spec.specModule == candidate) {
         module = candidate;
         name = argument.substr(dot + 1);
         break;
+      }
+    }
+    for (const EntrySpec& spec : specs()) {
+      if (!module.empty()) break;
+      if (DisplayText::toUtf8(spec.specModule) == chars) {
+        module = spec.specModule;
+        name = argument.substr(dot + 1);
       }
     }
   }
@@ -152,7 +187,8 @@ std::vector<std::string> StoreView::suggestions(const std::string& argument, std
   for (const EntrySpec& spec : specs()) {
     if (module.empty() || spec.specModule == module) inModule.push_back(spec);
   }
-  for (const EntrySpec& spec : rankedSearch(inModule, name, "")) {
+  const std::string chars = platform::current().charactersOfWord(name);
+  for (const EntrySpec& spec : rankedSearch(inModule, chars, "")) {
     if (shown.size() == count) break;
     shown.push_back(QuibbetDatabase::show(spec));
   }

@@ -59,8 +59,18 @@ class StoreView {
   std::string damageWarning(const IndexDamage& damage, std::string_view program) const;
 
   // The first index entry, in index order, whose display form or whose
-  // module + "." + name equals the argument.
+  // module + "." + name equals the argument; failing that, the first whose
+  // forms decode to the argument's characters.
   std::optional<EntrySpec> resolveQualified(const std::string& argument);
+
+  // The module the user meant by a name that has no directory as typed:
+  // the module directory whose name decodes to the same characters (a
+  // UTF-8 "café" typed for a Latin-1 one, or the other way round), the
+  // first in listing order; nullopt when none.
+  std::optional<std::string> moduleAsShown(const std::string& typed);
+
+  // The same for a name among the module's files.
+  std::optional<std::string> nameAsShown(const std::string& module, const std::string& typed);
 
   // Up to `count` entries the user may have meant by an argument that
   // found nothing, best first, as display forms.

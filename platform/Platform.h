@@ -141,6 +141,19 @@ class Platform {
 
   // Flushes standard output and standard error, ignoring failures.
   virtual void flushStandardStreams() = 0;
+
+  // From now on, text for standard output or standard error that is a
+  // terminal or a console (and for a pager) is shown as characters: each
+  // line decoded (UTF-8 where valid, else Latin-1), control characters
+  // made visible, encoded for the terminal's locale (Linux) or written as
+  // characters (Windows console). Redirected output stays the stored bytes.
+  // Only the lookup asks for it; the importer's reports stay as they are.
+  virtual void showTextOnTerminals() = 0;
+
+  // A word from the command line (a name or a pattern, as typed) as UTF-8
+  // characters: decoded from the locale's charset on Linux (UTF-8 where it
+  // is valid, else Latin-1), from the ANSI code page on Windows.
+  virtual std::string charactersOfWord(std::string_view word) = 0;
 };
 
 // The platform every operation of the core uses: the real one unless a test

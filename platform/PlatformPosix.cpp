@@ -7,8 +7,11 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -16,9 +19,10 @@
 #include <cstring>
 #include <new>
 
+#include "base/DisplayText.h"
+#include "base/Failure.h"
 #include "platform/Platform.h"
 #include "platform/TextMode.h"
-#include "base/Failure.h"
 
 namespace quibbet::platform {
 
@@ -334,6 +338,11 @@ class PosixPlatform final : public Platform {
   unsigned long processId() override { return static_cast<unsigned long>(::getpid()); }
 
   void writeStandardOutput(std::string_view text) override {
+    std::string shown;
+    if (showText_ && ::isatty(STDOUT_FILENO)) {
+      shown = DisplayText::forTerminal(text, terminalCharset());
+      text = shown;
+    }
     errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
       throw posixError("writeStandardOutput", "<stdout>", errno ? errno : EIO);
@@ -374,6 +383,12 @@ class PosixPlatform final : public Platform {
     std::fflush(stdout);
     std::FILE* pipe = ::popen(command.c_str(), "w");
     if (pipe == nullptr) return std::string("cannot be started: ") + std::strerror(errno);
+    // The pager shows on the terminal: it gets what the terminal would.
+    std::string shown;
+    if (showText_) {
+      shown = DisplayText::forTerminal(text, terminalCharset());
+      text = shown;
+    }
     // A pager quit early closes the pipe: that ends the writing, not us.
     struct sigaction ignore {}, previous {};
     ignore.sa_handler = SIG_IGN;
@@ -402,6 +417,11 @@ class PosixPlatform final : public Platform {
   }
 
   void writeStandardError(std::string_view text) override {
+    std::string shown;
+    if (showText_ && ::isatty(STDERR_FILENO)) {
+      shown = DisplayText::forTerminal(text, terminalCharset());
+      text = shown;
+    }
     std::fwrite(text.data(), 1, text.size(), stderr);
   }
 
@@ -409,6 +429,35 @@ class PosixPlatform final : public Platform {
     std::fflush(stdout);
     std::fflush(stderr);
   }
+
+  void showTextOnTerminals() override { showText_ = true; }
+
+  std::string charactersOfWord(std::string_view word) override {
+    if (terminalCharset() == DisplayText::Charset::Latin1) return DisplayText::latin1ToUtf8(word);
+    return DisplayText::toUtf8(word);
+  }
+
+ private:
+  // The locale's charset, as the user's environment sets it (LC_ALL,
+  // LC_CTYPE, LANG), read without changing the program's own locale.
+  static DisplayText::Charset terminalCharset() {
+    static const DisplayText::Charset charset = [] {
+      locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+      if (locale == static_cast<locale_t>(0)) return DisplayText::Charset::Bytes;
+      std::string codeset = ::nl_langinfo_l(CODESET, locale);
+      ::freelocale(locale);
+      for (char& c : codeset) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (codeset == "UTF-8" || codeset == "UTF8") return DisplayText::Charset::Utf8;
+      // ISO-8859-1 and -15 alike hold the Latin-1 letters where the store has them.
+      for (const char* latin1 : {"ISO-8859-1", "ISO8859-1", "ISO-8859-15", "ISO8859-15"}) {
+        if (codeset == latin1) return DisplayText::Charset::Latin1;
+      }
+      return DisplayText::Charset::Bytes;
+    }();
+    return charset;
+  }
+
+  bool showText_ = false;
 };
 
 PosixPlatform realPlatform;

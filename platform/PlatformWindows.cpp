@@ -164,8 +164,10 @@ int closeKeepingErrno(std::FILE* file) {
 // A console shows characters, not bytes: the text is decoded (UTF-8 where
 // it is valid, else Latin-1) and written as UTF-16, so that stored names
 // show the same in every code page.
-void writeConsole(HANDLE console, std::string_view text) {
-  const std::string utf8 = DisplayText::linesToUtf8(text);
+void writeConsole(HANDLE console, std::string_view text, bool visibleControls) {
+  const std::string utf8 = visibleControls
+                               ? DisplayText::forTerminal(text, DisplayText::Charset::Utf8)
+                               : DisplayText::linesToUtf8(text);
   std::wstring wide;
   if (!utf8.empty()) {
     int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
@@ -438,7 +440,7 @@ class WindowsPlatform final : public Platform {
     HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD mode;
     if (GetConsoleMode(console, &mode)) {
-      writeConsole(console, text);
+      writeConsole(console, text, showText_);
       return;
     }
     errno = 0;
@@ -474,7 +476,9 @@ class WindowsPlatform final : public Platform {
     errno = 0;
     std::FILE* pipe = _popen(command.c_str(), "w");
     if (pipe == nullptr) return std::string("cannot be started: ") + std::strerror(errno);
-    std::fwrite(text.data(), 1, text.size(), pipe);
+    const std::string shown =
+        showText_ ? DisplayText::forTerminal(text, DisplayText::Charset::Bytes) : std::string(text);
+    std::fwrite(shown.data(), 1, shown.size(), pipe);
     // cmd's status: the pager's own, or 9009 for a command it does not know.
     const int status = _pclose(pipe);
     if (status == 0) return std::nullopt;
@@ -484,13 +488,39 @@ class WindowsPlatform final : public Platform {
   }
 
   void writeStandardError(std::string_view text) override {
+    HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode;
+    if (showText_ && GetConsoleMode(console, &mode)) {
+      std::fflush(stderr);
+      try {
+        writeConsole(console, text, true);
+      } catch (const IOError&) {
+      }
+      return;
+    }
     std::fwrite(text.data(), 1, text.size(), stderr);
+  }
+
+  void showTextOnTerminals() override { showText_ = true; }
+
+  std::string charactersOfWord(std::string_view word) override {
+    if (word.empty()) return std::string();
+    const int n = MultiByteToWideChar(CP_ACP, 0, word.data(), static_cast<int>(word.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, word.data(), static_cast<int>(word.size()), wide.data(), n);
+    const int m = WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(m), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, utf8.data(), m, nullptr, nullptr);
+    return utf8;
   }
 
   void flushStandardStreams() override {
     std::fflush(stdout);
     std::fflush(stderr);
   }
+
+ private:
+  bool showText_ = false;
 };
 
 WindowsPlatform realPlatform;

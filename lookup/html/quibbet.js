@@ -1,7 +1,8 @@
 // The search of the exported store: the names ranked as quibbet-lookup -s
-// ranks them, over the data of search.js. Names are compared as the store
-// holds them, one byte a character; the typed pattern is taken as UTF-8,
-// as a terminal passes it. Nothing is fetched and nothing is evaluated.
+// ranks them, over the data of search.js: [name, shown, link] a record, the
+// names decoded as characters, the records in the lookup's listing order.
+// Letter case is folded on the Latin-1 letters, as the lookup folds it.
+// Nothing is fetched and nothing is evaluated.
 "use strict";
 (function () {
   var entries = window.quibbetEntries || [];
@@ -14,23 +15,6 @@
     var out = "";
     for (var i = 0; i < s.length; i++) out += String.fromCharCode(fold(s.charCodeAt(i)));
     return out;
-  }
-  // The pattern as the bytes of its UTF-8 form, one character a byte.
-  function bytes(text) {
-    var utf8 = new TextEncoder().encode(text);
-    var out = "";
-    for (var i = 0; i < utf8.length; i++) out += String.fromCharCode(utf8[i]);
-    return out;
-  }
-  // Letters compared ignoring case, ties broken by byte value.
-  function lessForListing(a, b) {
-    var n = Math.min(a.length, b.length);
-    for (var i = 0; i < n; i++) {
-      var x = fold(a.charCodeAt(i)), y = fold(b.charCodeAt(i));
-      if (x !== y) return x < y ? -1 : 1;
-    }
-    if (a.length !== b.length) return a.length < b.length ? -1 : 1;
-    return a < b ? -1 : a > b ? 1 : 0;
   }
   function scatteredSpan(name, p) {
     if (p.length === 0) return 0;
@@ -70,15 +54,15 @@
     return [6, scatteredSpan(fname, fp)];
   }
   function search(text) {
-    var p = bytes(text), fp = folded(p), hits = [];
+    var p = text, fp = folded(p), hits = [];
     for (var i = 0; i < entries.length; i++) {
-      var r = rank(entries[i][1], p, fp);
-      if (r) hits.push({ level: r[0], span: r[1], entry: entries[i] });
+      var r = rank(entries[i][0], p, fp);
+      if (r) hits.push({ level: r[0], span: r[1], order: i, entry: entries[i] });
     }
     hits.sort(function (a, b) {
       if (a.level !== b.level) return a.level - b.level;
       if (a.span !== b.span) return a.span - b.span;
-      return lessForListing(a.entry[0], b.entry[0]) || lessForListing(a.entry[1], b.entry[1]);
+      return a.order - b.order;
     });
     return hits;
   }
@@ -96,8 +80,8 @@
       for (var i = 0; i < hits.length && i < limit; i++) {
         var item = document.createElement("li");
         var link = document.createElement("a");
-        link.href = hits[i].entry[3];
-        link.textContent = hits[i].entry[2];
+        link.href = hits[i].entry[2];
+        link.textContent = hits[i].entry[1];
         item.appendChild(link);
         list.appendChild(item);
         if (i === 0) first = link.href;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "base/DisplayText.h"
 #include "support/PathUtils.h"
 
 namespace quibbet::testing {
@@ -205,7 +206,11 @@ void FakePlatform::writeStandardOutput(std::string_view text) {
   if (standardOutputFailure) {
     throw ioErrorFromErrno("writeStandardOutput", "<stdout>", *standardOutputFailure);
   }
-  standardOutput.append(text);
+  if (showText && terminalWidth) {
+    standardOutput.append(DisplayText::forTerminal(text, DisplayText::Charset::Utf8));
+  } else {
+    standardOutput.append(text);
+  }
 }
 
 void FakePlatform::finishStandardOutput() {
@@ -213,6 +218,14 @@ void FakePlatform::finishStandardOutput() {
   if (standardOutputFailure) {
     throw ioErrorFromErrno("writeStandardOutput", "<stdout>", *standardOutputFailure);
   }
+}
+
+}  // namespace quibbet::testing
+
+namespace quibbet::testing {
+
+std::string FakePlatform::charactersOfWord(std::string_view word) {
+  return DisplayText::toUtf8(word);
 }
 
 }  // namespace quibbet::testing

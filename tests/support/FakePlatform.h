@@ -90,6 +90,12 @@ class FakePlatform final : public platform::Platform {
     standardError.append(text);
   }
   void flushStandardStreams() override {}
+  // On, the terminal (terminalWidth set) is shown characters as a UTF-8
+  // terminal would be.
+  bool showText = false;
+  void showTextOnTerminals() override { showText = true; }
+  // Typed words are UTF-8 where valid, else Latin-1, as in a UTF-8 locale.
+  std::string charactersOfWord(std::string_view word) override;
 
  private:
   // Logs the call and throws an injected fault; errorPath is the file name a
