@@ -8,6 +8,10 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace quibbet::e2e {
@@ -195,5 +199,40 @@ void expectFailure(const RunResult& r, const std::string& report) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, report);
 }
+
+#ifndef _WIN32
+std::string inTerminal(const Sandbox& box, const std::vector<std::string>& args,
+                       const std::map<std::string, std::string>& env, int rows) {
+  struct winsize size {};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = 80;
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  if (pid == 0) {
+    if (chdir(box.root().c_str()) != 0) _exit(127);
+    setenv("QUIBBET_DATADIR", "db", 1);
+    unsetenv("PAGER");
+    unsetenv("QUIBBET_PAGER");
+    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+    std::vector<char*> argv{const_cast<char*>(lookupPath().c_str())};
+    std::string program = lookupPath();
+    argv[0] = program.data();
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  std::string shown;
+  char buffer[4096];
+  for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) shown.append(buffer, n);
+  close(master);
+  waitpid(pid, nullptr, 0);
+  std::string text;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (!(shown[i] == '\r' && i + 1 < shown.size() && shown[i + 1] == '\n')) text.push_back(shown[i]);
+  }
+  return text;
+}
+#endif
 
 }  // namespace quibbet::e2e

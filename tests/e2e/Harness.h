@@ -99,6 +99,15 @@ std::string lines(const std::vector<std::string>& lines);
 // build time) into the sandbox's "examples" and imports it into "db".
 void importExamples(const class Sandbox& box);
 
+#ifndef _WIN32
+// Runs the lookup with a pseudo-terminal of rows x 80 as its standard
+// output and standard error, in the environment given (PAGER and
+// QUIBBET_PAGER unset unless given), and gives what the terminal showed,
+// CR LF made LF.
+std::string inTerminal(const Sandbox& box, const std::vector<std::string>& args,
+                       const std::map<std::string, std::string>& env, int rows);
+#endif
+
 // Expects a clean success: status 0, nothing on either stream.
 void expectSuccess(const RunResult& r);
 

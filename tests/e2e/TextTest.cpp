@@ -1,0 +1,127 @@
+// Text as people read and type it: one store of Latin-1 and UTF-8 twins,
+// Japanese text, a mixed entry, control characters and a lone CR, driven
+// through a table of forms in a pipe (the stored bytes) and, natively, on a
+// UTF-8 terminal (characters, control characters shown visibly).
+#include "e2e/Harness.h"
+
+namespace quibbet::e2e {
+namespace {
+
+const char* const kCtl = "ctl\x01\x1b[31mred";
+
+void makeTextStore(const Sandbox& box) {
+  const std::pair<std::string, std::string> files[] = {
+      {"Lat", "caf\xE9 x\n  Latin-1 caf\xE9.\n"},
+      {"Utf8", "caf\xC3\xA9 y\n  UTF-8 caf\xC3\xA9.\n"},
+      {"Twin", "caf\xE9 a\n\ncaf\xC3\xA9 b\n"},
+      {"Jp", "nihongo z\n  \xE3\x81\x93\xE3\x82\x8C\xE3\x81\xAF\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\n"},
+      {"Mixed", "mixed m\n  caf\xC3\xA9 in UTF-8\n  na\xEFve in Latin-1\n"},
+      {"Ctl", std::string(kCtl) + " t\n  title \x1b]0;pwned\x07 here\n  lone\rCR \xC2\x85 next\n"},
+  };
+  std::vector<std::string> args;
+  for (const auto& [name, text] : files) {
+    box.write(name, text);
+    args.push_back(name);
+  }
+  RunResult r = box.run(args);
+  ASSERT_EQ(r.status, 0) << r.err;
+}
+
+struct Form {
+  std::vector<std::string> args;  // characters as typed, in UTF-8
+  int status;
+  std::string out;  // exactly, CR LF made LF on Windows by lines()
+};
+
+// The lookup with words typed as a user types them: on Linux the bytes of a
+// UTF-8 terminal, on Windows the characters, which reach the program in the
+// console's code page.
+RunResult typed(const Sandbox& box, const std::vector<std::string>& args) {
+  RunOptions options;
+  options.env["QUIBBET_DATADIR"] = "db";
+  options.wide = true;
+  return box.runProgram(lookupPath(), args, options);
+}
+
+// In a pipe: stored bytes, whichever encoding found them.
+const Form kPiped[] = {
+    {{"Lat", "caf\xC3\xA9"}, 0, "caf\xE9 x\n  Latin-1 caf\xE9.\n"},
+    {{"Utf8", "caf\xC3\xA9"}, 0, "caf\xC3\xA9 y\n  UTF-8 caf\xC3\xA9.\n"},
+    // Twins: the exact bytes win (on Windows typed "café" is Latin-1).
+    {{"Twin", "caf\xC3\xA9"}, 0, kWindows ? "caf\xE9 a\n\n" : "caf\xC3\xA9 b\n"},
+    {{"Lat.caf\xC3\xA9"}, 0, "caf\xE9 x\n  Latin-1 caf\xE9.\n"},
+    {{"-s", "\xC3\xA9"},
+     0,
+     "Lat.caf\xE9\nTwin.(caf\xC3\xA9)\nTwin.caf\xE9\nUtf8.(caf\xC3\xA9)\n"},
+    {{"-s", "CAF\xC3\x89"},
+     0,
+     "Lat.caf\xE9\nTwin.(caf\xC3\xA9)\nTwin.caf\xE9\nUtf8.(caf\xC3\xA9)\n"},
+    {{"-k", "CAF\xC3\x89"},
+     0,
+     "Lat.caf\xE9\nMixed.mixed\nTwin.(caf\xC3\xA9)\nTwin.caf\xE9\nUtf8.(caf\xC3\xA9)\n"},
+    {{"-k", "NA\xC3\x8FVE"}, 0, "Mixed.mixed\n"},
+    {{"-k", "\xC3\x83"}, 1, ""},  // Ã: not the first byte of Japanese text
+    {{"--format=json", "Mixed", "mixed"},
+     0,
+     "{\"module\":\"Mixed\",\"name\":\"mixed\",\"text\":\"mixed m\\n  caf\xC3\xA9 in UTF-8\\n  "
+     "na\xC3\xAFve in Latin-1\\n\"}\n"},
+    {{"--format=tsv", "Ctl", kCtl},
+     0,
+     std::string("Ctl\t") + kCtl + "\t" + kCtl +
+         " t\\n  title \x1b]0;pwned\x07 here\\n  lone\\rCR \xC2\x85 next\\n\n"},
+    {{"Ctl"}, 0, std::string(kCtl) + "\n"},
+};
+
+TEST(Text, InAPipeTheStoredBytes) {
+  Sandbox box;
+  makeTextStore(box);
+  for (const Form& form : kPiped) {
+    std::string label;
+    for (const std::string& a : form.args) label += " [" + a + "]";
+    RunResult r = typed(box, form.args);
+    EXPECT_EQ(r.status, form.status) << label << r.err;
+    std::vector<std::string> want;
+    std::string rest = form.out;
+    // lines() ends each line as standard output's text mode does.
+    for (std::size_t nl; (nl = rest.find('\n')) != std::string::npos; rest.erase(0, nl + 1)) {
+      want.push_back(rest.substr(0, nl));
+    }
+    EXPECT_EQ(r.out, lines(want)) << label;
+  }
+  if (!kWindows) {
+    // Latin-1 bytes typed (a Latin-1 terminal): the UTF-8 entry all the same.
+    RunResult r = box.lookup({"Utf8", "caf\xE9"});
+    EXPECT_EQ(r.out, lines({"caf\xC3\xA9 y", "  UTF-8 caf\xC3\xA9."}));
+    EXPECT_EQ(box.lookup({"Twin", "caf\xE9"}).out, lines({"caf\xE9 a", ""}));
+    // Windows code pages cannot spell Japanese: typed only here.
+    EXPECT_EQ(box.lookup({"-k", "\xE6\x97\xA5\xE6\x9C\xAC"}).out, lines({"Jp.nihongo"}));
+  }
+  RunResult check = box.lookup({"--check"});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_NE(check.out.find("encoding: Twin.(caf\xC3\xA9) Twin.caf\xE9"), std::string::npos)
+      << check.out;
+}
+
+#ifndef _WIN32
+// On a UTF-8 terminal: characters, and no control character reaches it raw.
+TEST(TextLinux, OnATerminalCharactersAndVisibleControls) {
+  Sandbox box;
+  makeTextStore(box);
+  const std::map<std::string, std::string> utf8{{"LC_ALL", "C.UTF-8"}};
+  const std::pair<std::vector<std::string>, std::string> forms[] = {
+      {{"-1", "Lat"}, "caf\xC3\xA9\n"},
+      {{"Lat", "caf\xC3\xA9"}, "caf\xC3\xA9 x\n  Latin-1 caf\xC3\xA9.\n"},
+      {{"Mixed", "mixed"}, "mixed m\n  caf\xC3\xA9 in UTF-8\n  na\xC3\xAFve in Latin-1\n"},
+      {{"-1", "Ctl"}, "ctl^A^[[31mred\n"},
+      {{"-s", "ctl"}, "Ctl.(ctl^A^[[31mred)\n"},
+      {{"Ctl", kCtl}, "ctl^A^[[31mred t\n  title ^[]0;pwned^G here\n  lone^MCR \xEF\xBF\xBD next\n"},
+      {{"Ctl", "nope\x1b"}, "quibbet-lookup: no entry named nope^[ in module Ctl\n"},
+  };
+  for (const auto& [args, shown] : forms) {
+    EXPECT_EQ(inTerminal(box, args, utf8, 40), shown) << args.back();
+  }
+}
+#endif
+
+}  // namespace
+}  // namespace quibbet::e2e
