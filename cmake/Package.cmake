@@ -1,15 +1,49 @@
 # cmake --build --preset windows --target package: quibbet-<version>-win64.zip
 # cmake --build --preset native --target package: quibbet_<version>_amd64.deb
-# Both are reproducible: every time inside them is the last commit's
-# (SOURCE_DATE_EPOCH, when set, wins).
+# Both are reproducible: every time inside them is SOURCE_DATE_EPOCH when
+# it is set, else the last commit's, else (a source archive, no history)
+# midnight UTC of the release date set beside the version.
+
+# Seconds since 1970 of midnight UTC of a YYYY-MM-DD date, by the civil
+# calendar's day count.
+function(quibbet_epoch_of_date date out)
+  if(NOT date MATCHES "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
+    message(FATAL_ERROR "QUIBBET_RELEASE_DATE must be YYYY-MM-DD: ${date}")
+  endif()
+  math(EXPR y "${CMAKE_MATCH_1}")
+  math(EXPR m "1${CMAKE_MATCH_2} - 100")
+  math(EXPR d "1${CMAKE_MATCH_3} - 100")
+  if(m LESS_EQUAL 2)
+    math(EXPR y "${y} - 1")
+  endif()
+  math(EXPR era "${y} / 400")
+  math(EXPR yoe "${y} - ${era} * 400")
+  if(m GREATER 2)
+    math(EXPR mp "${m} - 3")
+  else()
+    math(EXPR mp "${m} + 9")
+  endif()
+  math(EXPR doy "(153 * ${mp} + 2) / 5 + ${d} - 1")
+  math(EXPR doe "${yoe} * 365 + ${yoe} / 4 - ${yoe} / 100 + ${doy}")
+  math(EXPR days "${era} * 146097 + ${doe} - 719468")
+  math(EXPR seconds "${days} * 86400")
+  set(${out} ${seconds} PARENT_SCOPE)
+endfunction()
+
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(QUIBBET_SOURCE_DATE $ENV{SOURCE_DATE_EPOCH})
 else()
-  execute_process(COMMAND git log -1 --format=%ct WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-                  OUTPUT_VARIABLE QUIBBET_SOURCE_DATE OUTPUT_STRIP_TRAILING_WHITESPACE
-                  RESULT_VARIABLE quibbet_git ERROR_QUIET)
-  if(NOT quibbet_git EQUAL 0 OR NOT QUIBBET_SOURCE_DATE)
-    set(QUIBBET_SOURCE_DATE 0)
+  set(QUIBBET_SOURCE_DATE "")
+  if(EXISTS ${PROJECT_SOURCE_DIR}/.git)
+    execute_process(COMMAND git log -1 --format=%ct WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                    OUTPUT_VARIABLE QUIBBET_SOURCE_DATE OUTPUT_STRIP_TRAILING_WHITESPACE
+                    RESULT_VARIABLE quibbet_git ERROR_QUIET)
+    if(NOT quibbet_git EQUAL 0)
+      set(QUIBBET_SOURCE_DATE "")
+    endif()
+  endif()
+  if(NOT QUIBBET_SOURCE_DATE)
+    quibbet_epoch_of_date(${QUIBBET_RELEASE_DATE} QUIBBET_SOURCE_DATE)
   endif()
 endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/PackageConfig.cmake.in

@@ -1,21 +1,87 @@
 # bash completion for quibbet-lookup: options, then module names, then the
 # names of the module before. The names come from `quibbet-lookup -1`, run
 # as typed, so they are those of the store the command line would read.
-# Names are matched and quoted here, never passed to compgen -W, which would
-# expand them as shell words.
+# Names are read and matched as bytes (a Latin-1 name is no character of
+# the locale), quoted here and never passed to compgen -W, which would
+# expand them as shell words; typed words are dequoted without eval.
+
+# A word as typed, its quoting and backslashes taken away; nothing is run.
+_quibbet_lookup_dequote() {
+  local LC_ALL=C word=$1 out= quote= c i
+  for ((i = 0; i < ${#word}; i++)); do
+    c=${word:i:1}
+    if [[ $quote == "'" ]]; then
+      [[ $c == "'" ]] && quote= || out+=$c
+    elif [[ $quote == '"' ]]; then
+      if [[ $c == '"' ]]; then
+        quote=
+      elif [[ $c == '\' && ${word:i+1:1} == [\"\\\$\`] ]]; then
+        out+=${word:i+1:1}
+        ((i++))
+      else
+        out+=$c
+      fi
+    elif [[ $c == "'" || $c == '"' ]]; then
+      quote=$c
+    elif [[ $c == '\' ]]; then
+      out+=${word:i+1:1}
+      ((i++))
+    else
+      out+=$c
+    fi
+  done
+  printf '%s' "$out"
+}
+
+# The names of `program -1 ARGS...` that begin with the prefix, each quoted
+# for the command line and ended by a line feed; read and matched as bytes.
+_quibbet_lookup_matching() {  # prefix, program, arguments...
+  local LC_ALL=C prefix=$1 name quoted
+  shift
+  while IFS= read -r name; do
+    [[ $name == "$prefix"* ]] || continue
+    # Only ASCII signs mean anything to the shell: other bytes go in as
+    # they are, anything else is quoted.
+    if [[ $name == *[!A-Za-z0-9._+@%,:/=$'\x80'-$'\xff'-]* ]]; then
+      printf -v quoted '%q' "$name"
+    else
+      quoted=$name
+    fi
+    printf '%s\n' "$quoted"
+  done < <("$@" 2>/dev/null)
+}
+
+# Whether the word is a module of the store the command line reads.
+_quibbet_lookup_is_module() {  # word, program
+  local LC_ALL=C name
+  while IFS= read -r name; do
+    [[ $name == "$1" ]] && return 0
+  done < <("$2" -1 --no-pager 2>/dev/null)
+  return 1
+}
+
 _quibbet_lookup() {
-  local cur prev words cword
-  _init_completion || return
+  local cur prev words cword split
+  _init_completion -s || return
+  # Bytes from here on: under a UTF-8 locale, read would take the last byte
+  # of a Latin-1 name for the start of a character and swallow the line
+  # feed after it, hiding the next name.
+  local LC_ALL=C
 
   case $prev in
     -s | --search | -m | --module | -k | --apropos | -w | --width) return ;;
+    --html)
+      _filedir -d
+      return
+      ;;
     --format)
       COMPREPLY=($(compgen -W 'text tsv json' -- "$cur"))
       return
       ;;
   esac
+  [[ $split == true ]] && return
   if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W '-s --search -m --module -k --apropos --check -1 -C -w
+    COMPREPLY=($(compgen -W '-s --search -m --module -k --apropos --check --html -1 -C -w
       --width --format --no-pager -h --help --version' -- "$cur"))
     return
   fi
@@ -23,20 +89,23 @@ _quibbet_lookup() {
   local i positional=() searching=
   for ((i = 1; i < cword; i++)); do
     case ${words[i]} in
-      -s | --search | -k | --apropos | --check) searching=1 ;;&
-      -s | --search | -m | --module | -k | --apropos | -w | --width | --format) ((i++)) ;;
+      -s | --search | -k | --apropos | --check | --html | --search=* | --apropos=* | --html=*)
+        searching=1
+        ;;&
+      -s | --search | -m | --module | -k | --apropos | -w | --width | --format | --html) ((i++)) ;;
       -*) ;;
-      *) positional+=("${words[i]}") ;;
+      *) positional+=("$(_quibbet_lookup_dequote "${words[i]}")") ;;
     esac
   done
   [[ -n $searching || ${#positional[@]} -gt 1 ]] && return
 
-  local name quoted list=(-1 --no-pager)
-  [[ ${#positional[@]} -eq 1 ]] && list+=(-- "${positional[0]}")
-  while IFS= read -r name; do
-    [[ $name == "$cur"* ]] || continue
-    printf -v quoted '%q' "$name"
-    COMPREPLY+=("$quoted")
-  done < <("${words[0]}" "${list[@]}" 2>/dev/null)
+  local list=(-1 --no-pager)
+  if [[ ${#positional[@]} -eq 1 ]]; then
+    # A qualified name is a whole entry: nothing follows it.
+    _quibbet_lookup_is_module "${positional[0]}" "${words[0]}" || return
+    list+=(-- "${positional[0]}")
+  fi
+  mapfile -t COMPREPLY < <(_quibbet_lookup_matching "$(_quibbet_lookup_dequote "$cur")" \
+    "${words[0]}" "${list[@]}")
 }
 complete -F _quibbet_lookup quibbet-lookup quibbet-lookup.exe

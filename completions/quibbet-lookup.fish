@@ -12,9 +12,9 @@ function __quibbet_lookup_positional
             continue
         end
         switch $token
-            case -s --search -k --apropos
+            case -s --search -k --apropos --html
                 return 1
-            case --check '--search=*' '--apropos=*'
+            case --check '--search=*' '--apropos=*' '--html=*'
                 return 1
             case -m --module -w --width --format
                 set skip 1
@@ -37,6 +37,9 @@ function __quibbet_lookup_names
         case 0
             $tokens[1] -1 --no-pager 2>/dev/null
         case 1
+            # A qualified name is a whole entry: nothing follows it.
+            contains -- $words[1] ($tokens[1] -1 --no-pager 2>/dev/null)
+            or return
             $tokens[1] -1 --no-pager -- $words[1] 2>/dev/null
     end
 end
@@ -46,6 +49,7 @@ complete -c quibbet-lookup -s s -l search -x -d 'Entries whose name matches PATT
 complete -c quibbet-lookup -s m -l module -x -d 'With --search: modules containing PATTERN'
 complete -c quibbet-lookup -s k -l apropos -x -d 'Entries whose text contains WORD'
 complete -c quibbet-lookup -l check -d 'The store\'s faults'
+complete -c quibbet-lookup -l html -x -a '(__fish_complete_directories)' -d 'The store as a web site in DIR'
 complete -c quibbet-lookup -s 1 -d 'One name per line'
 complete -c quibbet-lookup -s C -d 'Names packed into lines'
 complete -c quibbet-lookup -s w -l width -x -d 'Width of packed lists'

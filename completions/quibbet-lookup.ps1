@@ -4,23 +4,37 @@
 Register-ArgumentCompleter -Native -CommandName 'quibbet-lookup', 'quibbet-lookup.exe' -ScriptBlock {
     param($wordToComplete, $commandAst, $cursorPosition)
 
-    $options = '-s', '--search', '-m', '--module', '-k', '--apropos', '--check', '-1', '-C',
+    $options = '-s', '--search', '-m', '--module', '-k', '--apropos', '--check', '--html', '-1', '-C',
         '-w', '--width', '--format=text', '--format=tsv', '--format=json', '--no-pager',
         '-h', '--help', '--version'
-    $withValue = '-s', '--search', '-m', '--module', '-k', '--apropos', '-w', '--width', '--format'
-    $searching = '-s', '--search', '-k', '--apropos', '--check'
+    $withValue = '-s', '--search', '-m', '--module', '-k', '--apropos', '-w', '--width', '--format',
+        '--html'
+    $searching = '-s', '--search', '-k', '--apropos', '--check', '--html'
 
     $program = $commandAst.CommandElements[0].ToString()
     $before = @($commandAst.CommandElements | Select-Object -Skip 1 |
-        Where-Object { $_.Extent.EndOffset -lt $cursorPosition } | ForEach-Object { $_.ToString() })
+        Where-Object { $_.Extent.EndOffset -lt $cursorPosition } | ForEach-Object {
+            # A quoted word as its value, the quotes taken away.
+            if ($_ -is [System.Management.Automation.Language.StringConstantExpressionAst]) { $_.Value }
+            else { $_.ToString() }
+        })
 
     $result = {
         param($text)
         # Quoted where PowerShell would read the name as something else.
-        $shown = if ($text -match '^[\w.\-]+$') { $text } else { "'" + $text.Replace("'", "''") + "'" }
+        # PowerShell takes the apostrophe and U+2018 to U+201B alike for a
+        # single quote: every one of them is doubled inside the quotes.
+        $shown = if ($text -match '^[\w.\-]+$') { $text } else {
+            "'" + ($text -replace "(['\u2018\u2019\u201A\u201B])", '$1$1') + "'"
+        }
         [System.Management.Automation.CompletionResult]::new($shown, $text, 'ParameterValue', $text)
     }
 
+    if ($before.Count -gt 0 -and $before[-1] -eq '--html') {
+        Get-ChildItem -Directory -Path "$wordToComplete*" -ErrorAction SilentlyContinue |
+            ForEach-Object { & $result $_.Name }
+        return
+    }
     if ($wordToComplete.StartsWith('-')) {
         $options | Where-Object { $_.StartsWith($wordToComplete) } | ForEach-Object { & $result $_ }
         return
@@ -33,9 +47,11 @@ Register-ArgumentCompleter -Native -CommandName 'quibbet-lookup', 'quibbet-looku
         if ($word.StartsWith('-')) { continue }
         $positional += $word
     }
+    $modules = @(& $program -1 --no-pager 2>$null)
     $names = switch ($positional.Count) {
-        0 { & $program -1 --no-pager 2>$null }
-        1 { & $program -1 --no-pager -- $positional[0] 2>$null }
+        0 { $modules }
+        # A qualified name is a whole entry: nothing follows it.
+        1 { if ($modules -ccontains $positional[0]) { & $program -1 --no-pager -- $positional[0] 2>$null } }
         default { @() }
     }
     $names | Where-Object { $_.StartsWith($wordToComplete, [System.StringComparison]::Ordinal) } |
