@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "e2e/Harness.h"
+#include "quibbet/Version.h"
 
 namespace quibbet::e2e {
 namespace {
@@ -71,7 +72,7 @@ TEST(Lookup, NotFoundAndUsageErrors) {
   RunResult help = box.lookup({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--search PATTERN"), std::string::npos);
-  expectFound(box.lookup({"--version"}), lines({"quibbet-lookup 0.1.0"}));
+  expectFound(box.lookup({"--version"}), lines({"quibbet-lookup " QUIBBET_VERSION}));
 }
 
 TEST(Lookup, SearchRanksExactPrefixSubstringThenIgnoringCase) {
