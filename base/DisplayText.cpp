@@ -149,7 +149,7 @@ std::string utf8ToLatin1(std::string_view utf8) {
   return out;
 }
 
-std::string forTerminal(std::string_view bytes, Charset charset) {
+std::string forTerminal(std::string_view bytes, Charset charset, bool highlight) {
   std::string out;
   out.reserve(bytes.size() + 16);
   std::u32string chars;
@@ -159,8 +159,16 @@ std::string forTerminal(std::string_view bytes, Charset charset) {
   };
   forEachLine(bytes, [&](std::string_view line) {
     if (charset == Charset::Bytes) {
-      for (char ch : line) {
+      for (std::size_t i = 0; i < line.size(); ++i) {
+        const char ch = line[i];
         const unsigned char c = static_cast<unsigned char>(ch);
+        // The highlight marks, in UTF-8: EE 80 80 and EE 80 81.
+        if (c == 0xEE && line.substr(i, 2) == "\xEE\x80" && i + 2 < line.size() &&
+            (line[i + 2] == '\x80' || line[i + 2] == '\x81')) {
+          if (highlight) out.append(line[i + 2] == '\x80' ? "\x1b[1;31m" : "\x1b[m");
+          i += 2;
+          continue;
+        }
         if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F) {
           caret(c);
         } else {
@@ -172,6 +180,10 @@ std::string forTerminal(std::string_view bytes, Charset charset) {
     chars.clear();
     decodeLine(line, chars);
     for (char32_t c : chars) {
+      if (c == kHighlightOn || c == kHighlightOff) {
+        if (highlight) out.append(c == kHighlightOn ? "\x1b[1;31m" : "\x1b[m");
+        continue;
+      }
       if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F) {
         caret(static_cast<unsigned char>(c));
         continue;

@@ -57,6 +57,12 @@ enum class Charset { Utf8, Latin1, Bytes };
 // made visible (C0 controls other than tab and line feed as ^@ to ^_, DEL
 // as ^?, C1 controls as U+FFFD), then encoded in the terminal's charset.
 // Bytes (a terminal of unknown charset) keeps every other byte as stored.
-std::string forTerminal(std::string_view bytes, Charset charset);
+// With `highlight`, the two marks kHighlightOn and kHighlightOff (private
+// use characters that only the reader puts in) become the terminal's bold
+// red and back; else they are dropped.
+std::string forTerminal(std::string_view bytes, Charset charset, bool highlight = false);
+
+inline constexpr char32_t kHighlightOn = 0xE000;
+inline constexpr char32_t kHighlightOff = 0xE001;
 
 }  // namespace quibbet::DisplayText

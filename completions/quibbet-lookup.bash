@@ -78,11 +78,15 @@ _quibbet_lookup() {
       COMPREPLY=($(compgen -W 'text tsv json' -- "$cur"))
       return
       ;;
+    --color)
+      COMPREPLY=($(compgen -W 'auto always never' -- "$cur"))
+      return
+      ;;
   esac
   [[ $split == true ]] && return
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '-s --search -m --module -k --apropos --check --html -1 -C -w
-      --width --format --no-pager -h --help --version' -- "$cur"))
+      --width --format --color --no-pager -h --help --version' -- "$cur"))
     return
   fi
 
@@ -92,7 +96,9 @@ _quibbet_lookup() {
       -s | --search | -k | --apropos | --check | --html | --search=* | --apropos=* | --html=*)
         searching=1
         ;;&
-      -s | --search | -m | --module | -k | --apropos | -w | --width | --format | --html) ((i++)) ;;
+      -s | --search | -m | --module | -k | --apropos | -w | --width | --format | --color | --html)
+        ((i++))
+        ;;
       -*) ;;
       *) positional+=("$(_quibbet_lookup_dequote "${words[i]}")") ;;
     esac

@@ -16,7 +16,7 @@ function __quibbet_lookup_positional
                 return 1
             case --check '--search=*' '--apropos=*' '--html=*'
                 return 1
-            case -m --module -w --width --format
+            case -m --module -w --width --format --color
                 set skip 1
             case '-*'
             case '*'
@@ -54,6 +54,7 @@ complete -c quibbet-lookup -s 1 -d 'One name per line'
 complete -c quibbet-lookup -s C -d 'Names packed into lines'
 complete -c quibbet-lookup -s w -l width -x -d 'Width of packed lists'
 complete -c quibbet-lookup -l format -x -a 'text tsv json' -d 'Output format'
+complete -c quibbet-lookup -l color -x -a 'auto always never' -d 'Mark the word found by -k'
 complete -c quibbet-lookup -l no-pager -d 'Never page'
 complete -c quibbet-lookup -s h -l help -d 'Usage'
 complete -c quibbet-lookup -l version -d 'Version'

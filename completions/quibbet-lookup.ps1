@@ -5,7 +5,8 @@ Register-ArgumentCompleter -Native -CommandName 'quibbet-lookup', 'quibbet-looku
     param($wordToComplete, $commandAst, $cursorPosition)
 
     $options = '-s', '--search', '-m', '--module', '-k', '--apropos', '--check', '--html', '-1', '-C',
-        '-w', '--width', '--format=text', '--format=tsv', '--format=json', '--no-pager',
+        '-w', '--width', '--format=text', '--format=tsv', '--format=json', '--color=auto', '--color=always',
+        '--color=never', '--no-pager',
         '-h', '--help', '--version'
     $withValue = '-s', '--search', '-m', '--module', '-k', '--apropos', '-w', '--width', '--format',
         '--html'

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "base/DisplayText.h"
@@ -34,19 +35,11 @@ FoldedWord::FoldedWord(std::string_view word) {
   }
 }
 
-bool FoldedWord::foundIn(std::string_view text) const {
-  if (ascii_) return search(text, [](unsigned char c) { return Latin1::toLower(c); });
-  // Characters: decoded line by line and folded. A UTF-8 word found in
-  // UTF-8 text begins and ends on whole characters.
-  const std::string folded = DisplayText::foldedLinesToUtf8(text);
-  return search(folded, [](unsigned char c) { return c; });
-}
-
 template <typename Fold>
-bool FoldedWord::search(std::string_view text, Fold fold) const {
+std::optional<std::size_t> FoldedWord::search(std::string_view text, Fold fold) const {
   const std::size_t m = word_.size();
-  if (m == 0) return true;
-  if (m > text.size()) return false;
+  if (m == 0) return 0;
+  if (m > text.size()) return std::nullopt;
   const unsigned char* t = reinterpret_cast<const unsigned char*>(text.data());
   const unsigned char* w = reinterpret_cast<const unsigned char*>(word_.data());
   const unsigned char last = w[m - 1];
@@ -55,22 +48,63 @@ bool FoldedWord::search(std::string_view text, Fold fold) const {
     if (fold(c) == last) {
       std::size_t i = 0;
       while (i + 1 < m && fold(t[at + i]) == w[i]) ++i;
-      if (i + 1 == m) return true;
+      if (i + 1 == m) return at;
     }
     at += shift_[c];
   }
-  return false;
+  return std::nullopt;
+}
+
+bool FoldedWord::foundIn(std::string_view text) const { return find(text).has_value(); }
+
+std::optional<Excerpt> FoldedWord::find(std::string_view text) const {
+  // The line of a match at `at` in `within` (a text with the same lines as
+  // the entry's), with the match's place in that line's UTF-8.
+  auto excerpt = [&](std::string_view within, std::size_t at, bool utf8Offsets) {
+    const std::size_t start = within.rfind('\n', at) == std::string_view::npos
+                                  ? 0
+                                  : within.rfind('\n', at) + 1;
+    std::size_t lineNumber = 0;
+    for (std::size_t i = 0; i < start; ++i) lineNumber += within[i] == '\n';
+    std::string_view line = text;
+    for (std::size_t n = 0; n < lineNumber; ++n) line.remove_prefix(line.find('\n') + 1);
+    line = line.substr(0, line.find('\n'));
+    Excerpt e{std::string(line), at - start, at - start + word_.size()};
+    if (!utf8Offsets && !DisplayText::isValidUtf8(line)) {
+      // A Latin-1 line: each byte above 127 takes two bytes in UTF-8.
+      std::size_t before = 0, inside = 0;
+      for (std::size_t i = 0; i < e.end; ++i) {
+        if (static_cast<unsigned char>(line[i]) >= 0x80) (i < e.begin ? before : inside) += 1;
+      }
+      e.begin += before;
+      e.end += before + inside;
+    }
+    return e;
+  };
+  if (ascii_) {
+    std::optional<std::size_t> at =
+        search(text, [](unsigned char c) { return Latin1::toLower(c); });
+    if (!at) return std::nullopt;
+    return excerpt(text, *at, false);
+  }
+  // Characters: decoded line by line and folded. A UTF-8 word found in
+  // UTF-8 text begins and ends on whole characters.
+  const std::string folded = DisplayText::foldedLinesToUtf8(text);
+  std::optional<std::size_t> at = search(folded, [](unsigned char c) { return c; });
+  if (!at) return std::nullopt;
+  return excerpt(folded, *at, true);
 }
 
 bool containsFolded(std::string_view text, std::string_view foldedWord) {
   return FoldedWord(foldedWord).foundIn(text);
 }
 
-std::vector<EntrySpec> aproposSearch(StoreView& store, const std::vector<EntrySpec>& specs,
-                                     std::string_view word, std::size_t threads,
-                                     const std::function<void(const EntryProblem&)>& problem) {
+std::vector<AproposHit> aproposSearch(StoreView& store, const std::vector<EntrySpec>& specs,
+                                      std::string_view word, std::size_t threads,
+                                      const std::function<void(const EntryProblem&)>& problem) {
   const FoldedWord foldedWord(word);
-  std::vector<unsigned char> matched(specs.size(), 0);
+  // The first matching line of each match; nothing for the rest.
+  std::vector<std::unique_ptr<Excerpt>> matched(specs.size());
   // The few entries that could not be searched, by index, with their problem.
   std::mutex problemsMutex;
   std::map<std::size_t, EntryProblem> problems;
@@ -92,8 +126,8 @@ std::vector<EntrySpec> aproposSearch(StoreView& store, const std::vector<EntrySp
           note(i, EntryProblem::Missing, store.missingMessage(specs[i]));
         } else if (entry.state == StoreReader::EntryState::Empty) {
           note(i, EntryProblem::Empty, store.emptyMessage(specs[i]));
-        } else if (foldedWord.foundIn(entry.text)) {
-          matched[i] = 1;
+        } else if (std::optional<Excerpt> excerpt = foldedWord.find(entry.text)) {
+          matched[i] = std::make_unique<Excerpt>(std::move(*excerpt));
         }
       });
   // Every entry before the failed one was searched: its problems are
@@ -103,12 +137,13 @@ std::vector<EntrySpec> aproposSearch(StoreView& store, const std::vector<EntrySp
     if (i < end) problem(p);
   }
   if (failure) std::rethrow_exception(failure->error);
-  std::vector<EntrySpec> found;
+  std::vector<AproposHit> found;
   for (std::size_t i = 0; i < end; ++i) {
-    if (matched[i]) found.push_back(specs[i]);
+    if (matched[i]) found.push_back({specs[i], std::move(*matched[i])});
   }
-  std::sort(found.begin(), found.end(),
-            [](const EntrySpec& a, const EntrySpec& b) { return lessForListing(a, b); });
+  std::sort(found.begin(), found.end(), [](const AproposHit& a, const AproposHit& b) {
+    return lessForListing(a.spec, b.spec);
+  });
   return found;
 }
 

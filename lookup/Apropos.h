@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,14 +22,24 @@ namespace quibbet::Lookup {
 // Latin-1): a Horspool search, made once for many texts, over the stored
 // bytes for an ASCII word and without a folded copy of the text. Its time
 // grows with the text alone, however often the word's letters occur in it.
+// The first line of a text that holds the word: its stored bytes, without
+// the line feed, and where the word stands in the line's UTF-8 (the line
+// decoded by the rule), for highlighting.
+struct Excerpt {
+  std::string line;
+  std::size_t begin, end;
+};
+
 class FoldedWord {
  public:
   explicit FoldedWord(std::string_view word);
   bool foundIn(std::string_view text) const;
+  std::optional<Excerpt> find(std::string_view text) const;
 
  private:
+  // Where the folded word first stands in the text, its bytes folded by fold.
   template <typename Fold>
-  bool search(std::string_view text, Fold fold) const;
+  std::optional<std::size_t> search(std::string_view text, Fold fold) const;
 
   std::string word_;  // folded, UTF-8
   bool ascii_;
@@ -44,13 +55,19 @@ struct EntryProblem {
   std::string message;
 };
 
+// A matching entry and its first matching line.
+struct AproposHit {
+  EntrySpec spec;
+  Excerpt excerpt;
+};
+
 // The matching entries of `specs`, in listing order. `problem` is called,
 // in index order, for every entry whose file is missing, empty (being
 // written by an import) or not a file (a FIFO, a device, a directory); the
 // search goes on past them. The first other failure, in index order, is
 // thrown after the problems of the entries before it were reported.
-std::vector<EntrySpec> aproposSearch(StoreView& store, const std::vector<EntrySpec>& specs,
-                                     std::string_view word, std::size_t threads,
-                                     const std::function<void(const EntryProblem&)>& problem);
+std::vector<AproposHit> aproposSearch(StoreView& store, const std::vector<EntrySpec>& specs,
+                                      std::string_view word, std::size_t threads,
+                                      const std::function<void(const EntryProblem&)>& problem);
 
 }  // namespace quibbet::Lookup

@@ -16,12 +16,15 @@ const std::string_view kUsage =
     "  -s, --search PATTERN       entries whose name matches PATTERN, best first\n"
     "  -m, --module PATTERN       with --search: only modules containing PATTERN\n"
     "  -k, --apropos WORD         entries whose text contains WORD, any letter case\n"
+    "                             (on a terminal each with its first matching line)\n"
     "      --check                the store's faults: missing, stale, case, index\n"
     "      --html DIR             the whole store as a web site in DIR, with search\n"
     "  -1                         lists one name per line\n"
     "  -C                         lists packed into lines, also in a pipe\n"
     "  -w, --width N              the width of packed lists\n"
     "      --format=FORMAT        text (the default), tsv or json, for every form\n"
+    "      --color=WHEN           -k marks the word: auto (on a terminal, unless\n"
+    "                             NO_COLOR is set), always or never\n"
     "      --no-pager             never page, also on a terminal\n"
     "  -h, --help                 this text\n"
     "      --version              the version\n"
@@ -47,7 +50,7 @@ namespace {
 
 // The options as given, or the first usage error found.
 std::optional<std::string> parseInto(const std::vector<std::string>& args, Options& options) {
-  std::optional<std::string> width, format;
+  std::optional<std::string> width, format, color;
   bool noPager = false;
   CLI::App app;
   app.set_help_flag();  // our own --help, with our own text
@@ -63,6 +66,7 @@ std::optional<std::string> parseInto(const std::vector<std::string>& args, Optio
   app.add_flag("--check", options.check);
   last(app.add_option("--html", options.html));
   last(app.add_option("--format", format));
+  last(app.add_option("--color", color));
   app.add_flag("--no-pager", noPager);
   app.add_flag("-h,--help", options.help);
   app.add_flag("--version", options.version);
@@ -100,6 +104,17 @@ std::optional<std::string> parseInto(const std::vector<std::string>& args, Optio
       options.format = Format::Json;
     } else {
       return "the format must be text, tsv or json: " + *format;
+    }
+  }
+  if (color) {
+    if (*color == "auto") {
+      options.color = Color::Auto;
+    } else if (*color == "always") {
+      options.color = Color::Always;
+    } else if (*color == "never") {
+      options.color = Color::Never;
+    } else {
+      return "the colour must be auto, always or never: " + *color;
     }
   }
   options.pager = !noPager;

@@ -18,6 +18,10 @@ enum class Layout { Automatic, OnePerLine, Packed };
 // tab-separated fields, or one JSON document, for tools.
 enum class Format { Text, Tsv, Json };
 
+// Whether -k marks the word in colour on a terminal: on a terminal unless
+// NO_COLOR is set (auto), whenever it shows lines (always), or never.
+enum class Color { Auto, Always, Never };
+
 struct Options {
   std::optional<std::string> search;
   std::optional<std::string> modulePattern;
@@ -25,6 +29,7 @@ struct Options {
   std::optional<std::int32_t> width;
   Layout layout = Layout::Automatic;
   Format format = Format::Text;
+  Color color = Color::Auto;
   bool pager = true;
   bool check = false;
   std::optional<std::string> html;  // the directory to export the site to

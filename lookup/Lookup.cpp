@@ -71,7 +71,16 @@ class Session {
   Session(std::string program, const Options& options, std::string dir)
       : program_(std::move(program)),
         render_(options.format, listStyle(options)),
-        store_(std::move(dir)) {}
+        store_(std::move(dir)) {
+    // -k's matching lines on a terminal only, the word in colour as ls and
+    // grep do it: NO_COLOR set and not empty turns colour off (auto).
+    platform::Platform& host = platform::current();
+    lines_ = options.format == Format::Text && host.standardOutputWidth().has_value();
+    const std::optional<std::string> noColor = host.getEnv("NO_COLOR");
+    highlight_ = lines_ && (options.color == Color::Always ||
+                            (options.color == Color::Auto && (!noColor || noColor->empty())));
+    if (highlight_) host.highlightOnTerminals();
+  }
 
   Outcome listModules() {
     std::optional<std::vector<std::string>> modules = store_.modules();
@@ -153,13 +162,13 @@ class Session {
   Outcome apropos(const std::string& word) {
     if (!store_.hasIndex()) return notFound(store_.noIndexMessage());
     bool missing = false, unreadable = false;
-    std::vector<EntrySpec> found = aproposSearch(
+    std::vector<AproposHit> found = aproposSearch(
         store_, store_.specs(), platform::current().charactersOfWord(word), workerThreads(),
         [&](const EntryProblem& problem) {
           report(problem.message);
           (problem.kind == EntryProblem::Missing ? missing : unreadable) = true;
         });
-    if (!found.empty()) print(render_.results(found));
+    if (!found.empty()) print(render_.matches(found, lines_, highlight_));
     if (unreadable) return notFound("");
     if (found.empty()) return notFound(missing ? "" : "nothing matches " + shortened(word));
     return kFound;
@@ -216,6 +225,7 @@ class Session {
   Renderer render_;
   StoreView store_;
   std::optional<IndexDamage> damage_;
+  bool lines_ = false, highlight_ = false;
   std::string out_;
 };
 

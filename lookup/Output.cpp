@@ -113,6 +113,61 @@ std::string Renderer::results(const std::vector<EntrySpec>& specs) const {
   return out;
 }
 
+namespace {
+
+// The line as UTF-8 with the word between the highlight marks; the marks
+// themselves, should the text hold them, made U+FFFD.
+std::string highlighted(const Excerpt& e, bool highlight) {
+  std::string utf8 = DisplayText::linesToUtf8(e.line);
+  auto clean = [](std::string_view part) {
+    std::string out;
+    std::u32string chars;
+    DisplayText::decodeLine(part, chars);
+    for (char32_t c : chars) {
+      DisplayText::appendUtf8(
+          c == DisplayText::kHighlightOn || c == DisplayText::kHighlightOff ? 0xFFFD : c, out);
+    }
+    return out;
+  };
+  std::string out = clean(std::string_view(utf8).substr(0, e.begin));
+  if (highlight) DisplayText::appendUtf8(DisplayText::kHighlightOn, out);
+  out.append(clean(std::string_view(utf8).substr(e.begin, e.end - e.begin)));
+  if (highlight) DisplayText::appendUtf8(DisplayText::kHighlightOff, out);
+  out.append(clean(std::string_view(utf8).substr(e.end)));
+  // Shown indented under its name, its own indentation taken away.
+  const std::size_t start = out.find_first_not_of(" \t");
+  return start == std::string::npos ? std::string() : out.substr(start);
+}
+
+}  // namespace
+
+std::string Renderer::matches(const std::vector<AproposHit>& hits, bool lines,
+                              bool highlight) const {
+  if (format_ == Format::Json) {
+    Json array = Json::array();
+    for (const AproposHit& hit : hits) {
+      const EntrySpec& spec = hit.spec;
+      array.push_back({{"module", text(spec.specModule)},
+                       {"name", text(spec.specFunction)},
+                       {"shown", text(QuibbetDatabase::show(spec))},
+                       {"line", text(hit.excerpt.line)}});
+    }
+    return document(array);
+  }
+  std::string out;
+  for (const AproposHit& hit : hits) {
+    const EntrySpec& spec = hit.spec;
+    const std::string shown = QuibbetDatabase::show(spec);
+    if (format_ == Format::Tsv) {
+      out.append(tsvLine({spec.specModule, spec.specFunction, shown, hit.excerpt.line}));
+      continue;
+    }
+    out.append(shown).push_back('\n');
+    if (lines) out.append("    ").append(highlighted(hit.excerpt, highlight)).push_back('\n');
+  }
+  return out;
+}
+
 std::string Renderer::entry(const EntrySpec& spec, std::string_view body) const {
   if (format_ == Format::Text) return std::string(body);
   if (format_ == Format::Json) {

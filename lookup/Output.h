@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lookup/Apropos.h"
 #include "lookup/Arguments.h"
 #include "lookup/StoreCheck.h"
 #include "store/QuibbetDatabase.h"
@@ -42,6 +43,10 @@ class Renderer {
 
   std::string names(const std::vector<std::string>& names) const;
   std::string results(const std::vector<QuibbetDatabase::EntrySpec>& specs) const;
+  // -k's results: in text each name alone, or with `lines` its first
+  // matching line below it (the word between DisplayText's highlight marks
+  // with `highlight`); tsv and json carry the line as a field.
+  std::string matches(const std::vector<AproposHit>& hits, bool lines, bool highlight) const;
   std::string entry(const QuibbetDatabase::EntrySpec& spec, std::string_view text) const;
   std::string findings(const std::vector<Finding>& findings) const;
 

@@ -150,6 +150,11 @@ class Platform {
   // Only the lookup asks for it; the importer's reports stay as they are.
   virtual void showTextOnTerminals() = 0;
 
+  // Text for standard output that is a terminal (Linux) or for its pager
+  // then shows DisplayText's highlight marks in colour; where it cannot
+  // (a Windows console), the marks are dropped.
+  virtual void highlightOnTerminals() = 0;
+
   // A word from the command line (a name or a pattern, as typed) as UTF-8
   // characters: decoded from the locale's charset on Linux (UTF-8 where it
   // is valid, else Latin-1), from the ANSI code page on Windows.

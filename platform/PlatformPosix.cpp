@@ -340,7 +340,7 @@ class PosixPlatform final : public Platform {
   void writeStandardOutput(std::string_view text) override {
     std::string shown;
     if (showText_ && ::isatty(STDOUT_FILENO)) {
-      shown = DisplayText::forTerminal(text, terminalCharset());
+      shown = DisplayText::forTerminal(text, terminalCharset(), highlight_);
       text = shown;
     }
     errno = 0;
@@ -386,7 +386,7 @@ class PosixPlatform final : public Platform {
     // The pager shows on the terminal: it gets what the terminal would.
     std::string shown;
     if (showText_) {
-      shown = DisplayText::forTerminal(text, terminalCharset());
+      shown = DisplayText::forTerminal(text, terminalCharset(), highlight_);
       text = shown;
     }
     // A pager quit early closes the pipe: that ends the writing, not us.
@@ -431,6 +431,7 @@ class PosixPlatform final : public Platform {
   }
 
   void showTextOnTerminals() override { showText_ = true; }
+  void highlightOnTerminals() override { highlight_ = true; }
 
   std::string charactersOfWord(std::string_view word) override {
     if (terminalCharset() == DisplayText::Charset::Latin1) return DisplayText::latin1ToUtf8(word);
@@ -458,6 +459,7 @@ class PosixPlatform final : public Platform {
   }
 
   bool showText_ = false;
+  bool highlight_ = false;
 };
 
 PosixPlatform realPlatform;

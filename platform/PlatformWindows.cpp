@@ -502,6 +502,7 @@ class WindowsPlatform final : public Platform {
   }
 
   void showTextOnTerminals() override { showText_ = true; }
+  void highlightOnTerminals() override { highlight_ = true; }
 
   std::string charactersOfWord(std::string_view word) override {
     if (word.empty()) return std::string();
@@ -521,6 +522,7 @@ class WindowsPlatform final : public Platform {
 
  private:
   bool showText_ = false;
+  bool highlight_ = false;
 };
 
 WindowsPlatform realPlatform;

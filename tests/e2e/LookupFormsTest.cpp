@@ -196,7 +196,10 @@ TEST(LookupForms, FormatsForTools) {
        "{\"module\":\"" + cafe + "\",\"name\":\"" + resume + "\",\"text\":\"" + resume +
            " x\\n\\tone\\ttwo \\\\ three\\n\"}"},
       {{"--format=json", "--check"}, 1, "[{\"kind\":\"stale\",\"module\":\"M\",\"name\":\"old\"}]"},
-      {{"--format=tsv", "-k", "TWO"}, 0, "Caf\xE9\tr\xE9sum\xE9\tCaf\xE9.r\xE9sum\xE9"},
+      // -k's results carry their first matching line.
+      {{"--format=tsv", "-k", "TWO"},
+       0,
+       "Caf\xE9\tr\xE9sum\xE9\tCaf\xE9.r\xE9sum\xE9\t\\tone\\ttwo \\\\ three"},
       {{"--format=tsv", "Caf\xE9.r\xE9sum\xE9"},
        0,
        "Caf\xE9\tr\xE9sum\xE9\tr\xE9sum\xE9 x\\n\\tone\\ttwo \\\\ three\\n"},

@@ -121,6 +121,44 @@ TEST(TextLinux, OnATerminalCharactersAndVisibleControls) {
     EXPECT_EQ(inTerminal(box, args, utf8, 40), shown) << args.back();
   }
 }
+
+// -k on a terminal: each result's first matching line under its name, the
+// word in colour unless NO_COLOR or --color=never says otherwise.
+TEST(TextLinux, AproposShowsTheMatchingLineOnATerminal) {
+  Sandbox box;
+  makeTextStore(box);
+  const std::string red = "\x1b[1;31m", plain = "\x1b[m";
+  const std::string coloured = "mixed\n    " + red + "caf\xC3\xA9 in" + plain + " UTF-8\n";
+  const std::string uncoloured = "mixed\n    caf\xC3\xA9 in UTF-8\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {{"-k", "IN utf"}, {}, "Mixed." + std::string("mixed\n    caf\xC3\xA9 ") + red + "in UTF" + plain + "-8\n"},
+      {{"-k", "CAF\xC3\x89 IN"}, {{"NO_COLOR", "1"}}, "Mixed." + uncoloured},
+      {{"-k", "caf\xC3\xA9 in", "--color=never"}, {}, "Mixed." + uncoloured},
+      {{"-k", "caf\xC3\xA9 in", "--color=always"}, {{"NO_COLOR", "1"}}, "Mixed." + coloured},
+      {{"-k", "na\xC3\xAFve"}, {}, "Mixed.mixed\n    " + red + "na\xC3\xAFve" + plain + " in Latin-1\n"},
+  };
+  std::map<std::string, std::string> utf8{{"LC_ALL", "C.UTF-8"}};
+  for (const Case& c : cases) {
+    std::map<std::string, std::string> env = utf8;
+    env.insert(c.env.begin(), c.env.end());
+    EXPECT_EQ(inTerminal(box, c.args, env, 40), c.shown) << c.args[1];
+  }
+  // In a pipe the names alone; tools get the line as a field.
+  EXPECT_EQ(box.lookup({"-k", "na\xC3\xAFve"}).out, "Mixed.mixed\n");
+  EXPECT_EQ(box.lookup({"-k", "na\xC3\xAFve", "--format=tsv"}).out,
+            "Mixed\tmixed\tMixed.mixed\t  na\xEFve in Latin-1\n");
+  EXPECT_EQ(box.lookup({"-k", "na\xC3\xAFve", "--format=json"}).out,
+            "[{\"module\":\"Mixed\",\"name\":\"mixed\",\"shown\":\"Mixed.mixed\",\"line\":\"  "
+            "na\xC3\xAFve in Latin-1\"}]\n");
+  RunResult bad = box.lookup({"-k", "x", "--color=sometimes"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err.rfind("quibbet-lookup: the colour must be auto, always or never: sometimes\n", 0), 0u);
+}
 #endif
 
 }  // namespace

@@ -207,7 +207,7 @@ void FakePlatform::writeStandardOutput(std::string_view text) {
     throw ioErrorFromErrno("writeStandardOutput", "<stdout>", *standardOutputFailure);
   }
   if (showText && terminalWidth) {
-    standardOutput.append(DisplayText::forTerminal(text, DisplayText::Charset::Utf8));
+    standardOutput.append(DisplayText::forTerminal(text, DisplayText::Charset::Utf8, highlight));
   } else {
     standardOutput.append(text);
   }

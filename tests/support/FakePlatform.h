@@ -94,6 +94,8 @@ class FakePlatform final : public platform::Platform {
   // terminal would be.
   bool showText = false;
   void showTextOnTerminals() override { showText = true; }
+  bool highlight = false;
+  void highlightOnTerminals() override { highlight = true; }
   // Typed words are UTF-8 where valid, else Latin-1, as in a UTF-8 locale.
   std::string charactersOfWord(std::string_view word) override;
 
