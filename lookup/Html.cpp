@@ -106,9 +106,11 @@ std::string pageName(std::string_view module) {
   return name + ".html";
 }
 
-std::string pageHref(std::string_view module) {
+namespace {
+
+std::string asHref(std::string_view name) {
   std::string href;
-  for (char c : pageName(module)) {
+  for (char c : name) {
     if (c == '%') {
       href.append("%25");
     } else {
@@ -116,6 +118,21 @@ std::string pageHref(std::string_view module) {
     }
   }
   return href;
+}
+
+}  // namespace
+
+std::string pageHref(std::string_view module) { return asHref(pageName(module)); }
+
+std::string partName(std::string_view module, std::size_t part) {
+  std::string name = pageName(module);
+  if (part == 0) return name;
+  name.resize(name.size() - 5);  // ".html"
+  return name + "-p" + std::to_string(part + 1) + ".html";
+}
+
+std::string partHref(std::string_view module, std::size_t part) {
+  return asHref(partName(module, part));
 }
 
 std::string anchorId(std::string_view name) {

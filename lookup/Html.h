@@ -3,6 +3,7 @@
 // built from the encoded names alone, never from the text itself.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,12 @@ std::string pageName(std::string_view module);
 // The same as a link: "%" written "%25", or the browser would decode the
 // name's escapes and ask for another file.
 std::string pageHref(std::string_view module);
+
+// A module split into parts: part 0 is pageName, part k the page name with
+// "-p<k+1>" before ".html" (a "-" followed by "p" is no encoding's and no
+// hash's); and the same as a link.
+std::string partName(std::string_view module, std::size_t part);
+std::string partHref(std::string_view module, std::size_t part);
 
 // The id of an entry's anchor, ASCII: its encoded name after "e_", "%"
 // made "_" and a kept Latin-1 letter written "_" and its hexadecimal code

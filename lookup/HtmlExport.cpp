@@ -10,6 +10,7 @@
 #include "base/Latin1.h"
 #include "lookup/Html.h"
 #include "lookup/HtmlAssets.h"
+#include "lookup/SiteSearch.h"
 #include "lookup/WorkPool.h"
 #include "base/Failure.h"
 #include "platform/Platform.h"
@@ -25,7 +26,16 @@ struct ModulePage {
   std::vector<std::string> indexed;  // index order, each once
   std::vector<std::string> stale;    // in the directory, not in the index; sorted
   std::vector<std::string> problems;  // entries that could not be read, for standard error
+  std::size_t parts = 1;             // pages of at most kPartSize entries
+  // The search's data: the indexed names in listing order, with their
+  // words and texts, and where each stands in that order.
+  SiteSearch::ModuleData search;
+  std::vector<std::string> texts;
+  std::map<std::string, std::size_t> listed;
 };
+
+// A module of more entries is split into pages of this many.
+constexpr std::size_t kPartSize = 2000;
 
 // Scripts and styles from DIR alone: no text of the store can run.
 constexpr std::string_view kHead =
@@ -35,12 +45,12 @@ constexpr std::string_view kHead =
     "'none'\">\n"
     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
     "<link rel=\"stylesheet\" href=\"quibbet.css\">\n"
-    "<script src=\"search.js\"></script>\n<script src=\"quibbet.js\"></script>\n";
+    "<script src=\"quibbet.js\"></script>\n";
 
 constexpr std::string_view kSearch =
     "<div class=\"search\"><input id=\"search\" type=\"search\" placeholder=\"Search names "
-    "(press /)\" aria-label=\"Search names\" autocomplete=\"off\"><ol id=\"results\"></ol>"
-    "</div>\n";
+    "and texts (press /)\" aria-label=\"Search names and texts\" autocomplete=\"off\">"
+    "<ol id=\"results\"></ol><ol id=\"texts\"></ol></div>\n";
 
 std::string pageStart(const std::string& title) {
   std::string page(kHead);
@@ -72,7 +82,13 @@ std::string entryHtml(StoreView& store, ModulePage& page, const std::string& nam
     html.append("<span class=\"note\">its file is missing</span>");
   }
   html.append("</h2>\n<pre>");
-  if (entry.state == StoreReader::EntryState::Present) html.append(Html::text(entry.text));
+  if (entry.state == StoreReader::EntryState::Present) {
+    html.append(Html::text(entry.text));
+    if (auto at = page.listed.find(name); !stale && at != page.listed.end()) {
+      page.search.words[at->second] = SiteSearch::wordsOf(entry.text);
+      page.texts[at->second] = std::move(entry.text);
+    }
+  }
   html.append("</pre>\n</section>\n");
   return html;
 }
@@ -101,23 +117,71 @@ void writeSiteFile(const std::string& dir, const std::string& name, std::string_
   }
 }
 
-std::string modulePage(StoreView& store, ModulePage& page) {
+// The module's pages: the first with every name, linked to the page of
+// its part, and the first part's entries; then one page a further part.
+// Writes each; the search's data of the module is made on the way.
+void writeModulePages(StoreView& store, ModulePage& page, const std::string& dir) {
+  std::vector<std::pair<std::string, bool>> all;  // page order: indexed, then stale
+  for (const std::string& name : page.indexed) all.push_back({name, false});
+  for (const std::string& name : page.stale) all.push_back({name, true});
+  page.parts = std::max<std::size_t>(1, (all.size() + kPartSize - 1) / kPartSize);
+  page.search.names = page.indexed;
+  std::sort(page.search.names.begin(), page.search.names.end(),
+            [](const std::string& a, const std::string& b) { return Latin1::lessForListing(a, b); });
+  for (std::size_t i = 0; i < page.search.names.size(); ++i) page.listed[page.search.names[i]] = i;
+  page.search.words.assign(page.search.names.size(), {});
+  page.search.parts.assign(page.search.names.size(), 0);
+  page.texts.assign(page.search.names.size(), {});
+  for (std::size_t i = 0; i < page.indexed.size(); ++i) {
+    page.search.parts[page.listed[page.indexed[i]]] = static_cast<std::uint32_t>(i / kPartSize);
+  }
+
   const std::string title = Html::text(page.module);
-  std::string html = pageStart(title + " \xE2\x80\x94 Quibbet");
-  html.append("<nav class=\"top\"><a href=\"index.html\">All modules</a></nav>\n");
-  html.append("<h1>").append(title).append("</h1>\n").append(kSearch);
-  html.append("<ul class=\"names\">\n");
-  auto tocLine = [&](const std::string& name, const char* note) {
-    html.append("<li><a href=\"#").append(Html::anchorId(name)).append("\">");
-    html.append(Html::text(name)).append("</a>").append(note).append("</li>\n");
-  };
-  for (const std::string& name : page.indexed) tocLine(name, "");
-  for (const std::string& name : page.stale) tocLine(name, " <span class=\"note\">stale</span>");
-  html.append("</ul>\n");
-  for (const std::string& name : page.indexed) html.append(entryHtml(store, page, name, false));
-  for (const std::string& name : page.stale) html.append(entryHtml(store, page, name, true));
-  html.append(kPageEnd);
-  return html;
+  for (std::size_t part = 0; part < page.parts; ++part) {
+    std::string html = pageStart(title + " \xE2\x80\x94 Quibbet");
+    html.append("<nav class=\"top\"><a href=\"index.html\">All modules</a>");
+    if (part > 0) {
+      html.append(" \xC2\xB7 <a href=\"").append(Html::partHref(page.module, 0)).append("\">");
+      html.append(title).append("</a>");
+    }
+    html.append("</nav>\n<h1>").append(title);
+    if (page.parts > 1) {
+      html.append(" <span class=\"note\">part ").append(std::to_string(part + 1));
+      html.append(" of ").append(std::to_string(page.parts)).append("</span>");
+    }
+    html.append("</h1>\n").append(kSearch);
+    if (part == 0) {
+      html.append("<ul class=\"names\">\n");
+      for (std::size_t i = 0; i < all.size(); ++i) {
+        const auto& [name, stale] = all[i];
+        const std::size_t at = i / kPartSize;
+        html.append("<li><a href=\"").append(at == 0 ? "" : Html::partHref(page.module, at));
+        html.append("#").append(Html::anchorId(name)).append("\">");
+        html.append(Html::text(name)).append("</a>");
+        if (stale) html.append(" <span class=\"note\">stale</span>");
+        html.append("</li>\n");
+      }
+      html.append("</ul>\n");
+    }
+    const std::size_t end = std::min(all.size(), (part + 1) * kPartSize);
+    for (std::size_t i = part * kPartSize; i < end; ++i) {
+      html.append(entryHtml(store, page, all[i].first, all[i].second));
+    }
+    if (page.parts > 1) {
+      html.append("<nav class=\"parts\">");
+      for (std::size_t k = 0; k < page.parts; ++k) {
+        if (k == part) {
+          html.append("<span>").append(std::to_string(k + 1)).append("</span> ");
+        } else {
+          html.append("<a href=\"").append(Html::partHref(page.module, k)).append("\">");
+          html.append(std::to_string(k + 1)).append("</a> ");
+        }
+      }
+      html.append("</nav>\n");
+    }
+    html.append(kPageEnd);
+    writeSiteFile(dir, Html::partName(page.module, part), html);
+  }
 }
 
 std::string indexPage(const std::vector<ModulePage>& pages) {
@@ -133,41 +197,6 @@ std::string indexPage(const std::vector<ModulePage>& pages) {
   return html;
 }
 
-// One module's part of the search's data: a JSON record per entry of the
-// index, [name, shown, link], names decoded as characters, the records in
-// listing order without the array's brackets. Modules come in listing
-// order too, so a record's place breaks ties as the lookup's order does.
-std::string searchRecords(const ModulePage& page) {
-  const std::string href = Html::pageHref(page.module) + "#";
-  std::vector<std::string> names = page.indexed;
-  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    return Latin1::lessForListing(a, b);
-  });
-  nlohmann::json records = nlohmann::json::array();
-  for (const std::string& name : names) {
-    records.push_back({DisplayText::linesToUtf8(name),
-                       DisplayText::linesToUtf8(QuibbetDatabase::show({page.module, name})),
-                       href + Html::anchorId(name)});
-  }
-  std::string text = records.dump();
-  return text.substr(1, text.size() - 2);
-}
-
-// The search's data as a script: a page opened from file:// may not fetch
-// JSON, but it may load a script beside it.
-std::string searchData(const std::vector<std::string>& parts) {
-  std::string script = "window.quibbetEntries = [";
-  bool first = true;
-  for (const std::string& part : parts) {
-    if (part.empty()) continue;
-    if (!first) script.push_back(',');
-    first = false;
-    script.append(part);
-  }
-  script.append("];\n");
-  return script;
-}
-
 }  // namespace
 
 ExportResult exportHtml(StoreView& store, const std::string& dir, std::size_t threads) {
@@ -177,7 +206,7 @@ ExportResult exportHtml(StoreView& store, const std::string& dir, std::size_t th
   std::map<std::string, std::size_t> pageOf;
   for (const std::string& module : store.modules().value_or(std::vector<std::string>{})) {
     pageOf[module] = pages.size();
-    pages.push_back({module, {}, {}, {}});
+    pages.emplace_back().module = module;
   }
   // The index lists a module's entries together, mostly: one look-up a run.
   const std::string* lastModule = nullptr;
@@ -197,7 +226,6 @@ ExportResult exportHtml(StoreView& store, const std::string& dir, std::size_t th
   // One module a work item: its stale names, its page, its part of the
   // search's data. The first failure in module order is the one reported,
   // as on one thread.
-  std::vector<std::string> records(pages.size());
   std::optional<PoolFailure> failure =
       forEachIndex(pages.size(), threads, [&](std::size_t i, std::size_t) {
         ModulePage& page = pages[i];
@@ -206,18 +234,39 @@ ExportResult exportHtml(StoreView& store, const std::string& dir, std::size_t th
              store.moduleNames(page.module).value_or(std::vector<std::string>{})) {
           if (!indexed.count(name)) page.stale.push_back(name);
         }
-        writeSiteFile(dir, Html::pageName(page.module), modulePage(store, page));
-        records[i] = searchRecords(page);
+        writeModulePages(store, page, dir);
+        // The texts for the excerpts, then let go: only the words are kept.
+        for (std::size_t b = 0; b * SiteSearch::kTextsPerBucket < page.texts.size(); ++b) {
+          writeSiteFile(dir, "tx-" + std::to_string(i) + "-" + std::to_string(b) + ".js",
+                        SiteSearch::textScript(i, b, page.texts));
+        }
+        page.texts = {};
+        page.listed = {};
       });
   if (failure) std::rethrow_exception(failure->error);
 
-  const std::pair<const char*, std::string> files[] = {
+  std::vector<SiteSearch::ModuleEntry> modules;
+  for (const ModulePage& page : pages) {
+    modules.push_back({page.module, Html::pageHref(page.module), page.parts, &page.search});
+  }
+  const std::size_t common = std::max<std::size_t>(1000, specs.size() / 5);
+  std::vector<std::pair<std::string, std::string>> files{
       {"quibbet.css", std::string(HtmlAssets::kStyle)},
       {"quibbet.js", std::string(HtmlAssets::kScript)},
-      {"search.js", searchData(records)},
       {"index.html", indexPage(pages)},
   };
-  for (const auto& [name, content] : files) writeSiteFile(dir, name, content);
+  std::vector<std::string> keys;
+  for (auto& chunk : SiteSearch::wordScripts(modules, common)) {
+    keys.push_back(chunk.first.substr(3, chunk.first.size() - 6));  // ft-<key>.js
+    files.push_back(std::move(chunk));
+  }
+  files.push_back({"names.js", SiteSearch::namesScript(modules, keys)});
+  // The word chunks and the rest on the pool too: they are many.
+  std::optional<PoolFailure> written =
+      forEachIndex(files.size(), threads, [&](std::size_t i, std::size_t) {
+        writeSiteFile(dir, files[i].first, files[i].second);
+      });
+  if (written) std::rethrow_exception(written->error);
   ExportResult result{pages.size(), {}};
   for (ModulePage& page : pages) {
     for (std::string& problem : page.problems) result.problems.push_back(std::move(problem));

@@ -1,12 +1,22 @@
-// The search of the exported store: the names ranked as quibbet-lookup -s
-// ranks them, over the data of search.js: [name, shown, link] a record, the
-// names decoded as characters, the records in the lookup's listing order.
-// Letter case is folded on the Latin-1 letters, as the lookup folds it.
-// Nothing is fetched and nothing is evaluated.
+// The search of the exported store. Nothing loads until the search box is
+// first used (focus, "/" or typing): then names.js, and for the texts the
+// word chunks and text buckets a query needs, each a script beside the
+// page (a page from file:// may load those, and fetch nothing). Names are
+// ranked as quibbet-lookup -s ranks them; letter case is folded on the
+// Latin-1 letters, as the lookup folds it. Texts are searched by word:
+// an entry is found when, for every word of the query, one of its words
+// begins with it. Nothing is evaluated; every text is set as text.
 "use strict";
 (function () {
-  var entries = window.quibbetEntries || [];
-  var limit = 100;
+  var limit = 100;        // name results shown
+  var textLimit = 20;     // text results shown
+  var perBucket = 64;     // entries of a text bucket
+  var names = null;       // the prepared data of names.js
+  var chunks = {};        // word chunks by key: {} once loaded
+  var texts = {};         // text buckets by "m-b"
+  var requested = {};     // scripts asked for, by file name
+  var onLoad = [];        // what to run again when a script has come
+  var last = null;        // the previous query's pattern and candidates
 
   function fold(c) {
     return (c >= 65 && c <= 90) || (c >= 0xc0 && c <= 0xde && c !== 0xd7) ? c + 32 : c;
@@ -16,6 +26,77 @@
     for (var i = 0; i < s.length; i++) out += String.fromCharCode(fold(s.charCodeAt(i)));
     return out;
   }
+  function isAlnum(c) {  // the Latin-1 letters, marks and digits the store keeps
+    return (c >= 48 && c <= 57) || (c >= 65 && c <= 90) || (c >= 97 && c <= 122) ||
+      c === 0xaa || c === 0xb2 || c === 0xb3 || c === 0xb5 || c === 0xb9 || c === 0xba ||
+      (c >= 0xbc && c <= 0xbe) || (c >= 0xc0 && c <= 0xff && c !== 0xd7 && c !== 0xf7);
+  }
+  function isWordChar(c) {
+    if (c <= 0xff) return isAlnum(c);
+    return !(c >= 0x2000 && c <= 0x206f) && !(c >= 0x3000 && c <= 0x303f) && c !== 0xfffd;
+  }
+
+  function load(file) {
+    if (requested[file]) return;
+    requested[file] = true;
+    var script = document.createElement("script");
+    script.src = file;
+    script.onload = function () {
+      var waiting = onLoad;
+      onLoad = [];
+      for (var i = 0; i < waiting.length; i++) waiting[i]();
+    };
+    document.head.appendChild(script);
+  }
+
+  // names.js: the modules in listing order, each with its names in listing
+  // order; an entry's number is its place in that order.
+  window.quibbetNames = function (data) {
+    var all = [], fnames = [], moduleOf = [], localOf = [];
+    for (var m = 0; m < data.n.length; m++) {
+      for (var i = 0; i < data.n[m].length; i++) {
+        all.push(data.n[m][i]);
+        fnames.push(folded(data.n[m][i]));  // folded once, here
+        moduleOf.push(m);
+        localOf.push(i);
+      }
+    }
+    var keys = {};
+    for (var k = 0; k < data.k.length; k++) keys[data.k[k]] = true;
+    names = { data: data, all: all, folded: fnames, moduleOf: moduleOf, localOf: localOf, keys: keys };
+  };
+  window.quibbetWords = function (chunk) { chunks[chunk[0]] = chunk[1]; };
+  window.quibbetTexts = function (bucket) { texts[bucket[0] + "-" + bucket[1]] = bucket[2]; };
+
+  function hex2(c) { return (c < 16 ? "0" : "") + c.toString(16).toUpperCase(); }
+  function plainAscii(name) {
+    for (var i = 0; i < name.length; i++) {
+      var c = name.charCodeAt(i);
+      if (!((c >= 48 && c <= 57) || (c >= 65 && c <= 90) || (c >= 97 && c <= 122))) return false;
+    }
+    return true;
+  }
+  // An ASCII name's anchor and display form, as the export makes them.
+  function anchorOf(name) {
+    var id = "e_";
+    for (var i = 0; i < name.length; i++) {
+      var c = name.charCodeAt(i);
+      id += (c >= 48 && c <= 57) || (c >= 65 && c <= 90) || (c >= 97 && c <= 122)
+        ? name[i] : "_" + hex2(c);
+    }
+    return id;
+  }
+  function entryOf(e) {
+    var d = names.data, m = names.moduleOf[e], name = names.all[e];
+    var extra = d.x[e];
+    var part = d.p[m] ? d.p[m][names.localOf[e]] : 0;
+    var page = d.m[m][1];
+    if (part > 0) page = page.replace(/\.html$/, "-p" + (part + 1) + ".html");
+    var shown = extra ? extra[1]
+      : d.m[m][0] + "." + (plainAscii(name) ? name : "(" + name + ")");
+    return { shown: shown, href: page + "#" + (extra ? extra[0] : anchorOf(name)), module: m };
+  }
+
   function scatteredSpan(name, p) {
     if (p.length === 0) return 0;
     var best = -1;
@@ -31,74 +112,188 @@
     }
     return best;
   }
-  // [level, span], or null: equal, prefix, substring, the same three
-  // ignoring case, then the letters in order with gaps.
-  function rank(name, p, fp) {
-    var fname = folded(name);
+  // The level 0 to 6 of a name that holds the folded pattern's letters in
+  // order (the caller checked that): equal, prefix, substring, the same
+  // three ignoring case, else scattered.
+  function level(name, fname, p, fp) {
+    var best = 7;
+    for (var at = 0; at + p.length <= name.length && best > 2; at++) {
+      var l = 7;
+      if (name.substr(at, p.length) === p) {
+        l = at > 0 ? 2 : p.length === name.length ? 0 : 1;
+      } else if (fname.substr(at, fp.length) === fp) {
+        l = at > 0 ? 5 : p.length === name.length ? 3 : 4;
+      }
+      if (l < best) best = l;
+    }
+    return best < 7 ? best : 6;
+  }
+  function holds(fname, fp) {
     var matched = 0;
     for (var i = 0; i < fname.length && matched < fp.length; i++) {
       if (fname.charCodeAt(i) === fp.charCodeAt(matched)) matched++;
     }
-    if (matched < fp.length) return null;
-    var best = 7;
-    for (var at = 0; at + p.length <= name.length && best > 2; at++) {
-      var level = 7;
-      if (name.substr(at, p.length) === p) {
-        level = at > 0 ? 2 : p.length === name.length ? 0 : 1;
-      } else if (fname.substr(at, fp.length) === fp) {
-        level = at > 0 ? 5 : p.length === name.length ? 3 : 4;
-      }
-      if (level < best) best = level;
-    }
-    if (best < 7) return [best, 0];
-    return [6, scatteredSpan(fname, fp)];
+    return matched === fp.length;
   }
-  function search(text) {
-    var p = text, fp = folded(p), hits = [];
-    for (var i = 0; i < entries.length; i++) {
-      var r = rank(entries[i][0], p, fp);
-      if (r) hits.push({ level: r[0], span: r[1], order: i, entry: entries[i] });
+  // The best `limit` names and the number of all that match. The names are
+  // in listing order, so each level (and each span of the last) is in order
+  // as it is filled: no sort. A longer query narrows the previous one's.
+  function searchNames(p) {
+    var fp = folded(p), candidates = null;
+    if (last && p.indexOf(last.p) === 0 && folded(last.p) === fp.substr(0, last.p.length)) {
+      candidates = last.hits;
     }
-    hits.sort(function (a, b) {
-      if (a.level !== b.level) return a.level - b.level;
-      if (a.span !== b.span) return a.span - b.span;
-      return a.order - b.order;
-    });
-    return hits;
+    var levels = [[], [], [], [], [], []], hits = [], scattered = [];
+    var count = candidates ? candidates.length : names.all.length;
+    for (var k = 0; k < count; k++) {
+      var e = candidates ? candidates[k] : k;
+      var fname = names.folded[e];
+      if (!holds(fname, fp)) continue;
+      hits.push(e);
+      var l = level(names.all[e], fname, p, fp);
+      if (l < 6) levels[l].push(e); else scattered.push(e);
+    }
+    last = { p: p, hits: hits };
+    var best = [];
+    for (var l = 0; l < 6 && best.length < limit; l++) {
+      for (var i = 0; i < levels[l].length && best.length < limit; i++) best.push(levels[l][i]);
+    }
+    if (best.length < limit) {
+      // Scattered: by span, then in order; spans are short whole numbers.
+      var bySpan = [];
+      for (var j = 0; j < scattered.length; j++) {
+        var span = scatteredSpan(names.folded[scattered[j]], fp);
+        (bySpan[span] = bySpan[span] || []).push(scattered[j]);
+      }
+      for (var s = 0; s < bySpan.length && best.length < limit; s++) {
+        if (!bySpan[s]) continue;
+        for (var t = 0; t < bySpan[s].length && best.length < limit; t++) best.push(bySpan[s][t]);
+      }
+    }
+    return { best: best, count: hits.length };
+  }
+
+  // The query's words, folded, as the export cut the texts into words.
+  function wordsOf(text) {
+    var words = [], word = "", f = folded(text) + " ";
+    for (var i = 0; i < f.length; i++) {
+      var c = f.charCodeAt(i);
+      if (isWordChar(c)) { word += f[i]; } else if (word) { words.push(word); word = ""; }
+    }
+    return words;
+  }
+  function keyOf(word) {
+    var utf8 = new TextEncoder().encode(Array.from(word).slice(0, 2).join("")), key = "";
+    for (var i = 0; i < utf8.length; i++) key += (utf8[i] < 16 ? "0" : "") + utf8[i].toString(16);
+    return key;
+  }
+  // The entries holding, for every word, a word that begins with it; null
+  // while a chunk is still loading. Entries are sorted numbers.
+  function searchTexts(words) {
+    var result = null;
+    for (var w = 0; w < words.length; w++) {
+      var word = words[w];
+      if (Array.from(word).length < 2) continue;
+      var key = keyOf(word), chunk = names.keys[key] ? chunks[key] : {};
+      if (chunk === undefined) { load("ft-" + key + ".js"); return null; }
+      var found = {};
+      for (var candidate in chunk) {
+        if (candidate.indexOf(word) !== 0) continue;
+        var gaps = chunk[candidate], e = 0;
+        for (var g = 0; g < gaps.length; g++) { e += gaps[g]; found[e] = true; }
+      }
+      var entries = Object.keys(found).map(Number);
+      if (result === null) {
+        result = entries;
+      } else {
+        var keep = {};
+        for (var r = 0; r < entries.length; r++) keep[entries[r]] = true;
+        result = result.filter(function (x) { return keep[x]; });
+      }
+    }
+    return result === null ? [] : result.sort(function (a, b) { return a - b; });
+  }
+  // Around the first word of the query in the text, the word marked: a
+  // node list, every piece as text.
+  function excerpt(text, words) {
+    var ftext = folded(text), at = -1, length = 0;
+    for (var w = 0; w < words.length && at < 0; w++) {
+      at = ftext.indexOf(words[w]);
+      length = words[w].length;
+    }
+    if (at < 0) { at = 0; length = 0; }
+    var start = Math.max(0, at - 60), end = Math.min(text.length, at + length + 60);
+    var before = (start > 0 ? "\u2026" : "") + text.substring(start, at);
+    var after = text.substring(at + length, end) + (end < text.length ? "\u2026" : "");
+    var mark = document.createElement("mark");
+    mark.textContent = text.substr(at, length);
+    return [document.createTextNode(before.replace(/\s+/g, " ")), mark,
+            document.createTextNode(after.replace(/\s+/g, " "))];
   }
 
   function start() {
     var box = document.getElementById("search");
     var list = document.getElementById("results");
-    if (!box || !list) return;
+    var textList = document.getElementById("texts");
+    if (!box || !list || !textList) return;
     var first = null;
-    function show() {
-      while (list.firstChild) list.removeChild(list.firstChild);
-      first = null;
-      if (box.value === "") return;
-      var hits = search(box.value);
-      for (var i = 0; i < hits.length && i < limit; i++) {
-        var item = document.createElement("li");
-        var link = document.createElement("a");
-        link.href = hits[i].entry[2];
-        link.textContent = hits[i].entry[1];
-        item.appendChild(link);
-        list.appendChild(item);
-        if (i === 0) first = link.href;
+    function item(text, href, extra, into) {
+      var li = document.createElement("li");
+      var link = document.createElement("a");
+      link.href = href;
+      link.textContent = text;
+      li.appendChild(link);
+      if (extra) {
+        var p = document.createElement("div");
+        p.className = "excerpt";
+        for (var i = 0; i < extra.length; i++) p.appendChild(extra[i]);
+        li.appendChild(p);
       }
-      if (hits.length > limit) {
-        var more = document.createElement("li");
-        more.className = "more";
-        more.textContent = "and " + (hits.length - limit) + " more";
-        list.appendChild(more);
-      }
-      if (hits.length === 0) {
-        var none = document.createElement("li");
-        none.className = "more";
-        none.textContent = "nothing matches";
-        list.appendChild(none);
-      }
+      into.appendChild(li);
+      if (!first) first = link.href;
     }
+    function note(text, into) {
+      var li = document.createElement("li");
+      li.className = "more";
+      li.textContent = text;
+      into.appendChild(li);
+    }
+    // The query whose results are all shown, for tests and tools.
+    function done() { list.setAttribute("data-done", box.value); }
+    function show() {
+      list.removeAttribute("data-done");
+      while (list.firstChild) list.removeChild(list.firstChild);
+      while (textList.firstChild) textList.removeChild(textList.firstChild);
+      first = null;
+      if (box.value === "") { done(); return; }
+      if (!names) { load("names.js"); onLoad.push(show); return; }
+      var found = searchNames(box.value);
+      for (var i = 0; i < found.best.length; i++) {
+        var e = entryOf(found.best[i]);
+        item(e.shown, e.href, null, list);
+      }
+      if (found.count > found.best.length) {
+        note("and " + (found.count - found.best.length) + " more", list);
+      }
+      var words = wordsOf(box.value);
+      var inTexts = searchTexts(words);
+      if (inTexts === null) { onLoad.push(show); return; }
+      if (inTexts.length > 0) note("in the texts:", textList);
+      for (var t = 0; t < inTexts.length && t < textLimit; t++) {
+        var n = inTexts[t], entry = entryOf(n);
+        var bucket = entry.module + "-" + Math.floor(names.localOf[n] / perBucket);
+        if (texts[bucket] === undefined) { load("tx-" + bucket + ".js"); onLoad.push(show); return; }
+        item(entry.shown, entry.href, excerpt(texts[bucket][names.localOf[n] % perBucket], words),
+             textList);
+      }
+      if (inTexts.length > textLimit) {
+        note("and " + (inTexts.length - textLimit) + " more in the texts", textList);
+      }
+      if (found.count === 0 && inTexts.length === 0) note("nothing matches", list);
+      done();
+    }
+    function wake() { if (!names) load("names.js"); }
+    box.addEventListener("focus", wake);
     box.addEventListener("input", show);
     box.addEventListener("keydown", function (event) {
       if (event.key === "Enter" && first) {
@@ -112,9 +307,12 @@
         box.focus();
       }
     });
-    show();
+    if (box.value !== "") show();
   }
-  window.quibbetSearch = search;
+  window.quibbetSearch = function (text) {
+    var found = searchNames(text);
+    return found.best.map(entryOf);
+  };
   if (document.readyState === "loading") {
     document.addEventListener("DOMContentLoaded", start);
   } else {

@@ -1,0 +1,70 @@
+// The exported site's search data, as scripts that a page loads only when
+// its search box is first used (a page opened from file:// may load a
+// script beside it, never fetch a file):
+//   names.js         every index entry's name, compact: the modules in
+//                    listing order, each with its names in listing order,
+//                    so a name's place breaks ties as the lookup's order
+//                    does; anchors and display forms only where a page
+//                    cannot work them out (names that are not ASCII);
+//   ft-<key>.js      the words of the texts, folded, whose first two
+//                    characters are <key> (their UTF-8 in hexadecimal),
+//                    each with the entries holding it;
+//   tx-<m>-<b>.js    the texts of 64 entries of module m, in listing order,
+//                    for the excerpts of the results shown.
+// An entry is known everywhere by its place in names.js.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace quibbet::Lookup::SiteSearch {
+
+// Entries a text bucket holds.
+inline constexpr std::size_t kTextsPerBucket = 64;
+
+// The distinct words of a text, folded, as UTF-8: runs of letters and
+// digits (the Latin-1 ones, and every character above U+00FF but
+// punctuation), each line decoded by the reader's rule.
+std::vector<std::string> wordsOf(std::string_view text);
+
+// The chunk a word belongs to: the UTF-8 of its first two characters in
+// lower-case hexadecimal; empty for a word of one character.
+std::string chunkKey(std::string_view word);
+
+// One module's part of the data, made on a worker.
+struct ModuleData {
+  std::vector<std::string> names;        // listing order, as stored
+  std::vector<std::uint32_t> parts;      // the page part of each name (split modules)
+  std::vector<std::vector<std::string>> words;  // each name's words
+};
+
+// names.js: module display names, page links and part counts with each
+// module's data, in listing order.
+struct ModuleEntry {
+  std::string module;  // as stored
+  std::string href;    // its first page, escaped for a link
+  std::size_t pageParts;
+  const ModuleData* data;
+};
+// `chunks`: the keys of the word chunks there are, so that a page asks
+// for no file that is not there.
+std::string namesScript(const std::vector<ModuleEntry>& modules,
+                        const std::vector<std::string>& chunks);
+
+// The word chunks of every module's words: file name -> script. A word held
+// by more than `commonLimit` entries is left out: too common to narrow a
+// search down.
+std::vector<std::pair<std::string, std::string>> wordScripts(
+    const std::vector<ModuleEntry>& modules, std::size_t commonLimit);
+
+// One text bucket: module m's texts b*64 ... in listing order, each cut to
+// its first 4,000 bytes, decoded by the reader's rule.
+std::string textScript(std::size_t module, std::size_t bucket,
+                       const std::vector<std::string>& texts);
+
+}  // namespace quibbet::Lookup::SiteSearch
