@@ -4,6 +4,7 @@
 //
 //   quibbet-bench [--quick] [--files N] [--entries M] [--pairs P] [--dir D]
 //   quibbet-bench --lookup [--quick] [--pairs P] [--dir D]
+//   quibbet-bench --site [--quick] [--dir D]
 //
 // With --dir D the benchmark works in a new subdirectory of D, which must
 // be empty or missing, and removes only that; otherwise in a new temporary
@@ -20,6 +21,7 @@
 
 #include "Corpus.h"
 #include "LookupBench.h"
+#include "SiteBench.h"
 #include "Measure.h"
 
 namespace fs = std::filesystem;
@@ -59,13 +61,16 @@ Corpus makeCorpus(const fs::path& dir, const CorpusShape& shape) {
 int main(int argc, char** argv) {
   CorpusShape shape;
   int pairs = 7;
-  bool quick = false, lookup = false;
+  bool quick = false, lookup = false, site = false;
   std::optional<fs::path> given;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto next = [&] { return i + 1 < argc ? std::string(argv[++i]) : std::string("0"); };
     if (a == "--lookup") {
       lookup = true;
+    } else if (a == "--site") {
+      site = true;
+
     } else if (a == "--quick") {
       quick = true;
     } else if (a == "--files") {
@@ -78,8 +83,8 @@ int main(int argc, char** argv) {
       given = next();
     } else {
       std::fprintf(stderr,
-                   "usage: quibbet-bench [--lookup] [--quick] [--files N] [--entries M] "
-                   "[--pairs P] [--dir D]\n");
+                   "usage: quibbet-bench [--lookup | --site] [--quick] [--files N] "
+                   "[--entries M] [--pairs P] [--dir D]\n");
       return 2;
     }
   }
@@ -87,6 +92,7 @@ int main(int argc, char** argv) {
   const fs::path dir = scratch.path();
   const fs::path self = fs::canonical("/proc/self/exe").parent_path();
   if (lookup) return quibbet::bench::lookupBenchmark(self, dir, quick, quick ? 1 : std::max(pairs, 5));
+  if (site) return quibbet::bench::siteBenchmark(self, QUIBBET_SITE_MEASURE, dir, quick);
   if (quick) {
     shape.files = 4;
     shape.entriesPerFile = 100;
