@@ -256,7 +256,7 @@ ExportResult exportHtml(StoreView& store, const std::string& dir, std::size_t th
       {"index.html", indexPage(pages)},
   };
   std::vector<std::string> keys;
-  for (auto& chunk : SiteSearch::wordScripts(modules, common)) {
+  for (auto& chunk : SiteSearch::wordScripts(modules, common, threads)) {
     keys.push_back(chunk.first.substr(3, chunk.first.size() - 6));  // ft-<key>.js
     files.push_back(std::move(chunk));
   }

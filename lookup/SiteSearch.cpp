@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
-#include <set>
+#include <unordered_map>
 
 #include "base/DisplayText.h"
 #include "base/Latin1.h"
 #include "lookup/Html.h"
+#include "lookup/WorkPool.h"
 #include "store/QuibbetDatabase.h"
 
 namespace quibbet::Lookup::SiteSearch {
@@ -34,26 +35,49 @@ std::string script(std::string_view call, const Json& data) {
 
 }  // namespace
 
-std::vector<std::string> wordsOf(std::string_view text) {
-  std::set<std::string> words;
+std::string wordsOf(std::string_view text) {
+  std::vector<std::string> words;
   std::u32string chars;
   std::string word;
+  auto end = [&] {
+    if (!word.empty()) {
+      words.push_back(std::move(word));
+      word.clear();
+    }
+  };
   while (!text.empty()) {
-    const std::size_t end = text.find('\n');
+    const std::size_t cut = text.find('\n');
+    const std::string_view line = text.substr(0, cut);
+    text.remove_prefix(cut == std::string_view::npos ? text.size() : cut + 1);
+    if (DisplayText::isAscii(line)) {
+      // Most lines: their bytes are their characters.
+      for (char c : line) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (Latin1::isAlphaNum(b)) {
+          word.push_back(static_cast<char>(Latin1::toLower(b)));
+        } else {
+          end();
+        }
+      }
+      end();
+      continue;
+    }
     chars.clear();
-    DisplayText::decodeLine(text.substr(0, end), chars);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    chars.push_back(' ');
+    DisplayText::decodeLine(line, chars);
     for (char32_t c : chars) {
       if (isWordChar(c)) {
         DisplayText::appendUtf8(DisplayText::foldChar(c), word);
-      } else if (!word.empty()) {
-        words.insert(word);
-        word.clear();
+      } else {
+        end();
       }
     }
+    end();
   }
-  return {words.begin(), words.end()};
+  std::sort(words.begin(), words.end());
+  words.erase(std::unique(words.begin(), words.end()), words.end());
+  std::string joined;
+  for (const std::string& w : words) joined.append(w).push_back('\0');
+  return joined;
 }
 
 std::string chunkKey(std::string_view word) {
@@ -95,42 +119,64 @@ std::string namesScript(const std::vector<ModuleEntry>& modules,
 }
 
 std::vector<std::pair<std::string, std::string>> wordScripts(
-    const std::vector<ModuleEntry>& modules, std::size_t commonLimit) {
-  std::map<std::string, std::vector<std::uint32_t>> postings;
+    const std::vector<ModuleEntry>& modules, std::size_t commonLimit, std::size_t threads) {
+  std::unordered_map<std::string, std::vector<std::uint32_t>> postings;
+  postings.reserve(1 << 16);
   std::uint32_t global = 0;
   for (const ModuleEntry& entry : modules) {
-    for (const std::vector<std::string>& words : entry.data->words) {
-      for (const std::string& word : words) postings[word].push_back(global);
+    for (const std::string& words : entry.data->words) {
+      for (std::size_t at = 0; at < words.size();) {
+        const std::size_t end = words.find('\0', at);
+        postings[words.substr(at, end - at)].push_back(global);
+        at = end + 1;
+      }
       ++global;
     }
   }
-  // Chunk by key; the entries of a word as the gaps between them.
-  std::map<std::string, Json> chunks;
-  for (const auto& [word, entries] : postings) {
-    const std::string key = chunkKey(word);
-    if (key.empty() || entries.size() > commonLimit) continue;
-    Json gaps = Json::array();
-    std::uint32_t last = 0;
-    for (std::uint32_t e : entries) {
-      gaps.push_back(e - last);
-      last = e;
-    }
-    Json& chunk = chunks[key];
-    if (chunk.is_null()) chunk = Json::object();
-    chunk[word] = std::move(gaps);
+  // The words of each chunk, in order.
+  std::map<std::string, std::vector<const std::pair<const std::string,
+                                                    std::vector<std::uint32_t>>*>>
+      chunks;
+  for (const auto& posting : postings) {
+    if (posting.second.size() > commonLimit) continue;
+    std::string key = chunkKey(posting.first);
+    if (!key.empty()) chunks[std::move(key)].push_back(&posting);
   }
   std::vector<std::pair<std::string, std::string>> files;
-  for (const auto& [key, chunk] : chunks) {
-    Json call = Json::array({key, chunk});
-    std::string text = "quibbetWords(" + call.dump() + ");\n";
-    files.push_back({"ft-" + key + ".js", std::move(text)});
-  }
+  for (const auto& [key, words] : chunks) files.push_back({"ft-" + key + ".js", {}});
+  // Each chunk's script on the pool: the words as JSON strings, the
+  // entries of each as the gaps between them.
+  std::vector<const std::vector<const std::pair<const std::string, std::vector<std::uint32_t>>*>*>
+      lists;
+  for (auto& [key, words] : chunks) lists.push_back(&words);
+  std::optional<PoolFailure> failure =
+      forEachIndex(files.size(), threads, [&](std::size_t i, std::size_t) {
+        auto words = *lists[i];
+        std::sort(words.begin(), words.end(),
+                  [](const auto* a, const auto* b) { return a->first < b->first; });
+        const std::string key = files[i].first.substr(3, files[i].first.size() - 6);
+        std::string text = "quibbetWords([\"" + key + "\",{";
+        for (std::size_t w = 0; w < words.size(); ++w) {
+          if (w > 0) text.push_back(',');
+          text.append(Json(words[w]->first).dump()).append(":[");
+          std::uint32_t last = 0;
+          for (std::size_t e = 0; e < words[w]->second.size(); ++e) {
+            if (e > 0) text.push_back(',');
+            text.append(std::to_string(words[w]->second[e] - last));
+            last = words[w]->second[e];
+          }
+          text.push_back(']');
+        }
+        text.append("}]);\n");
+        files[i].second = std::move(text);
+      });
+  if (failure) std::rethrow_exception(failure->error);
   return files;
 }
 
 std::string textScript(std::size_t module, std::size_t bucket,
                        const std::vector<std::string>& texts) {
-  constexpr std::size_t kLongest = 4000;
+  constexpr std::size_t kLongest = 1500;
   Json list = Json::array();
   const std::size_t first = bucket * kTextsPerBucket;
   for (std::size_t i = first; i < texts.size() && i < first + kTextsPerBucket; ++i) {

@@ -29,8 +29,9 @@ inline constexpr std::size_t kTextsPerBucket = 64;
 
 // The distinct words of a text, folded, as UTF-8: runs of letters and
 // digits (the Latin-1 ones, and every character above U+00FF but
-// punctuation), each line decoded by the reader's rule.
-std::vector<std::string> wordsOf(std::string_view text);
+// punctuation), each line decoded by the reader's rule. In one string,
+// each word ended by a NUL: a store's worth of them is held at once.
+std::string wordsOf(std::string_view text);
 
 // The chunk a word belongs to: the UTF-8 of its first two characters in
 // lower-case hexadecimal; empty for a word of one character.
@@ -40,7 +41,7 @@ std::string chunkKey(std::string_view word);
 struct ModuleData {
   std::vector<std::string> names;        // listing order, as stored
   std::vector<std::uint32_t> parts;      // the page part of each name (split modules)
-  std::vector<std::vector<std::string>> words;  // each name's words
+  std::vector<std::string> words;        // each name's words (wordsOf)
 };
 
 // names.js: module display names, page links and part counts with each
@@ -56,14 +57,14 @@ struct ModuleEntry {
 std::string namesScript(const std::vector<ModuleEntry>& modules,
                         const std::vector<std::string>& chunks);
 
-// The word chunks of every module's words: file name -> script. A word held
-// by more than `commonLimit` entries is left out: too common to narrow a
-// search down.
+// The word chunks of every module's words: file name -> script, made on
+// `threads` threads. A word held by more than `commonLimit` entries is left
+// out: too common to narrow a search down.
 std::vector<std::pair<std::string, std::string>> wordScripts(
-    const std::vector<ModuleEntry>& modules, std::size_t commonLimit);
+    const std::vector<ModuleEntry>& modules, std::size_t commonLimit, std::size_t threads);
 
 // One text bucket: module m's texts b*64 ... in listing order, each cut to
-// its first 4,000 bytes, decoded by the reader's rule.
+// its first 1,500 bytes, decoded by the reader's rule.
 std::string textScript(std::size_t module, std::size_t bucket,
                        const std::vector<std::string>& texts);
 
