@@ -48,6 +48,19 @@ std::optional<std::int32_t> parseWhole(std::string_view text) {
 
 namespace {
 
+// Sets `out` to the value named by `word`; false when no name is the word.
+template <typename Value>
+bool chooseValue(const std::string& word,
+                 std::initializer_list<std::pair<std::string_view, Value>> names, Value& out) {
+  for (const auto& [name, value] : names) {
+    if (word == name) {
+      out = value;
+      return true;
+    }
+  }
+  return false;
+}
+
 // The options as given, or the first usage error found.
 std::optional<std::string> parseInto(const std::vector<std::string>& args, Options& options) {
   std::optional<std::string> width, format, color;
@@ -95,27 +108,13 @@ std::optional<std::string> parseInto(const std::vector<std::string>& args, Optio
     options.width = parseWhole(*width);
     if (!options.width) return "the width must be a whole number: " + *width;
   }
-  if (format) {
-    if (*format == "text") {
-      options.format = Format::Text;
-    } else if (*format == "tsv") {
-      options.format = Format::Tsv;
-    } else if (*format == "json") {
-      options.format = Format::Json;
-    } else {
-      return "the format must be text, tsv or json: " + *format;
-    }
+  if (format && !chooseValue(*format, {{"text", Format::Text}, {"tsv", Format::Tsv},
+                                        {"json", Format::Json}}, options.format)) {
+    return "the format must be text, tsv or json: " + *format;
   }
-  if (color) {
-    if (*color == "auto") {
-      options.color = Color::Auto;
-    } else if (*color == "always") {
-      options.color = Color::Always;
-    } else if (*color == "never") {
-      options.color = Color::Never;
-    } else {
-      return "the colour must be auto, always or never: " + *color;
-    }
+  if (color && !chooseValue(*color, {{"auto", Color::Auto}, {"always", Color::Always},
+                                      {"never", Color::Never}}, options.color)) {
+    return "the colour must be auto, always or never: " + *color;
   }
   options.pager = !noPager;
   if (options.search && options.apropos)
