@@ -80,13 +80,12 @@ std::string wordsOf(std::string_view text) {
   return joined;
 }
 
-std::string chunkKey(std::string_view word) {
-  std::u32string chars;
-  DisplayText::decodeLine(word, chars);
-  if (chars.size() < 2) return "";
+namespace {
+
+std::string keyOf(char32_t a, char32_t b) {
   std::string utf8;
-  DisplayText::appendUtf8(chars[0], utf8);
-  DisplayText::appendUtf8(chars[1], utf8);
+  DisplayText::appendUtf8(a, utf8);
+  DisplayText::appendUtf8(b, utf8);
   static constexpr char kHex[] = "0123456789abcdef";
   std::string key;
   for (char c : utf8) {
@@ -94,6 +93,25 @@ std::string chunkKey(std::string_view word) {
     key.push_back(kHex[static_cast<unsigned char>(c) & 15]);
   }
   return key;
+}
+
+}  // namespace
+
+std::string chunkKey(std::string_view word) {
+  std::u32string chars;
+  DisplayText::decodeLine(word, chars);
+  if (chars.size() < 2) return "";
+  return keyOf(chars[0], chars[1]);
+}
+
+std::vector<std::string> chunkKeys(std::string_view word) {
+  std::u32string chars;
+  DisplayText::decodeLine(word, chars);
+  std::vector<std::string> keys;
+  for (std::size_t i = 0; i + 1 < chars.size(); ++i) keys.push_back(keyOf(chars[i], chars[i + 1]));
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  return keys;
 }
 
 std::string namesScript(const std::vector<ModuleEntry>& modules,
@@ -137,10 +155,11 @@ std::vector<std::pair<std::string, std::string>> wordScripts(
   std::map<std::string, std::vector<const std::pair<const std::string,
                                                     std::vector<std::uint32_t>>*>>
       chunks;
+  // A word stands in the chunk of every pair of characters it holds: a
+  // query word's first pair then finds every word that holds the query.
   for (const auto& posting : postings) {
     if (posting.second.size() > commonLimit) continue;
-    std::string key = chunkKey(posting.first);
-    if (!key.empty()) chunks[std::move(key)].push_back(&posting);
+    for (std::string& key : chunkKeys(posting.first)) chunks[std::move(key)].push_back(&posting);
   }
   std::vector<std::pair<std::string, std::string>> files;
   for (const auto& [key, words] : chunks) files.push_back({"ft-" + key + ".js", {}});

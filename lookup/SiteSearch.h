@@ -6,9 +6,11 @@
 //                    so a name's place breaks ties as the lookup's order
 //                    does; anchors and display forms only where a page
 //                    cannot work them out (names that are not ASCII);
-//   ft-<key>.js      the words of the texts, folded, whose first two
-//                    characters are <key> (their UTF-8 in hexadecimal),
-//                    each with the entries holding it;
+//   ft-<key>.js      the words of the texts, folded, that hold the two
+//                    characters <key> (their UTF-8 in hexadecimal)
+//                    anywhere, each with the entries holding it: the
+//                    chunk of a query word's first two characters holds
+//                    every word the query word stands in;
 //   tx-<m>-<b>.js    the texts of 64 entries of module m, in listing order,
 //                    for the excerpts of the results shown.
 // An entry is known everywhere by its place in names.js.
@@ -33,9 +35,12 @@ inline constexpr std::size_t kTextsPerBucket = 64;
 // each word ended by a NUL: a store's worth of them is held at once.
 std::string wordsOf(std::string_view text);
 
-// The chunk a word belongs to: the UTF-8 of its first two characters in
-// lower-case hexadecimal; empty for a word of one character.
+// The chunk a query word asks for: the UTF-8 of its first two characters
+// in lower-case hexadecimal; empty for a word of one character.
 std::string chunkKey(std::string_view word);
+
+// Every chunk a text word stands in: one for each pair of characters in it.
+std::vector<std::string> chunkKeys(std::string_view word);
 
 // One module's part of the data, made on a worker.
 struct ModuleData {

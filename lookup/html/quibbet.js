@@ -4,8 +4,8 @@
 // page (a page from file:// may load those, and fetch nothing). Names are
 // ranked as quibbet-lookup -s ranks them; letter case is folded on the
 // Latin-1 letters, as the lookup folds it. Texts are searched by word:
-// an entry is found when, for every word of the query, one of its words
-// begins with it. Nothing is evaluated; every text is set as text.
+// an entry is found when every word of the query stands in one of its
+// words, as quibbet-lookup -k finds each. Nothing is evaluated; every text is set as text.
 "use strict";
 (function () {
   var limit = 100;        // name results shown
@@ -187,7 +187,7 @@
     for (var i = 0; i < utf8.length; i++) key += (utf8[i] < 16 ? "0" : "") + utf8[i].toString(16);
     return key;
   }
-  // The entries holding, for every word, a word that begins with it; null
+  // The entries holding, for every word, a word that holds it; null
   // while a chunk is still loading. Entries are sorted numbers.
   function searchTexts(words) {
     var result = null;
@@ -198,7 +198,7 @@
       if (chunk === undefined) { load("ft-" + key + ".js"); return null; }
       var found = {};
       for (var candidate in chunk) {
-        if (candidate.indexOf(word) !== 0) continue;
+        if (candidate.indexOf(word) < 0) continue;
         var gaps = chunk[candidate], e = 0;
         for (var g = 0; g < gaps.length; g++) { e += gaps[g]; found[e] = true; }
       }

@@ -234,13 +234,15 @@ TEST(LookupForms, HtmlExportWritesItsOwnFilesOnly) {
   EXPECT_EQ(r.out, lines({hp("site/index.html")}));
   std::vector<std::string> names;
   for (const auto& [path, bytes] : box.tree("site")) names.push_back(path);
-  // The pages, and the search's data: the names, a chunk of words per two
-  // first letters, the texts for the excerpts.
+  // The pages, and the search's data: the names, a chunk of words for each
+  // pair of letters in them ("bold", "more", "sort"), the texts for the
+  // excerpts.
   EXPECT_EQ(names, (std::vector<std::string>{
                        "site/", "site/Lists.html", "site/comptabl%65.html", "site/ft-626f.js",
-                       "site/ft-6d6f.js", "site/ft-736f.js", "site/index.html", "site/mine.txt",
-                       "site/names.js", "site/quibbet.css", "site/quibbet.js", "site/tx-0-0.js",
-                       "site/tx-1-0.js"}));
+                       "site/ft-6c64.js", "site/ft-6d6f.js", "site/ft-6f6c.js", "site/ft-6f72.js",
+                       "site/ft-7265.js", "site/ft-7274.js", "site/ft-736f.js", "site/index.html",
+                       "site/mine.txt", "site/names.js", "site/quibbet.css", "site/quibbet.js",
+                       "site/tx-0-0.js", "site/tx-1-0.js"}));
   EXPECT_EQ(box.read("site/mine.txt"), "kept");
   const std::string page = box.read("site/Lists.html");
   EXPECT_NE(page.find("&lt;b&gt;bold&lt;/b&gt; &amp; more"), std::string::npos) << page;
