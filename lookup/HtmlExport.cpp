@@ -25,7 +25,6 @@ struct ModulePage {
   std::string module;
   std::vector<std::string> indexed;  // index order, each once
   std::vector<std::string> stale;    // in the directory, not in the index; sorted
-  std::vector<std::string> problems;  // entries that could not be read, for standard error
   std::size_t parts = 1;             // pages of at most kPartSize entries
   // The search's data: the indexed names in listing order, with their
   // words and texts, and where each stands in that order.
@@ -60,25 +59,28 @@ std::string pageStart(const std::string& title) {
 
 constexpr std::string_view kPageEnd = "</main>\n</body>\n</html>\n";
 
-std::string entryHtml(StoreView& store, ModulePage& page, const std::string& name, bool stale) {
+std::string entryHtml(StoreView& store, ModulePage& page, const std::string& name, bool stale,
+                      std::vector<std::string>& problems) {
   std::string html = "<section id=\"" + Html::anchorId(name) + "\">\n<h2>" +
                      Html::text(name);
   if (stale) html.append("<span class=\"note\">stale: not in the index</span>");
   const EntrySpec spec{page.module, name};
   StoreReader::EntryRead entry{StoreReader::EntryState::Missing, {}};
+  bool unreadable = false;
   try {
     entry = store.readEntry(spec);
   } catch (const IOError& e) {
     // A FIFO, a device or a directory in the entry's place: the page says
     // so, the rest of the site is written.
     if (e.kind() != IOErrorKind::InappropriateType) throw;
-    page.problems.push_back(shortened(e.what()));
+    problems.push_back(shortened(e.what()));
     html.append("<span class=\"note\">its file cannot be read</span>");
+    unreadable = true;
   }
   if (entry.state == StoreReader::EntryState::Empty) {
-    page.problems.push_back(store.emptyMessage(spec));
+    problems.push_back(store.emptyMessage(spec));
     html.append("<span class=\"note\">its file is being written</span>");
-  } else if (entry.state == StoreReader::EntryState::Missing && page.problems.empty()) {
+  } else if (entry.state == StoreReader::EntryState::Missing && !unreadable) {
     html.append("<span class=\"note\">its file is missing</span>");
   }
   html.append("</h2>\n<pre>");
@@ -117,14 +119,11 @@ void writeSiteFile(const std::string& dir, const std::string& name, std::string_
   }
 }
 
-// The module's pages: the first with every name, linked to the page of
-// its part, and the first part's entries; then one page a further part.
-// Writes each; the search's data of the module is made on the way.
-void writeModulePages(StoreView& store, ModulePage& page, const std::string& dir) {
-  std::vector<std::pair<std::string, bool>> all;  // page order: indexed, then stale
-  for (const std::string& name : page.indexed) all.push_back({name, false});
-  for (const std::string& name : page.stale) all.push_back({name, true});
-  page.parts = std::max<std::size_t>(1, (all.size() + kPartSize - 1) / kPartSize);
+// The module's page order (indexed, then stale), its parts, and the
+// places of its indexed names in listing order for the search's data.
+void prepareModule(ModulePage& page) {
+  const std::size_t entries = page.indexed.size() + page.stale.size();
+  page.parts = std::max<std::size_t>(1, (entries + kPartSize - 1) / kPartSize);
   page.search.names = page.indexed;
   std::sort(page.search.names.begin(), page.search.names.end(),
             [](const std::string& a, const std::string& b) { return Latin1::lessForListing(a, b); });
@@ -135,53 +134,63 @@ void writeModulePages(StoreView& store, ModulePage& page, const std::string& dir
   for (std::size_t i = 0; i < page.indexed.size(); ++i) {
     page.search.parts[page.listed[page.indexed[i]]] = static_cast<std::uint32_t>(i / kPartSize);
   }
+}
 
+// One page of a module: the first lists every name, linked to the page of
+// its part; each holds its part's entries. Parts of one module may be
+// written at once: each fills its own names' places of the search's data.
+void writePart(StoreView& store, ModulePage& page, std::size_t part, const std::string& dir,
+               std::vector<std::string>& problems) {
+  auto nameAt = [&](std::size_t i) -> std::pair<const std::string&, bool> {
+    if (i < page.indexed.size()) return {page.indexed[i], false};
+    return {page.stale[i - page.indexed.size()], true};
+  };
+  const std::size_t entries = page.indexed.size() + page.stale.size();
   const std::string title = Html::text(page.module);
-  for (std::size_t part = 0; part < page.parts; ++part) {
-    std::string html = pageStart(title + " \xE2\x80\x94 Quibbet");
-    html.append("<nav class=\"top\"><a href=\"index.html\">All modules</a>");
-    if (part > 0) {
-      html.append(" \xC2\xB7 <a href=\"").append(Html::partHref(page.module, 0)).append("\">");
-      html.append(title).append("</a>");
-    }
-    html.append("</nav>\n<h1>").append(title);
-    if (page.parts > 1) {
-      html.append(" <span class=\"note\">part ").append(std::to_string(part + 1));
-      html.append(" of ").append(std::to_string(page.parts)).append("</span>");
-    }
-    html.append("</h1>\n").append(kSearch);
-    if (part == 0) {
-      html.append("<ul class=\"names\">\n");
-      for (std::size_t i = 0; i < all.size(); ++i) {
-        const auto& [name, stale] = all[i];
-        const std::size_t at = i / kPartSize;
-        html.append("<li><a href=\"").append(at == 0 ? "" : Html::partHref(page.module, at));
-        html.append("#").append(Html::anchorId(name)).append("\">");
-        html.append(Html::text(name)).append("</a>");
-        if (stale) html.append(" <span class=\"note\">stale</span>");
-        html.append("</li>\n");
-      }
-      html.append("</ul>\n");
-    }
-    const std::size_t end = std::min(all.size(), (part + 1) * kPartSize);
-    for (std::size_t i = part * kPartSize; i < end; ++i) {
-      html.append(entryHtml(store, page, all[i].first, all[i].second));
-    }
-    if (page.parts > 1) {
-      html.append("<nav class=\"parts\">");
-      for (std::size_t k = 0; k < page.parts; ++k) {
-        if (k == part) {
-          html.append("<span>").append(std::to_string(k + 1)).append("</span> ");
-        } else {
-          html.append("<a href=\"").append(Html::partHref(page.module, k)).append("\">");
-          html.append(std::to_string(k + 1)).append("</a> ");
-        }
-      }
-      html.append("</nav>\n");
-    }
-    html.append(kPageEnd);
-    writeSiteFile(dir, Html::partName(page.module, part), html);
+  std::string html = pageStart(title + " \xE2\x80\x94 Quibbet");
+  html.append("<nav class=\"top\"><a href=\"index.html\">All modules</a>");
+  if (part > 0) {
+    html.append(" \xC2\xB7 <a href=\"").append(Html::partHref(page.module, 0)).append("\">");
+    html.append(title).append("</a>");
   }
+  html.append("</nav>\n<h1>").append(title);
+  if (page.parts > 1) {
+    html.append(" <span class=\"note\">part ").append(std::to_string(part + 1));
+    html.append(" of ").append(std::to_string(page.parts)).append("</span>");
+  }
+  html.append("</h1>\n").append(kSearch);
+  if (part == 0) {
+    html.append("<ul class=\"names\">\n");
+    for (std::size_t i = 0; i < entries; ++i) {
+      const auto [name, stale] = nameAt(i);
+      const std::size_t at = i / kPartSize;
+      html.append("<li><a href=\"").append(at == 0 ? "" : Html::partHref(page.module, at));
+      html.append("#").append(Html::anchorId(name)).append("\">");
+      html.append(Html::text(name)).append("</a>");
+      if (stale) html.append(" <span class=\"note\">stale</span>");
+      html.append("</li>\n");
+    }
+    html.append("</ul>\n");
+  }
+  const std::size_t end = std::min(entries, (part + 1) * kPartSize);
+  for (std::size_t i = part * kPartSize; i < end; ++i) {
+    const auto [name, stale] = nameAt(i);
+    html.append(entryHtml(store, page, name, stale, problems));
+  }
+  if (page.parts > 1) {
+    html.append("<nav class=\"parts\">");
+    for (std::size_t k = 0; k < page.parts; ++k) {
+      if (k == part) {
+        html.append("<span>").append(std::to_string(k + 1)).append("</span> ");
+      } else {
+        html.append("<a href=\"").append(Html::partHref(page.module, k)).append("\">");
+        html.append(std::to_string(k + 1)).append("</a> ");
+      }
+    }
+    html.append("</nav>\n");
+  }
+  html.append(kPageEnd);
+  writeSiteFile(dir, Html::partName(page.module, part), html);
 }
 
 std::string indexPage(const std::vector<ModulePage>& pages) {
@@ -223,9 +232,10 @@ ExportResult exportHtml(StoreView& store, const std::string& dir, std::size_t th
   Utils::makePath(dir);
   host.listDirectory(dir);
 
-  // One module a work item: its stale names, its page, its part of the
-  // search's data. The first failure in module order is the one reported,
-  // as on one thread.
+  // First each module's stale names and order; then every page part, and
+  // every text bucket, a work item of its own, so that a big module is
+  // shared by the workers. The first failure in module order is the one
+  // reported, as on one thread.
   std::optional<PoolFailure> failure =
       forEachIndex(pages.size(), threads, [&](std::size_t i, std::size_t) {
         ModulePage& page = pages[i];
@@ -234,16 +244,35 @@ ExportResult exportHtml(StoreView& store, const std::string& dir, std::size_t th
              store.moduleNames(page.module).value_or(std::vector<std::string>{})) {
           if (!indexed.count(name)) page.stale.push_back(name);
         }
-        writeModulePages(store, page, dir);
-        // The texts for the excerpts, then let go: only the words are kept.
-        for (std::size_t b = 0; b * SiteSearch::kTextsPerBucket < page.texts.size(); ++b) {
-          writeSiteFile(dir, "tx-" + std::to_string(i) + "-" + std::to_string(b) + ".js",
-                        SiteSearch::textScript(i, b, page.texts));
-        }
-        page.texts = {};
-        page.listed = {};
+        prepareModule(page);
       });
   if (failure) std::rethrow_exception(failure->error);
+  std::vector<std::pair<std::size_t, std::size_t>> parts;  // module, part
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    for (std::size_t k = 0; k < pages[i].parts; ++k) parts.push_back({i, k});
+  }
+  std::vector<std::vector<std::string>> problems(parts.size());
+  failure = forEachIndex(parts.size(), threads, [&](std::size_t i, std::size_t) {
+    writePart(store, pages[parts[i].first], parts[i].second, dir, problems[i]);
+  });
+  if (failure) std::rethrow_exception(failure->error);
+  // The texts for the excerpts, then let go: only the words are kept.
+  std::vector<std::pair<std::size_t, std::size_t>> buckets;  // module, bucket
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    for (std::size_t b = 0; b * SiteSearch::kTextsPerBucket < pages[i].texts.size(); ++b) {
+      buckets.push_back({i, b});
+    }
+  }
+  failure = forEachIndex(buckets.size(), threads, [&](std::size_t i, std::size_t) {
+    const auto [module, bucket] = buckets[i];
+    writeSiteFile(dir, "tx-" + std::to_string(module) + "-" + std::to_string(bucket) + ".js",
+                  SiteSearch::textScript(module, bucket, pages[module].texts));
+  });
+  if (failure) std::rethrow_exception(failure->error);
+  for (ModulePage& page : pages) {
+    page.texts = {};
+    page.listed = {};
+  }
 
   std::vector<SiteSearch::ModuleEntry> modules;
   for (const ModulePage& page : pages) {
@@ -268,8 +297,8 @@ ExportResult exportHtml(StoreView& store, const std::string& dir, std::size_t th
       });
   if (written) std::rethrow_exception(written->error);
   ExportResult result{pages.size(), {}};
-  for (ModulePage& page : pages) {
-    for (std::string& problem : page.problems) result.problems.push_back(std::move(problem));
+  for (std::vector<std::string>& part : problems) {
+    for (std::string& problem : part) result.problems.push_back(std::move(problem));
   }
   return result;
 }
