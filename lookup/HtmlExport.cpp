@@ -97,16 +97,12 @@ std::string entryHtml(StoreView& store, ModulePage& page, const std::string& nam
 
 // Writes a file of the site to a hidden temporary file in DIR and renames
 // it into place: a link standing in DIR under the file's name is replaced
-// itself, so nothing outside DIR is ever written.
+// itself, so nothing outside DIR is ever written. (Anything standing under
+// a temporary name of this run is removed first, once: see exportHtml.)
 void writeSiteFile(const std::string& dir, const std::string& name, std::string_view content) {
   platform::Platform& host = platform::current();
   const std::string temporary =
       PathUtils::joinPath(dir, "." + name + "-" + std::to_string(host.processId()));
-  // A link left under the temporary name would be written through: gone.
-  try {
-    host.removeFile(temporary);
-  } catch (const IOError&) {
-  }
   host.writeTextFile(temporary, content, platform::WriteMode::Buffered);
   try {
     host.renameFile(temporary, PathUtils::joinPath(dir, name));
@@ -229,8 +225,16 @@ ExportResult exportHtml(StoreView& store, const std::string& dir, std::size_t th
   }
 
   // The directory: made when missing, refused when it is anything else.
+  // What stands under this run's temporary names (".<file>-<id>"), a link
+  // left there above all, would be written through: it goes first.
   Utils::makePath(dir);
-  host.listDirectory(dir);
+  const std::string ours = "-" + std::to_string(host.processId());
+  for (const std::string& name : host.listDirectory(dir)) {
+    if (name.size() > ours.size() + 1 && name[0] == '.' &&
+        name.compare(name.size() - ours.size(), ours.size(), ours) == 0) {
+      host.removeFile(PathUtils::joinPath(dir, name));
+    }
+  }
 
   // First each module's stale names and order; then every page part, and
   // every text bucket, a work item of its own, so that a big module is
