@@ -2,10 +2,12 @@
 // from the disk, with no server: DIR/index.html lists every module with its
 // number of entries; one page per module gives its names, then every
 // entry's text, in index order, the entries that only the directory holds
-// (stale) last; a search box on every page ranks the names as -s does.
-// Only the files named here are written (each to a hidden temporary file
-// renamed into place, so that a link in DIR is replaced, never written
-// through); nothing else in DIR is touched.
+// (stale) last, a module of more than 2,000 entries in numbered parts; a
+// search box on every page finds names (ranked as -s does) and words of
+// the texts, from the data SiteSearch describes, loaded on first use.
+// Only the files named here and there are written (each to a hidden
+// temporary file renamed into place, so that a link in DIR is replaced,
+// never written through); nothing else in DIR is touched.
 #pragma once
 
 #include <cstddef>
