@@ -31,6 +31,10 @@ TEST(Html, PageNamesLinksAndAnchorsComeFromEncodedNames) {
       {"comptable", "comptabl%65.html", "comptabl%2565.html"},
       {"Caf\xE9", "Caf%E9.html", "Caf%25E9.html"},
       {"<script>", "%3Cscript%3E.html", "%253Cscript%253E.html"},
+      // index.html is the module list: the module's page goes elsewhere.
+      {"index", "inde%78.html", "inde%2578.html"},
+      {"INDEX", "INDE%58.html", "INDE%2558.html"},
+      {"indexes", "indexes.html", "indexes.html"},
   };
   for (const Case& c : pages) {
     EXPECT_EQ(pageName(c.module), c.page) << c.module;
@@ -41,7 +45,56 @@ TEST(Html, PageNamesLinksAndAnchorsComeFromEncodedNames) {
       {"a_b", "e_a_5Fb"},           {"a%5Fb", "e_a_255Fb"},     {"\"><x", "e__22_3E_3Cx"},
   };
   for (const auto& [name, id] : anchors) EXPECT_EQ(anchorId(name), id) << name;
+  EXPECT_EQ(partName("Text.Util", 0), "Text%2EUtil.html");
+  EXPECT_EQ(partName("Text.Util", 2), "Text%2EUtil-p3.html");
+  EXPECT_EQ(partHref("Text.Util", 1), "Text%252EUtil-p2.html");
+}
+
+// A name too long for a file name is cut and made unique by a hash of the
+// whole name; the cut never splits an escape.
+TEST(Html, LongModuleNamesGetShortDistinctPages) {
+  const std::string a(300, 'a'), b = std::string(299, 'a') + "b", dots(150, '.');
+  for (const std::string& module : {a, b, dots}) {
+    const std::string page = pageName(module);
+    EXPECT_LE(page.size(), 205u) << page;
+    EXPECT_EQ(page.substr(page.size() - 5), ".html");
+    EXPECT_EQ(page.find('%', page.size() - 24), std::string::npos) << page;  // "-" + hash + ".html"
+    EXPECT_EQ(page, pageName(module));  // stable
+  }
+  EXPECT_NE(pageName(a), pageName(b));
+  const std::string cut = pageName(dots);
+  EXPECT_EQ(cut[cut.find('-') - 3], '%');  // the last escape kept whole
 }
 
 }  // namespace
 }  // namespace quibbet::Lookup::Html
+
+#include "lookup/SiteSearch.h"
+
+namespace quibbet::Lookup::SiteSearch {
+namespace {
+
+// Words as the site's search cuts them: folded letters and digits, each
+// line decoded by the reader's rule, each word once, NUL after each.
+TEST(SiteSearch, WordsOfATextAndTheirChunks) {
+  auto joined = [](std::initializer_list<std::string> words) {
+    std::string out;
+    for (const std::string& w : words) out.append(w).push_back('\0');
+    return out;
+  };
+  const std::pair<std::string, std::string> texts[] = {
+      {"Sort list\n  sorts a LIST, x_y2\n", joined({"a", "list", "sort", "sorts", "x", "y2"})},
+      {"caf\xE9 CAF\xC9\n", joined({"caf\xC3\xA9"})},  // a Latin-1 line
+      {"CAF\xC3\x89 na\xC3\xAFve\n", joined({"caf\xC3\xA9", "na\xC3\xAFve"})},
+      {"\xE6\x97\xA5\xE6\x9C\xAC\xE3\x80\x82x\n", joined({"x", "\xE6\x97\xA5\xE6\x9C\xAC"})},
+      {"", ""},
+  };
+  for (const auto& [text, words] : texts) EXPECT_EQ(wordsOf(text), words) << text;
+  EXPECT_EQ(chunkKey("needle"), "6e65");
+  EXPECT_EQ(chunkKey("x"), "");
+  EXPECT_EQ(chunkKey("\xC3\xA9t\xC3\xA9"), "c3a974");
+  EXPECT_EQ(chunkKeys("needle"), (std::vector<std::string>{"646c", "6564", "6565", "6c65", "6e65"}));
+}
+
+}  // namespace
+}  // namespace quibbet::Lookup::SiteSearch
