@@ -61,7 +61,7 @@ void writeModule(const fs::path& file, int entries, Words& words, int& number) {
 }  // namespace
 
 int siteBenchmark(const fs::path& programs, const std::string& measure, const fs::path& dir,
-                  bool quick) {
+                  bool quick, bool pagefind) {
   const std::string importer = (programs / "quibbet").string();
   const std::string lookup = (programs / "quibbet-lookup").string();
   // 1,006 modules of 79 or 80 entries and one of 20,000: 100,000 entries.
@@ -98,6 +98,7 @@ int siteBenchmark(const fs::path& programs, const std::string& measure, const fs
   std::fflush(stdout);
   std::string command = "'" + measure + "' '" + site + "'";
   if (quick) command += " --quick";
+  if (pagefind) command += " --pagefind '" + (dir / "pagefind").string() + "'";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }

@@ -8,9 +8,11 @@
 namespace quibbet::bench {
 
 // `programs` holds quibbet and quibbet-lookup, `measure` the script that
-// drives the browser; everything is made in `dir`. The script's status is
-// the benchmark's (77: no browser here).
+// drives the browser; everything is made in `dir`. With `pagefind`, the
+// same pages are also indexed by pagefind (installed with npm into `dir`,
+// for the benchmark alone) and measured beside the export. The script's
+// status is the benchmark's (77: no browser here).
 int siteBenchmark(const std::filesystem::path& programs, const std::string& measure,
-                  const std::filesystem::path& dir, bool quick);
+                  const std::filesystem::path& dir, bool quick, bool pagefind);
 
 }  // namespace quibbet::bench

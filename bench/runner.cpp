@@ -4,7 +4,7 @@
 //
 //   quibbet-bench [--quick] [--files N] [--entries M] [--pairs P] [--dir D]
 //   quibbet-bench --lookup [--quick] [--pairs P] [--dir D]
-//   quibbet-bench --site [--quick] [--dir D]
+//   quibbet-bench --site [--pagefind] [--quick] [--dir D]
 //
 // With --dir D the benchmark works in a new subdirectory of D, which must
 // be empty or missing, and removes only that; otherwise in a new temporary
@@ -61,7 +61,7 @@ Corpus makeCorpus(const fs::path& dir, const CorpusShape& shape) {
 int main(int argc, char** argv) {
   CorpusShape shape;
   int pairs = 7;
-  bool quick = false, lookup = false, site = false;
+  bool quick = false, lookup = false, site = false, pagefind = false;
   std::optional<fs::path> given;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -70,6 +70,8 @@ int main(int argc, char** argv) {
       lookup = true;
     } else if (a == "--site") {
       site = true;
+    } else if (a == "--pagefind") {
+      pagefind = true;
 
     } else if (a == "--quick") {
       quick = true;
@@ -83,7 +85,7 @@ int main(int argc, char** argv) {
       given = next();
     } else {
       std::fprintf(stderr,
-                   "usage: quibbet-bench [--lookup | --site] [--quick] [--files N] "
+                   "usage: quibbet-bench [--lookup | --site [--pagefind]] [--quick] [--files N] "
                    "[--entries M] [--pairs P] [--dir D]\n");
       return 2;
     }
@@ -92,7 +94,7 @@ int main(int argc, char** argv) {
   const fs::path dir = scratch.path();
   const fs::path self = fs::canonical("/proc/self/exe").parent_path();
   if (lookup) return quibbet::bench::lookupBenchmark(self, dir, quick, quick ? 1 : std::max(pairs, 5));
-  if (site) return quibbet::bench::siteBenchmark(self, QUIBBET_SITE_MEASURE, dir, quick);
+  if (site) return quibbet::bench::siteBenchmark(self, QUIBBET_SITE_MEASURE, dir, quick, pagefind);
   if (quick) {
     shape.files = 4;
     shape.entriesPerFile = 100;
