@@ -141,14 +141,6 @@ std::string foldedLinesToUtf8(std::string_view bytes) {
   return out;
 }
 
-std::string utf8ToLatin1(std::string_view utf8) {
-  std::string out;
-  std::u32string chars;
-  decodeLine(utf8, chars);
-  for (char32_t c : chars) out.push_back(c <= 0xFF ? static_cast<char>(c) : '?');
-  return out;
-}
-
 std::string forTerminal(std::string_view bytes, Charset charset, bool highlight) {
   std::string out;
   out.reserve(bytes.size() + 16);

@@ -47,9 +47,6 @@ void appendUtf8(char32_t c, std::string& out);
 // in UTF-8 is searched in. Matches then fall on whole characters only.
 std::string foldedLinesToUtf8(std::string_view bytes);
 
-// UTF-8 text as Latin-1 bytes, a character above U+00FF as "?".
-std::string utf8ToLatin1(std::string_view utf8);
-
 // How a terminal takes characters.
 enum class Charset { Utf8, Latin1, Bytes };
 

@@ -127,17 +127,23 @@ class Session {
       if (read.state == StoreReader::EntryState::Empty) {
         return notFound(store_.emptyMessage({module, name}));
       }
-      // Failing the bytes, the characters: the names typed as shown.
-      std::optional<std::string> shownModule =
-          store_.moduleNames(module) ? std::optional<std::string>(module) : store_.moduleAsShown(module);
-      if (shownModule) {
-        if (std::optional<std::string> shownName = store_.nameAsShown(*shownModule, name)) {
-          if (printEntry({*shownModule, *shownName}, false).status == 0) return kFound;
-        }
+    }
+    // The module as typed, else the one shown alike (in the other encoding).
+    std::string shownModule = module;
+    std::optional<std::vector<std::string>> names = store_.moduleNames(module);
+    if (!names) {
+      if (std::optional<std::string> shown = store_.moduleAsShown(module)) {
+        shownModule = *shown;
+        names = store_.moduleNames(shownModule);
       }
     }
-    if (!store_.moduleNames(module) && !store_.moduleAsShown(module)) {
-      return notFound("no module named " + shortened(module));
+    if (!names) return notFound("no module named " + shortened(module));
+    if (!blankName) {
+      // Failing the bytes, the characters: the name typed as shown.
+      if (std::optional<std::string> shownName = store_.nameAsShown(*names, name)) {
+        Outcome outcome = printEntry({shownModule, *shownName}, false);
+        if (outcome.status == 0 || !outcome.message.empty()) return outcome;
+      }
     }
     const std::string message = "no entry named " + (blankName ? quoted(name) : shortened(name)) +
                                 " in module " + shortened(module);

@@ -146,10 +146,10 @@ std::optional<std::string> StoreView::moduleAsShown(const std::string& typed) {
   return std::nullopt;
 }
 
-std::optional<std::string> StoreView::nameAsShown(const std::string& module,
-                                                  const std::string& typed) {
+std::optional<std::string> StoreView::nameAsShown(const std::vector<std::string>& names,
+                                                  const std::string& typed) const {
   const std::string chars = platform::current().charactersOfWord(typed);
-  for (const std::string& name : moduleNames(module).value_or(std::vector<std::string>{})) {
+  for (const std::string& name : names) {
     if (name != typed && DisplayText::toUtf8(name) == chars) return name;
   }
   return std::nullopt;
@@ -163,21 +163,20 @@ std::vector<std::string> StoreView::suggestions(const std::string& argument, std
   std::string module, name = argument;
   if (std::size_t dot = argument.rfind('.', argument.size() > 1 ? argument.size() - 2 : 0);
       dot != std::string::npos && dot > 0) {
-    std::string candidate = argument.substr(0, dot);
+    // The module as typed, else the one that decodes to its characters.
+    const std::string candidate = argument.substr(0, dot);
     const std::string chars = platform::current().charactersOfWord(candidate);
-    for (const EntrySpec& spec : specs()) {
-      if (spec.specModule == candidate) {
-        module = candidate;
-        name = argument.substr(dot + 1);
-        break;
-      }
+    const std::vector<EntrySpec>& all = specs();
+    auto known = std::find_if(all.begin(), all.end(),
+                              [&](const EntrySpec& s) { return s.specModule == candidate; });
+    if (known == all.end()) {
+      known = std::find_if(all.begin(), all.end(), [&](const EntrySpec& s) {
+        return DisplayText::toUtf8(s.specModule) == chars;
+      });
     }
-    for (const EntrySpec& spec : specs()) {
-      if (!module.empty()) break;
-      if (DisplayText::toUtf8(spec.specModule) == chars) {
-        module = spec.specModule;
-        name = argument.substr(dot + 1);
-      }
+    if (known != all.end()) {
+      module = known->specModule;
+      name = argument.substr(dot + 1);
     }
   }
   if (name.size() > 2 && name.front() == '(' && name.back() == ')') {

@@ -69,8 +69,9 @@ class StoreView {
   // first in listing order; nullopt when none.
   std::optional<std::string> moduleAsShown(const std::string& typed);
 
-  // The same for a name among the module's files.
-  std::optional<std::string> nameAsShown(const std::string& module, const std::string& typed);
+  // The same for a name among a module's names (moduleNames).
+  std::optional<std::string> nameAsShown(const std::vector<std::string>& names,
+                                         const std::string& typed) const;
 
   // Up to `count` entries the user may have meant by an argument that
   // found nothing, best first, as display forms.

@@ -104,8 +104,7 @@ int openRegularForReading(const std::string& host, struct stat& st) {
     ::close(fd);
     throw IOError(IOErrorKind::InappropriateType, "openFile", host, notRegularDetail(st.st_mode));
   }
-  // Reads of a regular file block as they always do.
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // O_NONBLOCK stays: it changes nothing for a regular file.
   return fd;
 }
 

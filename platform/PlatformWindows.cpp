@@ -199,10 +199,7 @@ class WindowsPlatform final : public Platform {
  public:
   void readTextFileInPieces(const std::string& path,
                             const std::function<void(std::string_view)>& piece) override {
-    requireRegularFile(path);
-    errno = 0;
-    std::FILE* file = _fsopen(path.c_str(), "r", _SH_DENYWR);
-    if (file == nullptr) throw windowsError("openFile", path, errno);
+    std::FILE* file = openStoreFile(path);
     struct Closer {
       std::FILE* file;
       ~Closer() { std::fclose(file); }
@@ -231,44 +228,40 @@ class WindowsPlatform final : public Platform {
   }
 
   std::string readStoreFile(const std::string& path) override {
-    requireRegularFile(path);
+    return readOpenFile(openStoreFile(path), path);
+  }
+
+  // Opens a file of the store for reading. A directory, or anything but a
+  // file on the disk (a device, a pipe), is refused; an import writing the
+  // file holds it alone for a moment, so a sharing violation is tried again
+  // a few times over about 100 ms.
+  static std::FILE* openStoreFile(const std::string& path) {
     for (int attempt = 1;; ++attempt) {
-      try {
-        return readTextFile(path);
-      } catch (const IOError& e) {
-        // An import writing the file holds it alone for a moment: the
-        // open is tried again a few times over about 100 ms.
-        if (attempt == 5 || e.kind() != IOErrorKind::PermissionDenied ||
-            _doserrno != ERROR_SHARING_VIOLATION) {
-          throw;
+      errno = 0;
+      std::FILE* file = _fsopen(path.c_str(), "r", _SH_DENYWR);
+      if (file != nullptr) {
+        if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)))) ==
+            FILE_TYPE_DISK) {
+          return file;
         }
+        std::fclose(file);
+        throw IOError(IOErrorKind::InappropriateType, "openFile", path, "is not a regular file");
+      }
+      const int err = errno;
+      const unsigned long dosError = _doserrno;
+      const DWORD attributes = GetFileAttributesA(path.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        throw IOError(IOErrorKind::InappropriateType, "openFile", path, "is a directory");
+      }
+      if (attempt == 5 || err != EACCES || dosError != ERROR_SHARING_VIOLATION) {
+        throw windowsError("openFile", path, err);
       }
       Sleep(25);
     }
   }
 
-  // Refuses what is not a file on the disk, before anything opens it: a
-  // directory, or a name that opens a device or a pipe.
-  static void requireRegularFile(const std::string& path) {
-    DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      throw IOError(IOErrorKind::InappropriateType, "openFile", path, "is a directory");
-    }
-    if (attributes == INVALID_FILE_ATTRIBUTES) return;  // the open tells why
-    HANDLE handle = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return;
-    const DWORD type = GetFileType(handle);
-    CloseHandle(handle);
-    if (type != FILE_TYPE_DISK) {
-      throw IOError(IOErrorKind::InappropriateType, "openFile", path, "is not a regular file");
-    }
-  }
-
-  std::string readTextFile(const std::string& path) override {
-    errno = 0;
-    std::FILE* file = _fsopen(path.c_str(), "r", _SH_DENYWR);
-    if (file == nullptr) throw windowsError("openFile", path, errno);
+  // The text of the open file, which this closes.
+  static std::string readOpenFile(std::FILE* file, const std::string& path) {
     std::string text;
     char buffer[65536];
     for (;;) {
@@ -283,6 +276,13 @@ class WindowsPlatform final : public Platform {
     }
     std::fclose(file);
     return text;
+  }
+
+  std::string readTextFile(const std::string& path) override {
+    errno = 0;
+    std::FILE* file = _fsopen(path.c_str(), "r", _SH_DENYWR);
+    if (file == nullptr) throw windowsError("openFile", path, errno);
+    return readOpenFile(file, path);
   }
 
   void writeTextFile(const std::string& path, std::string_view text, WriteMode mode) override {

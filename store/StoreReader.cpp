@@ -1,5 +1,6 @@
 #include "store/StoreReader.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -33,20 +34,16 @@ void noteDamage(std::optional<IndexDamage>& first, const IndexLine& line) {
 
 bool readIndex(const std::string& dir, const std::function<void(const IndexPiece&)>& piece) {
   std::size_t next = 1;
+  // Numbered before the piece is handed on, whatever the receiver does with
+  // its lines; a last line may lack its line feed.
+  auto numbered = [&](std::string_view lines) {
+    const IndexPiece p{lines, next};
+    next += static_cast<std::size_t>(std::count(lines.begin(), lines.end(), '\n'));
+    if (!lines.empty() && lines.back() != '\n') ++next;
+    piece(p);
+  };
   return unlessMissing([&] {
-           platform::current().readTextFileInPieces(StoreLayout::indexPath(dir),
-                                                    [&](std::string_view lines) {
-                                                      const IndexPiece p{lines, next};
-                                                      // Counted before the piece is handed on: its
-                                                      // lines are numbered whatever the receiver
-                                                      // does with them.
-                                                      std::size_t count = 0;
-                                                      for (char c : lines) count += c == '\n';
-                                                      if (!lines.empty() && lines.back() != '\n')
-                                                        ++count;
-                                                      next += count;
-                                                      piece(p);
-                                                    });
+           platform::current().readTextFileInPieces(StoreLayout::indexPath(dir), numbered);
            return true;
          })
       .has_value();
