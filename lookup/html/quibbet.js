@@ -15,7 +15,7 @@
   var chunks = {};        // word chunks by key: {} once loaded
   var texts = {};         // text buckets by "m-b"
   var requested = {};     // scripts asked for, by file name
-  var onLoad = [];        // what to run again when a script has come
+  var rerun = null;       // the search to run again when a script has come
   var last = null;        // the previous query's pattern and candidates
 
   function fold(c) {
@@ -42,9 +42,9 @@
     var script = document.createElement("script");
     script.src = file;
     script.onload = function () {
-      var waiting = onLoad;
-      onLoad = [];
-      for (var i = 0; i < waiting.length; i++) waiting[i]();
+      var again = rerun;
+      rerun = null;
+      if (again) again();
     };
     document.head.appendChild(script);
   }
@@ -261,12 +261,13 @@
     // The query whose results are all shown, for tests and tools.
     function done() { list.setAttribute("data-done", box.value); }
     function show() {
+      rerun = null;  // only the query typed last waits for its scripts
       list.removeAttribute("data-done");
       while (list.firstChild) list.removeChild(list.firstChild);
       while (textList.firstChild) textList.removeChild(textList.firstChild);
       first = null;
       if (box.value === "") { done(); return; }
-      if (!names) { load("names.js"); onLoad.push(show); return; }
+      if (!names) { load("names.js"); rerun = show; return; }
       var found = searchNames(box.value);
       for (var i = 0; i < found.best.length; i++) {
         var e = entryOf(found.best[i]);
@@ -277,12 +278,12 @@
       }
       var words = wordsOf(box.value);
       var inTexts = searchTexts(words);
-      if (inTexts === null) { onLoad.push(show); return; }
+      if (inTexts === null) { rerun = show; return; }
       if (inTexts.length > 0) note("in the texts:", textList);
       for (var t = 0; t < inTexts.length && t < textLimit; t++) {
         var n = inTexts[t], entry = entryOf(n);
         var bucket = entry.module + "-" + Math.floor(names.localOf[n] / perBucket);
-        if (texts[bucket] === undefined) { load("tx-" + bucket + ".js"); onLoad.push(show); return; }
+        if (texts[bucket] === undefined) { load("tx-" + bucket + ".js"); rerun = show; return; }
         item(entry.shown, entry.href, excerpt(texts[bucket][names.localOf[n] % perBucket], words),
              textList);
       }
