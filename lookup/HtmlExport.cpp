@@ -1,7 +1,9 @@
 #include "lookup/HtmlExport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <vector>
@@ -31,10 +33,21 @@ struct ModulePage {
   SiteSearch::ModuleData search;
   std::vector<std::string> texts;
   std::map<std::string, std::size_t> listed;
+  // Made once the module is listed: its part of names.js.
+  SiteSearch::NamesPart names;
+  std::size_t first = 0;  // its first name's place in the store's listing
+  std::vector<std::vector<std::string>> problems;  // by piece, in page order
+  // A shared module's entries are made in pieces, each a work item; the
+  // last piece of a part made writes the part.
+  std::vector<std::string> pieces;
+  std::unique_ptr<std::atomic<std::size_t>[]> left;  // each part's pieces still to make
 };
 
 // A module of more entries is split into pages of this many.
 constexpr std::size_t kPartSize = 2000;
+// The entries of a piece of a shared module's part.
+constexpr std::size_t kPieceSize = 250;
+static_assert(kPartSize % kPieceSize == 0);
 
 // Scripts and styles from DIR alone: no text of the store can run.
 constexpr std::string_view kHead =
@@ -127,23 +140,38 @@ void prepareModule(ModulePage& page) {
   page.search.words.assign(page.search.names.size(), {});
   page.search.parts.assign(page.search.names.size(), 0);
   page.texts.assign(page.search.names.size(), {});
+  page.problems.assign((entries + kPieceSize - 1) / kPieceSize, {});
   for (std::size_t i = 0; i < page.indexed.size(); ++i) {
     page.search.parts[page.listed[page.indexed[i]]] = static_cast<std::uint32_t>(i / kPartSize);
   }
 }
 
-// One page of a module: the first lists every name, linked to the page of
-// its part; each holds its part's entries. Parts of one module may be
-// written at once: each fills its own names' places of the search's data.
-void writePart(StoreView& store, ModulePage& page, std::size_t part, const std::string& dir,
-               std::vector<std::string>& problems) {
-  auto nameAt = [&](std::size_t i) -> std::pair<const std::string&, bool> {
-    if (i < page.indexed.size()) return {page.indexed[i], false};
-    return {page.stale[i - page.indexed.size()], true};
-  };
+std::pair<const std::string&, bool> nameAt(const ModulePage& page, std::size_t i) {
+  if (i < page.indexed.size()) return {page.indexed[i], false};
+  return {page.stale[i - page.indexed.size()], true};
+}
+
+// The entries [first, last) of the module's page order; `first` starts a
+// piece, whose slot takes the problems. Entries of one module may be made
+// at once: each fills its own name's places of the search's data.
+std::string entriesHtml(StoreView& store, ModulePage& page, std::size_t first, std::size_t last) {
+  std::vector<std::string>& problems = page.problems[first / kPieceSize];
+  std::string html;
+  for (std::size_t i = first; i < last; ++i) {
+    const auto [name, stale] = nameAt(page, i);
+    html.append(entryHtml(store, page, name, stale, problems));
+  }
+  return html;
+}
+
+// One page of a module around its entries' html: the first page lists
+// every name, linked to the page of its part.
+void writePart(const ModulePage& page, std::size_t part, std::string_view entriesPart,
+               const std::string& dir) {
   const std::size_t entries = page.indexed.size() + page.stale.size();
   const std::string title = Html::text(page.module);
   std::string html = pageStart(title + " \xE2\x80\x94 Quibbet");
+  html.reserve(html.size() + entriesPart.size() + (part == 0 ? 64 * entries : 0) + 4096);
   html.append("<nav class=\"top\"><a href=\"index.html\">All modules</a>");
   if (part > 0) {
     html.append(" \xC2\xB7 <a href=\"").append(Html::partHref(page.module, 0)).append("\">");
@@ -158,7 +186,7 @@ void writePart(StoreView& store, ModulePage& page, std::size_t part, const std::
   if (part == 0) {
     html.append("<ul class=\"names\">\n");
     for (std::size_t i = 0; i < entries; ++i) {
-      const auto [name, stale] = nameAt(i);
+      const auto [name, stale] = nameAt(page, i);
       const std::size_t at = i / kPartSize;
       html.append("<li><a href=\"").append(at == 0 ? "" : Html::partHref(page.module, at));
       html.append("#").append(Html::anchorId(name)).append("\">");
@@ -168,11 +196,7 @@ void writePart(StoreView& store, ModulePage& page, std::size_t part, const std::
     }
     html.append("</ul>\n");
   }
-  const std::size_t end = std::min(entries, (part + 1) * kPartSize);
-  for (std::size_t i = part * kPartSize; i < end; ++i) {
-    const auto [name, stale] = nameAt(i);
-    html.append(entryHtml(store, page, name, stale, problems));
-  }
+  html.append(entriesPart);
   if (page.parts > 1) {
     html.append("<nav class=\"parts\">");
     for (std::size_t k = 0; k < page.parts; ++k) {
@@ -187,6 +211,20 @@ void writePart(StoreView& store, ModulePage& page, std::size_t part, const std::
   }
   html.append(kPageEnd);
   writeSiteFile(dir, Html::partName(page.module, part), html);
+}
+
+std::string bucketName(std::size_t module, std::size_t bucket) {
+  return "tx-" + std::to_string(module) + "-" + std::to_string(bucket) + ".js";
+}
+
+std::size_t bucketCount(const ModulePage& page) {
+  return (page.texts.size() + SiteSearch::kTextsPerBucket - 1) / SiteSearch::kTextsPerBucket;
+}
+
+// Once a module's pages and excerpt texts are written, its texts go.
+void releaseTexts(ModulePage& page) {
+  page.texts = {};
+  page.listed = {};
 }
 
 std::string indexPage(const std::vector<ModulePage>& pages) {
@@ -228,7 +266,8 @@ ExportResult exportHtml(StoreView& store, const std::string& dir, std::size_t th
   // What stands under this run's temporary names (".<file>-<id>"), a link
   // left there above all, would be written through: it goes first.
   Utils::makePath(dir);
-  const std::string ours = "-" + std::to_string(host.processId());
+  std::string ours = "-";
+  ours.append(std::to_string(host.processId()));
   for (const std::string& name : host.listDirectory(dir)) {
     if (name.size() > ours.size() + 1 && name[0] == '.' &&
         name.compare(name.size() - ours.size(), ours.size(), ours) == 0) {
@@ -236,73 +275,141 @@ ExportResult exportHtml(StoreView& store, const std::string& dir, std::size_t th
     }
   }
 
-  // First each module's stale names and order; then every page part, and
-  // every text bucket, a work item of its own, so that a big module is
-  // shared by the workers. The first failure in module order is the one
-  // reported, as on one thread.
+  std::size_t first = 0;
+  for (ModulePage& page : pages) {
+    page.first = first;
+    first += page.indexed.size();
+  }
+  // A module's stale names come from its directory; they settle its order,
+  // its parts and its part of names.js.
+  auto listModule = [&](std::size_t module) {
+    ModulePage& page = pages[module];
+    const std::set<std::string> indexed(page.indexed.begin(), page.indexed.end());
+    for (const std::string& name :
+         store.moduleNames(page.module).value_or(std::vector<std::string>{})) {
+      if (!indexed.count(name)) page.stale.push_back(name);
+    }
+    prepareModule(page);
+    page.names = SiteSearch::namesPart(
+        {page.module, Html::pageHref(page.module), page.parts, &page.search}, module, page.first);
+  };
+  auto writeBuckets = [&](std::size_t module, std::size_t from, std::size_t to) {
+    for (std::size_t b = from; b < to; ++b) {
+      writeSiteFile(dir, bucketName(module, b),
+                    SiteSearch::textScript(module, b, pages[module].texts));
+    }
+  };
+  // Every module is a work item: its listing, and unless it is shared, its
+  // pages, its excerpt texts and its words at once, while the texts are at
+  // hand. A module of over half a page of entries is listed first and
+  // shared when it is split: each piece of its parts is then a work item
+  // of the next pass, so that the workers share a big module. The first
+  // failure in this order is the one reported, as on one thread.
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    if (pages[i].indexed.size() > kPartSize / 2) order.push_back(i);
+  }
+  const std::size_t big = order.size();
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    if (pages[i].indexed.size() <= kPartSize / 2) order.push_back(i);
+  }
   std::optional<PoolFailure> failure =
-      forEachIndex(pages.size(), threads, [&](std::size_t i, std::size_t) {
-        ModulePage& page = pages[i];
-        const std::set<std::string> indexed(page.indexed.begin(), page.indexed.end());
-        for (const std::string& name :
-             store.moduleNames(page.module).value_or(std::vector<std::string>{})) {
-          if (!indexed.count(name)) page.stale.push_back(name);
+      forEachIndex(order.size(), threads, [&](std::size_t i, std::size_t) {
+        const std::size_t module = order[i];
+        ModulePage& page = pages[module];
+        listModule(module);
+        if (i < big && page.parts > 1) return;
+        const std::size_t entries = page.indexed.size() + page.stale.size();
+        for (std::size_t k = 0; k < page.parts; ++k) {
+          writePart(page, k,
+                    entriesHtml(store, page, k * kPartSize, std::min(entries, (k + 1) * kPartSize)),
+                    dir);
         }
-        prepareModule(page);
+        writeBuckets(module, 0, bucketCount(page));
+        SiteSearch::indexWords(page.search);
+        releaseTexts(page);
       });
   if (failure) std::rethrow_exception(failure->error);
-  std::vector<std::pair<std::size_t, std::size_t>> parts;  // module, part
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    for (std::size_t k = 0; k < pages[i].parts; ++k) parts.push_back({i, k});
-  }
-  std::vector<std::vector<std::string>> problems(parts.size());
-  failure = forEachIndex(parts.size(), threads, [&](std::size_t i, std::size_t) {
-    writePart(store, pages[parts[i].first], parts[i].second, dir, problems[i]);
-  });
-  if (failure) std::rethrow_exception(failure->error);
-  // The texts for the excerpts, then let go: only the words are kept.
-  std::vector<std::pair<std::size_t, std::size_t>> buckets;  // module, bucket
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    for (std::size_t b = 0; b * SiteSearch::kTextsPerBucket < pages[i].texts.size(); ++b) {
-      buckets.push_back({i, b});
+  std::vector<std::size_t> shared;
+  std::vector<std::pair<std::size_t, std::size_t>> items;  // module, piece
+  for (std::size_t i = 0; i < big; ++i) {
+    ModulePage& page = pages[order[i]];
+    if (page.parts == 1) continue;
+    shared.push_back(order[i]);
+    const std::size_t entries = page.indexed.size() + page.stale.size();
+    page.pieces.assign((entries + kPieceSize - 1) / kPieceSize, {});
+    page.left = std::make_unique<std::atomic<std::size_t>[]>(page.parts);
+    for (std::size_t j = 0; j < page.pieces.size(); ++j) {
+      page.left[j * kPieceSize / kPartSize].fetch_add(1);
+      items.push_back({order[i], j});
     }
   }
-  failure = forEachIndex(buckets.size(), threads, [&](std::size_t i, std::size_t) {
-    const auto [module, bucket] = buckets[i];
-    writeSiteFile(dir, "tx-" + std::to_string(module) + "-" + std::to_string(bucket) + ".js",
-                  SiteSearch::textScript(module, bucket, pages[module].texts));
+  std::sort(shared.begin(), shared.end());
+  failure = forEachIndex(items.size(), threads, [&](std::size_t i, std::size_t) {
+    ModulePage& page = pages[items[i].first];
+    const std::size_t piece = items[i].second, entries = page.indexed.size() + page.stale.size();
+    const std::size_t from = piece * kPieceSize, part = from / kPartSize;
+    page.pieces[piece] = entriesHtml(store, page, from, std::min(entries, from + kPieceSize));
+    if (page.left[part].fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    std::string html;
+    const std::size_t perPart = kPartSize / kPieceSize;
+    for (std::size_t j = part * perPart; j < page.pieces.size() && j < (part + 1) * perPart; ++j) {
+      html.append(page.pieces[j]);
+      page.pieces[j] = {};
+    }
+    writePart(page, part, html, dir);
   });
   if (failure) std::rethrow_exception(failure->error);
-  for (ModulePage& page : pages) {
-    page.texts = {};
-    page.listed = {};
+  // A shared module's words (the longest item), then its buckets, a few
+  // to an item.
+  constexpr std::size_t kWords = std::string::npos;
+  constexpr std::size_t kBucketsAnItem = 8;
+  items.clear();
+  for (std::size_t i : shared) {
+    items.push_back({i, kWords});
+    for (std::size_t b = 0; b < bucketCount(pages[i]); b += kBucketsAnItem) items.push_back({i, b});
   }
+  failure = forEachIndex(items.size(), threads, [&](std::size_t i, std::size_t) {
+    const auto [module, from] = items[i];
+    if (from == kWords) {
+      SiteSearch::indexWords(pages[module].search);
+    } else {
+      writeBuckets(module, from, std::min(from + kBucketsAnItem, bucketCount(pages[module])));
+    }
+  });
+  if (failure) std::rethrow_exception(failure->error);
+  for (std::size_t i : shared) releaseTexts(pages[i]);
 
-  std::vector<SiteSearch::ModuleEntry> modules;
-  for (const ModulePage& page : pages) {
-    modules.push_back({page.module, Html::pageHref(page.module), page.parts, &page.search});
+  // The word chunks, and beside them names.js (the longest item) and the
+  // other files: all on the pool.
+  std::vector<SiteSearch::ModuleData*> modules;
+  std::vector<SiteSearch::NamesPart> names;
+  for (ModulePage& page : pages) {
+    modules.push_back(&page.search);
+    names.push_back(std::move(page.names));
   }
   const std::size_t common = std::max<std::size_t>(1000, specs.size() / 5);
-  std::vector<std::pair<std::string, std::string>> files{
-      {"quibbet.css", std::string(HtmlAssets::kStyle)},
-      {"quibbet.js", std::string(HtmlAssets::kScript)},
-      {"index.html", indexPage(pages)},
-  };
-  std::vector<std::string> keys;
-  for (auto& chunk : SiteSearch::wordScripts(modules, common, threads)) {
-    keys.push_back(chunk.first.substr(3, chunk.first.size() - 6));  // ft-<key>.js
-    files.push_back(std::move(chunk));
-  }
-  files.push_back({"names.js", SiteSearch::namesScript(modules, keys)});
-  // The word chunks and the rest on the pool too: they are many.
-  std::optional<PoolFailure> written =
-      forEachIndex(files.size(), threads, [&](std::size_t i, std::size_t) {
-        writeSiteFile(dir, files[i].first, files[i].second);
-      });
-  if (written) std::rethrow_exception(written->error);
+  const SiteSearch::WordChunks chunks(modules, common, threads);
+  const std::vector<std::string> keys = chunks.keys();
+  constexpr std::size_t kOwnFiles = 4;
+  failure = forEachIndex(kOwnFiles + chunks.groups(), threads, [&](std::size_t i, std::size_t) {
+    switch (i) {
+      case 0: return writeSiteFile(dir, "names.js", SiteSearch::namesScript(names, keys));
+      case 1: return writeSiteFile(dir, "index.html", indexPage(pages));
+      case 2: return writeSiteFile(dir, "quibbet.css", HtmlAssets::kStyle);
+      case 3: return writeSiteFile(dir, "quibbet.js", HtmlAssets::kScript);
+      default:
+        chunks.writeGroup(i - kOwnFiles, [&](const std::string& name, const std::string& script) {
+          writeSiteFile(dir, name, script);
+        });
+    }
+  });
+  if (failure) std::rethrow_exception(failure->error);
   ExportResult result{pages.size(), {}};
-  for (std::vector<std::string>& part : problems) {
-    for (std::string& problem : part) result.problems.push_back(std::move(problem));
+  for (ModulePage& page : pages) {
+    for (std::vector<std::string>& piece : page.problems) {
+      for (std::string& problem : piece) result.problems.push_back(std::move(problem));
+    }
   }
   return result;
 }

@@ -1,7 +1,10 @@
 #include "lookup/SiteSearch.h"
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
 #include <nlohmann/json.hpp>
+#include <string_view>
 #include <unordered_map>
 
 #include "base/DisplayText.h"
@@ -114,83 +117,167 @@ std::vector<std::string> chunkKeys(std::string_view word) {
   return keys;
 }
 
-std::string namesScript(const std::vector<ModuleEntry>& modules,
-                        const std::vector<std::string>& chunks) {
-  Json m = Json::array(), n = Json::array(), p = Json::object(), x = Json::object();
-  std::size_t global = 0;
-  for (std::size_t i = 0; i < modules.size(); ++i) {
-    const ModuleEntry& entry = modules[i];
-    m.push_back({DisplayText::linesToUtf8(entry.module), entry.href, entry.pageParts});
-    Json names = Json::array();
-    for (const std::string& name : entry.data->names) {
-      names.push_back(DisplayText::linesToUtf8(name));
-      if (!isAsciiName(name)) {
-        x[std::to_string(global)] = {Html::anchorId(name),
-                                     DisplayText::linesToUtf8(QuibbetDatabase::show({entry.module, name}))};
-      }
-      ++global;
+NamesPart namesPart(const ModuleEntry& entry, std::size_t module, std::size_t first) {
+  NamesPart part;
+  part.m = Json::array({DisplayText::linesToUtf8(entry.module), entry.href, entry.pageParts}).dump();
+  part.n = "[";
+  std::size_t global = first;
+  for (const std::string& name : entry.data->names) {
+    if (part.n.size() > 1) part.n.push_back(',');
+    part.n.append(Json(DisplayText::linesToUtf8(name)).dump());
+    if (!isAsciiName(name)) {
+      if (!part.x.empty()) part.x.push_back(',');
+      part.x.append("\"").append(std::to_string(global)).append("\":");
+      part.x.append(Json::array({Html::anchorId(name),
+                                 DisplayText::linesToUtf8(QuibbetDatabase::show({entry.module, name}))})
+                        .dump());
     }
-    n.push_back(std::move(names));
-    if (entry.pageParts > 1) p[std::to_string(i)] = entry.data->parts;
+    ++global;
   }
-  return script("quibbetNames", {{"m", m}, {"n", n}, {"p", p}, {"x", x}, {"k", chunks}});
+  part.n.push_back(']');
+  if (entry.pageParts > 1) {
+    part.p = "\"" + std::to_string(module) + "\":" + Json(entry.data->parts).dump();
+  }
+  return part;
 }
 
-std::vector<std::pair<std::string, std::string>> wordScripts(
-    const std::vector<ModuleEntry>& modules, std::size_t commonLimit, std::size_t threads) {
-  std::unordered_map<std::string, std::vector<std::uint32_t>> postings;
-  postings.reserve(1 << 16);
-  std::uint32_t global = 0;
-  for (const ModuleEntry& entry : modules) {
-    for (const std::string& words : entry.data->words) {
-      for (std::size_t at = 0; at < words.size();) {
-        const std::size_t end = words.find('\0', at);
-        postings[words.substr(at, end - at)].push_back(global);
-        at = end + 1;
-      }
-      ++global;
+std::string namesScript(const std::vector<NamesPart>& parts, const std::vector<std::string>& chunks) {
+  std::string m, n, p, x;
+  for (const NamesPart& part : parts) {
+    m.append(m.empty() ? "" : ",").append(part.m);
+    n.append(n.empty() ? "" : ",").append(part.n);
+    if (!part.p.empty()) p.append(p.empty() ? "" : ",").append(part.p);
+    if (!part.x.empty()) x.append(x.empty() ? "" : ",").append(part.x);
+  }
+  std::string text = "quibbetNames({\"m\":[";
+  text.append(m).append("],\"n\":[").append(n).append("],\"p\":{").append(p);
+  text.append("},\"x\":{").append(x).append("},\"k\":").append(Json(chunks).dump());
+  text.append("});\n");
+  return text;
+}
+
+void indexWords(ModuleData& data) {
+  std::unordered_map<std::string_view, std::vector<std::uint32_t>> places;
+  for (std::uint32_t i = 0; i < data.words.size(); ++i) {
+    std::string_view words = data.words[i];
+    while (!words.empty()) {
+      const std::size_t end = words.find('\0');
+      places[words.substr(0, end)].push_back(i);
+      words.remove_prefix(end + 1);
     }
   }
-  // The words of each chunk, in order.
-  std::map<std::string, std::vector<const std::pair<const std::string,
-                                                    std::vector<std::uint32_t>>*>>
-      chunks;
-  // A word stands in the chunk of every pair of characters it holds: a
-  // query word's first pair then finds every word that holds the query.
-  for (const auto& posting : postings) {
-    if (posting.second.size() > commonLimit) continue;
-    for (std::string& key : chunkKeys(posting.first)) chunks[std::move(key)].push_back(&posting);
+  data.shards.assign(kWordShards, {});
+  const std::hash<std::string_view> hash;
+  for (auto& [word, entries] : places) {
+    data.shards[hash(word) % kWordShards].emplace_back(std::string(word), std::move(entries));
   }
-  std::vector<std::pair<std::string, std::string>> files;
-  for (const auto& [key, words] : chunks) files.push_back({"ft-" + key + ".js", {}});
-  // Each chunk's script on the pool: the words as JSON strings, the
-  // entries of each as the gaps between them.
-  std::vector<const std::vector<const std::pair<const std::string, std::vector<std::uint32_t>>*>*>
-      lists;
-  for (auto& [key, words] : chunks) lists.push_back(&words);
+  data.words = {};
+}
+
+namespace {
+
+using KeyedWord = WordChunks::KeyedWord;
+
+// Chunks are made in this many groups, a key's group chosen by its hash.
+constexpr std::size_t kKeyGroups = 64;
+
+// A chunk's script: the words as JSON strings, in order, the entries of
+// each as the gaps between them.
+std::string chunkScript(const std::string& key, const KeyedWord* first, const KeyedWord* last) {
+  std::string text = "quibbetWords([\"" + key + "\",{";
+  for (const KeyedWord* w = first; w != last; ++w) {
+    if (w != first) text.push_back(',');
+    text.append(Json(w->second->first).dump()).append(":[");
+    std::uint32_t previous = 0;
+    for (std::size_t e = 0; e < w->second->second.size(); ++e) {
+      if (e > 0) text.push_back(',');
+      text.append(std::to_string(w->second->second[e] - previous));
+      previous = w->second->second[e];
+    }
+    text.push_back(']');
+  }
+  text.append("}]);\n");
+  return text;
+}
+
+}  // namespace
+
+WordChunks::WordChunks(const std::vector<ModuleData*>& modules, std::size_t commonLimit,
+                       std::size_t threads)
+    : words_(kWordShards), groups_(kKeyGroups) {
+  std::vector<std::uint32_t> offsets;  // each module's first place in the store
+  std::uint32_t global = 0;
+  for (const ModuleData* data : modules) {
+    offsets.push_back(global);
+    global += static_cast<std::uint32_t>(data->names.size());
+  }
+  // Shard by shard, every module's words in module order: each word's
+  // entries rise. A word stands in the chunk of every pair of characters it
+  // holds, so that a query word's first pair finds every word holding it.
+  std::vector<std::vector<std::vector<KeyedWord>>> keyed(
+      kWordShards, std::vector<std::vector<KeyedWord>>(kKeyGroups));
+  const std::hash<std::string_view> hash;
   std::optional<PoolFailure> failure =
-      forEachIndex(files.size(), threads, [&](std::size_t i, std::size_t) {
-        auto words = *lists[i];
-        std::sort(words.begin(), words.end(),
-                  [](const auto* a, const auto* b) { return a->first < b->first; });
-        const std::string key = files[i].first.substr(3, files[i].first.size() - 6);
-        std::string text = "quibbetWords([\"" + key + "\",{";
-        for (std::size_t w = 0; w < words.size(); ++w) {
-          if (w > 0) text.push_back(',');
-          text.append(Json(words[w]->first).dump()).append(":[");
-          std::uint32_t last = 0;
-          for (std::size_t e = 0; e < words[w]->second.size(); ++e) {
-            if (e > 0) text.push_back(',');
-            text.append(std::to_string(words[w]->second[e] - last));
-            last = words[w]->second[e];
+      forEachIndex(kWordShards, threads, [&](std::size_t s, std::size_t) {
+        std::unordered_map<std::string_view, std::size_t> at;
+        std::deque<WordPlaces>& words = words_[s];
+        for (std::size_t m = 0; m < modules.size(); ++m) {
+          for (WordPlaces& word : modules[m]->shards[s]) {
+            for (std::uint32_t& local : word.second) local += offsets[m];
+            auto [it, fresh] = at.try_emplace(word.first, words.size());
+            if (fresh) {
+              words.push_back(std::move(word));
+              // The map's key viewed the module's copy: view the one kept.
+              at.erase(it);
+              at.emplace(words.back().first, words.size() - 1);
+              continue;
+            }
+            std::vector<std::uint32_t>& entries = words[it->second].second;
+            entries.insert(entries.end(), word.second.begin(), word.second.end());
           }
-          text.push_back(']');
+          modules[m]->shards[s] = {};
         }
-        text.append("}]);\n");
-        files[i].second = std::move(text);
+        for (const WordPlaces& word : words) {
+          if (word.second.size() > commonLimit) continue;
+          for (std::string& key : chunkKeys(word.first)) {
+            keyed[s][hash(key) % kKeyGroups].push_back({std::move(key), &word});
+          }
+        }
       });
   if (failure) std::rethrow_exception(failure->error);
-  return files;
+  failure = forEachIndex(kKeyGroups, threads, [&](std::size_t g, std::size_t) {
+    std::vector<KeyedWord>& all = groups_[g];
+    for (std::size_t s = 0; s < kWordShards; ++s) {
+      std::move(keyed[s][g].begin(), keyed[s][g].end(), std::back_inserter(all));
+      keyed[s][g] = {};
+    }
+    std::sort(all.begin(), all.end(), [](const KeyedWord& a, const KeyedWord& b) {
+      return a.first != b.first ? a.first < b.first : a.second->first < b.second->first;
+    });
+  });
+  if (failure) std::rethrow_exception(failure->error);
+}
+
+std::vector<std::string> WordChunks::keys() const {
+  std::vector<std::string> keys;
+  for (const std::vector<KeyedWord>& group : groups_) {
+    for (std::size_t i = 0; i < group.size(); ++i) {
+      if (i == 0 || group[i].first != group[i - 1].first) keys.push_back(group[i].first);
+    }
+  }
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+void WordChunks::writeGroup(
+    std::size_t g, const std::function<void(const std::string&, const std::string&)>& write) const {
+  const std::vector<KeyedWord>& all = groups_[g];
+  for (std::size_t i = 0; i < all.size();) {
+    std::size_t end = i;
+    while (end < all.size() && all[end].first == all[i].first) ++end;
+    write("ft-" + all[i].first + ".js", chunkScript(all[i].first, all.data() + i, all.data() + end));
+    i = end;
+  }
 }
 
 std::string textScript(std::size_t module, std::size_t bucket,

@@ -18,6 +18,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -42,12 +44,24 @@ std::string chunkKey(std::string_view word);
 // Every chunk a text word stands in: one for each pair of characters in it.
 std::vector<std::string> chunkKeys(std::string_view word);
 
+// The store's words are gathered on the pool in this many shards, a word's
+// shard chosen by its hash.
+inline constexpr std::size_t kWordShards = 64;
+
+// A word and the entries holding it, rising: places in a module's listing
+// order, or in the store's.
+using WordPlaces = std::pair<std::string, std::vector<std::uint32_t>>;
+
 // One module's part of the data, made on a worker.
 struct ModuleData {
   std::vector<std::string> names;        // listing order, as stored
   std::vector<std::uint32_t> parts;      // the page part of each name (split modules)
-  std::vector<std::string> words;        // each name's words (wordsOf)
+  std::vector<std::string> words;        // each name's words (wordsOf), until indexWords
+  std::vector<std::vector<WordPlaces>> shards;  // the module's words, by shard
 };
+
+// Gathers `data.words` into `data.shards` and lets the words go.
+void indexWords(ModuleData& data);
 
 // names.js: module display names, page links and part counts with each
 // module's data, in listing order.
@@ -57,16 +71,42 @@ struct ModuleEntry {
   std::size_t pageParts;
   const ModuleData* data;
 };
-// `chunks`: the keys of the word chunks there are, so that a page asks
-// for no file that is not there.
-std::string namesScript(const std::vector<ModuleEntry>& modules,
-                        const std::vector<std::string>& chunks);
+// One module's part of names.js, made on a worker: JSON texts of its
+// place in "m", its names in "n", and, without braces and empty when it
+// has none, its members of "p" and "x". `module` is its place in the
+// listing, `first` its first name's place in the store.
+struct NamesPart {
+  std::string m, n, p, x;
+};
+NamesPart namesPart(const ModuleEntry& entry, std::size_t module, std::size_t first);
 
-// The word chunks of every module's words: file name -> script, made on
-// `threads` threads. A word held by more than `commonLimit` entries is left
-// out: too common to narrow a search down.
-std::vector<std::pair<std::string, std::string>> wordScripts(
-    const std::vector<ModuleEntry>& modules, std::size_t commonLimit, std::size_t threads);
+// The parts in listing order. `chunks`: the keys of the word chunks there
+// are, so that a page asks for no file that is not there.
+std::string namesScript(const std::vector<NamesPart>& parts, const std::vector<std::string>& chunks);
+
+// The word chunks of every module's words, gathered and sorted on
+// `threads` threads; the modules' shards are taken (left empty). A word held by more than `commonLimit` entries is left
+// out: too common to narrow a search down. The chunks are made in groups,
+// so that writing them is work for a pool too.
+class WordChunks {
+ public:
+  WordChunks(const std::vector<ModuleData*>& modules, std::size_t commonLimit,
+             std::size_t threads);
+  // Every chunk's key, in order.
+  std::vector<std::string> keys() const;
+  std::size_t groups() const { return groups_.size(); }
+  // Group g's chunks: write(file name, script) for each, in key order.
+  void writeGroup(std::size_t g,
+                  const std::function<void(const std::string&, const std::string&)>& write) const;
+
+  // A chunk's key and one of its words, with the word's entries.
+  using KeyedWord = std::pair<std::string, const WordPlaces*>;
+
+ private:
+  // By shard, entries in store order; a deque keeps its words in place.
+  std::vector<std::deque<WordPlaces>> words_;
+  std::vector<std::vector<KeyedWord>> groups_;   // by key group, sorted by key and word
+};
 
 // One text bucket: module m's texts b*64 ... in listing order, each cut to
 // its first 1,500 bytes, decoded by the reader's rule.
