@@ -6,6 +6,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 #include "base/DisplayText.h"
@@ -108,25 +109,36 @@ std::string entryHtml(StoreView& store, ModulePage& page, const std::string& nam
   return html;
 }
 
-// Writes a file of the site to a hidden temporary file in DIR and renames
-// it into place: a link standing in DIR under the file's name is replaced
-// itself, so nothing outside DIR is ever written. (Anything standing under
-// a temporary name of this run is removed first, once: see exportHtml.)
-void writeSiteFile(const std::string& dir, const std::string& name, std::string_view content) {
-  platform::Platform& host = platform::current();
-  const std::string temporary =
-      PathUtils::joinPath(dir, "." + name + "-" + std::to_string(host.processId()));
-  host.writeTextFile(temporary, content, platform::WriteMode::Buffered);
-  try {
-    host.renameFile(temporary, PathUtils::joinPath(dir, name));
-  } catch (...) {
+// The site's directory, with the names it held when the export began.
+struct SiteDir {
+  std::string path;
+  std::unordered_set<std::string> before;
+
+  // Writes a file of the site to a hidden temporary file in DIR and renames
+  // it into place: a link standing in DIR under the file's name is replaced
+  // itself, so nothing outside DIR is ever written. (Anything standing
+  // under a temporary name of this run is removed first, once: see
+  // exportHtml.) A file that already holds the content, itself and not
+  // through a link, is left alone: an export over an earlier one writes
+  // only what changed, and one into a new directory asks nothing first.
+  void write(const std::string& name, std::string_view content) const {
+    platform::Platform& host = platform::current();
+    const std::string target = PathUtils::joinPath(path, name);
+    if (before.count(name) && host.holdsText(target, content)) return;
+    const std::string temporary =
+        PathUtils::joinPath(path, "." + name + "-" + std::to_string(host.processId()));
+    host.writeTextFile(temporary, content, platform::WriteMode::Buffered);
     try {
-      host.removeFile(temporary);
-    } catch (const IOError&) {
+      host.renameFile(temporary, target);
+    } catch (...) {
+      try {
+        host.removeFile(temporary);
+      } catch (const IOError&) {
+      }
+      throw;
     }
-    throw;
   }
-}
+};
 
 // The module's page order (indexed, then stale), its parts, and the
 // places of its indexed names in listing order for the search's data.
@@ -167,7 +179,7 @@ std::string entriesHtml(StoreView& store, ModulePage& page, std::size_t first, s
 // One page of a module around its entries' html: the first page lists
 // every name, linked to the page of its part.
 void writePart(const ModulePage& page, std::size_t part, std::string_view entriesPart,
-               const std::string& dir) {
+               const SiteDir& site) {
   const std::size_t entries = page.indexed.size() + page.stale.size();
   const std::string title = Html::text(page.module);
   std::string html = pageStart(title + " \xE2\x80\x94 Quibbet");
@@ -210,7 +222,7 @@ void writePart(const ModulePage& page, std::size_t part, std::string_view entrie
     html.append("</nav>\n");
   }
   html.append(kPageEnd);
-  writeSiteFile(dir, Html::partName(page.module, part), html);
+  site.write(Html::partName(page.module, part), html);
 }
 
 std::string bucketName(std::size_t module, std::size_t bucket) {
@@ -266,12 +278,15 @@ ExportResult exportHtml(StoreView& store, const std::string& dir, std::size_t th
   // What stands under this run's temporary names (".<file>-<id>"), a link
   // left there above all, would be written through: it goes first.
   Utils::makePath(dir);
+  SiteDir site{dir, {}};
   std::string ours = "-";
   ours.append(std::to_string(host.processId()));
-  for (const std::string& name : host.listDirectory(dir)) {
+  for (std::string& name : host.listDirectory(dir)) {
     if (name.size() > ours.size() + 1 && name[0] == '.' &&
         name.compare(name.size() - ours.size(), ours.size(), ours) == 0) {
       host.removeFile(PathUtils::joinPath(dir, name));
+    } else {
+      site.before.insert(std::move(name));
     }
   }
 
@@ -295,7 +310,7 @@ ExportResult exportHtml(StoreView& store, const std::string& dir, std::size_t th
   };
   auto writeBuckets = [&](std::size_t module, std::size_t from, std::size_t to) {
     for (std::size_t b = from; b < to; ++b) {
-      writeSiteFile(dir, bucketName(module, b),
+      site.write(bucketName(module, b),
                     SiteSearch::textScript(module, b, pages[module].texts));
     }
   };
@@ -323,7 +338,7 @@ ExportResult exportHtml(StoreView& store, const std::string& dir, std::size_t th
         for (std::size_t k = 0; k < page.parts; ++k) {
           writePart(page, k,
                     entriesHtml(store, page, k * kPartSize, std::min(entries, (k + 1) * kPartSize)),
-                    dir);
+                    site);
         }
         writeBuckets(module, 0, bucketCount(page));
         SiteSearch::indexWords(page.search);
@@ -357,7 +372,7 @@ ExportResult exportHtml(StoreView& store, const std::string& dir, std::size_t th
       html.append(page.pieces[j]);
       page.pieces[j] = {};
     }
-    writePart(page, part, html, dir);
+    writePart(page, part, html, site);
   });
   if (failure) std::rethrow_exception(failure->error);
   // A shared module's words (the longest item), then its buckets, a few
@@ -394,13 +409,13 @@ ExportResult exportHtml(StoreView& store, const std::string& dir, std::size_t th
   constexpr std::size_t kOwnFiles = 4;
   failure = forEachIndex(kOwnFiles + chunks.groups(), threads, [&](std::size_t i, std::size_t) {
     switch (i) {
-      case 0: return writeSiteFile(dir, "names.js", SiteSearch::namesScript(names, keys));
-      case 1: return writeSiteFile(dir, "index.html", indexPage(pages));
-      case 2: return writeSiteFile(dir, "quibbet.css", HtmlAssets::kStyle);
-      case 3: return writeSiteFile(dir, "quibbet.js", HtmlAssets::kScript);
+      case 0: return site.write("names.js", SiteSearch::namesScript(names, keys));
+      case 1: return site.write("index.html", indexPage(pages));
+      case 2: return site.write("quibbet.css", HtmlAssets::kStyle);
+      case 3: return site.write("quibbet.js", HtmlAssets::kScript);
       default:
         chunks.writeGroup(i - kOwnFiles, [&](const std::string& name, const std::string& script) {
-          writeSiteFile(dir, name, script);
+          site.write(name, script);
         });
     }
   });

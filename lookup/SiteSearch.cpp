@@ -1,6 +1,7 @@
 #include "lookup/SiteSearch.h"
 
 #include <algorithm>
+#include <charconv>
 #include <functional>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -39,14 +40,13 @@ std::string script(std::string_view call, const Json& data) {
 }  // namespace
 
 std::string wordsOf(std::string_view text) {
-  std::vector<std::string> words;
+  std::string words;
+  words.reserve(text.size() + 1);
   std::u32string chars;
-  std::string word;
+  // A NUL ends each word: after a letter or digit, the first other
+  // character writes one.
   auto end = [&] {
-    if (!word.empty()) {
-      words.push_back(std::move(word));
-      word.clear();
-    }
+    if (!words.empty() && words.back() != '\0') words.push_back('\0');
   };
   while (!text.empty()) {
     const std::size_t cut = text.find('\n');
@@ -57,7 +57,7 @@ std::string wordsOf(std::string_view text) {
       for (char c : line) {
         const unsigned char b = static_cast<unsigned char>(c);
         if (Latin1::isAlphaNum(b)) {
-          word.push_back(static_cast<char>(Latin1::toLower(b)));
+          words.push_back(static_cast<char>(Latin1::toLower(b)));
         } else {
           end();
         }
@@ -69,18 +69,14 @@ std::string wordsOf(std::string_view text) {
     DisplayText::decodeLine(line, chars);
     for (char32_t c : chars) {
       if (isWordChar(c)) {
-        DisplayText::appendUtf8(DisplayText::foldChar(c), word);
+        DisplayText::appendUtf8(DisplayText::foldChar(c), words);
       } else {
         end();
       }
     }
     end();
   }
-  std::sort(words.begin(), words.end());
-  words.erase(std::unique(words.begin(), words.end()), words.end());
-  std::string joined;
-  for (const std::string& w : words) joined.append(w).push_back('\0');
-  return joined;
+  return words;
 }
 
 namespace {
@@ -162,7 +158,8 @@ void indexWords(ModuleData& data) {
     std::string_view words = data.words[i];
     while (!words.empty()) {
       const std::size_t end = words.find('\0');
-      places[words.substr(0, end)].push_back(i);
+      std::vector<std::uint32_t>& entries = places[words.substr(0, end)];
+      if (entries.empty() || entries.back() != i) entries.push_back(i);  // once an entry
       words.remove_prefix(end + 1);
     }
   }
@@ -185,14 +182,17 @@ constexpr std::size_t kKeyGroups = 64;
 // each as the gaps between them.
 std::string chunkScript(const std::string& key, const KeyedWord* first, const KeyedWord* last) {
   std::string text = "quibbetWords([\"" + key + "\",{";
+  char number[16];
   for (const KeyedWord* w = first; w != last; ++w) {
     if (w != first) text.push_back(',');
-    text.append(Json(w->second->first).dump()).append(":[");
+    // A word is letters and digits only: quoted, it is its JSON string.
+    text.append("\"").append(w->second->first).append("\":[");
     std::uint32_t previous = 0;
     for (std::size_t e = 0; e < w->second->second.size(); ++e) {
       if (e > 0) text.push_back(',');
-      text.append(std::to_string(w->second->second[e] - previous));
-      previous = w->second->second[e];
+      const std::uint32_t place = w->second->second[e];
+      text.append(number, std::to_chars(number, number + sizeof number, place - previous).ptr);
+      previous = place;
     }
     text.push_back(']');
   }

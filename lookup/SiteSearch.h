@@ -31,10 +31,11 @@ namespace quibbet::Lookup::SiteSearch {
 // Entries a text bucket holds.
 inline constexpr std::size_t kTextsPerBucket = 64;
 
-// The distinct words of a text, folded, as UTF-8: runs of letters and
-// digits (the Latin-1 ones, and every character above U+00FF but
-// punctuation), each line decoded by the reader's rule. In one string,
-// each word ended by a NUL: a store's worth of them is held at once.
+// The words of a text, folded, as UTF-8, in the text's order: runs of
+// letters and digits (the Latin-1 ones, and every character above U+00FF
+// but punctuation), each line decoded by the reader's rule. In one string,
+// each word ended by a NUL: a store's worth of them is held at once. A
+// word holds no character that JSON escapes.
 std::string wordsOf(std::string_view text);
 
 // The chunk a query word asks for: the UTF-8 of its first two characters

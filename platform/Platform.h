@@ -64,6 +64,11 @@ class Platform {
   // "out of memory"). Durable also flushes the file to the disk.
   virtual void writeTextFile(const std::string& path, std::string_view text, WriteMode mode) = 0;
 
+  // Whether `path` itself, not through a link, is a regular file of one
+  // name holding the bytes writeTextFile would write for `text`, so that
+  // writing it again would change nothing. Anything it cannot tell is false.
+  virtual bool holdsText(const std::string& path, std::string_view text) = 0;
+
   // Fails with "openFile" "permission denied" when the file exists and is
   // read-only (no write permission; on Windows the read-only attribute), as
   // opening it for writing would. A missing file passes.

@@ -244,6 +244,30 @@ class PosixPlatform final : public Platform {
     if (::close(fd) != 0 && errno != EINTR) throw posixError("writeFile", host, errno);
   }
 
+  bool holdsText(const std::string& path, std::string_view text) override {
+    const std::string host = hostPath(path);
+    const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+    if (fd < 0) return false;
+    const ClosedAtExit file{fd};
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) return false;
+    try {
+      const std::string bytes = fileBytesFromText(text);
+      if (static_cast<std::size_t>(st.st_size) != bytes.size()) return false;
+      std::string held(bytes.size() + 1, '\0');  // one more: a file grown since shows
+      std::size_t used = 0;
+      for (;;) {
+        const ssize_t n = ::read(fd, held.data() + used, held.size() - used);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0 || (used += static_cast<std::size_t>(n)) == held.size()) break;
+      }
+      return used == bytes.size() && std::memcmp(held.data(), bytes.data(), used) == 0;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+
   void requireWritable(const std::string& path) override {
     const std::string host = hostPath(path);
     // The effective ids decide, as they do for open: root may write anyway.

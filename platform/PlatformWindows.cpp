@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "platform/Platform.h"
+#include "platform/TextMode.h"
 #include "platform/Win32Error.h"
 #include "base/DisplayText.h"
 #include "base/Failure.h"
@@ -314,6 +315,41 @@ class WindowsPlatform final : public Platform {
       throw windowsError("writeFile", path, err);
     }
     if (std::fclose(file) != 0) throw windowsError("writeFile", path, errno);
+  }
+
+  bool holdsText(const std::string& path, std::string_view text) override {
+    // The name itself: a link or junction is opened, not followed.
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    struct Closed {
+      HANDLE handle;
+      ~Closed() { CloseHandle(handle); }
+    } closed{file};
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file, &info) || info.nNumberOfLinks != 1 ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
+        GetFileType(file) != FILE_TYPE_DISK) {
+      return false;
+    }
+    try {
+      // What the C runtime's text mode writes: CR LF for each LF.
+      const std::string bytes = fileBytesFromText(text);
+      const unsigned long long size =
+          (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+      if (size != bytes.size()) return false;
+      std::string held(bytes.size() + 1, '\0');  // one more: a file grown since shows
+      std::size_t used = 0;
+      for (;;) {
+        DWORD n = 0;
+        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(held.size() - used, 1u << 30));
+        if (!ReadFile(file, held.data() + used, want, &n, nullptr)) return false;
+        if (n == 0 || (used += n) == held.size()) break;
+      }
+      return used == bytes.size() && std::memcmp(held.data(), bytes.data(), used) == 0;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
   }
 
   void requireWritable(const std::string& path) override {

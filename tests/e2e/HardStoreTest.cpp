@@ -171,6 +171,53 @@ TEST(HardStore, TheExportNeverWritesThroughALink) {
   EXPECT_NE(box.read("site/index.html").find("<h1>Modules</h1>"), std::string::npos);
 }
 
+// An export over an earlier one leaves alone what it would write again,
+// and a link holding the very text of a page is still replaced.
+TEST(HardStore, TheExportOverAnEarlierOneWritesOnlyWhatChanged) {
+  Sandbox box;
+  importExamples(box);
+  ASSERT_EQ(box.lookup({"--html", "first"}).status, 0);
+  ASSERT_EQ(box.lookup({"--html", "site"}).status, 0);
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+  for (const auto& file : fs::directory_iterator(box.root() / "site")) fs::last_write_time(file, old);
+  auto rewritten = [&] {
+    std::vector<std::string> names;
+    for (const auto& file : fs::directory_iterator(box.root() / "site")) {
+      if (fs::last_write_time(file) != old) names.push_back(file.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  ASSERT_EQ(box.lookup({"--html", "site"}).status, 0);
+  EXPECT_EQ(rewritten(), std::vector<std::string>{});
+
+  // A new module: its page, the index and the names change; the other
+  // modules' pages stay.
+  box.write("more/Zip", "zipWith f a b\n  Pairs them up.\n");
+  ASSERT_EQ(box.run({hp("examples/Lists"), hp("examples/Text.Util"), hp("examples/Geometry"),
+                     hp("more/Zip")})
+                .status,
+            0);
+  ASSERT_EQ(box.lookup({"--html", "site"}).status, 0);
+  const std::vector<std::string> changed = rewritten();
+  for (const char* name : {"Zip.html", "names.js", "index.html"}) {
+    EXPECT_NE(std::find(changed.begin(), changed.end(), name), changed.end()) << name;
+  }
+  for (const char* name : {"Geometry.html", "Lists.html", "Text%2EUtil.html", "quibbet.js"}) {
+    EXPECT_TRUE(fs::exists(box.root() / "site" / name)) << name;
+    EXPECT_EQ(std::find(changed.begin(), changed.end(), name), changed.end()) << name;
+  }
+
+  std::error_code error;
+  fs::remove(box.root() / "site" / "Geometry.html");
+  fs::create_symlink(box.root() / "first" / "Geometry.html", box.root() / "site" / "Geometry.html",
+                     error);
+  if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
+  ASSERT_EQ(box.lookup({"--html", "site"}).status, 0);
+  EXPECT_FALSE(fs::is_symlink(box.root() / "site" / "Geometry.html"));
+  EXPECT_EQ(box.read("site/Geometry.html"), box.read("first/Geometry.html"));
+}
+
 #ifndef _WIN32
 // A FIFO or a directory in an entry's place: a report, never a hang; the
 // forms over many entries go on with the others and end with status 1.

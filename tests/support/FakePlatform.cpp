@@ -118,6 +118,13 @@ void FakePlatform::writeTextFile(const std::string& path, std::string_view text,
   if (mode == platform::WriteMode::Durable) durableWrites.push_back(path);
 }
 
+// Not a call of its own: what it cannot tell is false, so it takes no fault.
+bool FakePlatform::holdsText(const std::string& path, std::string_view text) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  const auto file = files.find(path);
+  return file != files.end() && file->second == text;
+}
+
 void FakePlatform::requireWritable(const std::string& path) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   enter("requireWritable", path);

@@ -75,7 +75,7 @@ namespace quibbet::Lookup::SiteSearch {
 namespace {
 
 // Words as the site's search cuts them: folded letters and digits, each
-// line decoded by the reader's rule, each word once, NUL after each.
+// line decoded by the reader's rule, in the text's order, NUL after each.
 TEST(SiteSearch, WordsOfATextAndTheirChunks) {
   auto joined = [](std::initializer_list<std::string> words) {
     std::string out;
@@ -83,11 +83,13 @@ TEST(SiteSearch, WordsOfATextAndTheirChunks) {
     return out;
   };
   const std::pair<std::string, std::string> texts[] = {
-      {"Sort list\n  sorts a LIST, x_y2\n", joined({"a", "list", "sort", "sorts", "x", "y2"})},
-      {"caf\xE9 CAF\xC9\n", joined({"caf\xC3\xA9"})},  // a Latin-1 line
+      {"Sort list\n  sorts a LIST, x_y2\n", joined({"sort", "list", "sorts", "a", "list", "x", "y2"})},
+      {"caf\xE9 CAF\xC9\n", joined({"caf\xC3\xA9", "caf\xC3\xA9"})},  // a Latin-1 line
       {"CAF\xC3\x89 na\xC3\xAFve\n", joined({"caf\xC3\xA9", "na\xC3\xAFve"})},
-      {"\xE6\x97\xA5\xE6\x9C\xAC\xE3\x80\x82x\n", joined({"x", "\xE6\x97\xA5\xE6\x9C\xAC"})},
+      {"\xE6\x97\xA5\xE6\x9C\xAC\xE3\x80\x82x\n", joined({"\xE6\x97\xA5\xE6\x9C\xAC", "x"})},
+      {"a\nb", joined({"a", "b"})},  // a word ends with its line
       {"", ""},
+      {" ,\n", ""},
   };
   for (const auto& [text, words] : texts) EXPECT_EQ(wordsOf(text), words) << text;
   EXPECT_EQ(chunkKey("needle"), "6e65");

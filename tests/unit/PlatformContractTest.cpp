@@ -140,6 +140,48 @@ TEST(PlatformContract, DoubleAndRealPlatformAgree) {
   }
 }
 
+// Whether a name holds a text, so that a writer may leave it alone: only a
+// regular file of its own with exactly those bytes does.
+TEST(PlatformContract, HoldsTextOnlyForTheFileItselfWithTheSameBytes) {
+  const struct {
+    const char* name;
+    const char* text;
+    bool holds;
+  } cases[] = {
+      {"file", "x", true},   {"file", "y", false}, {"file", "x\n", false},
+      {"file", "", false},   {"none", "", false},  {"sub", "", false},
+  };
+  TempDir dir;
+  fs::create_directory(dir.host() / "sub");
+  std::ofstream(dir.host() / "file") << "x";
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::current().holdsText(dir.core() + "\\" + c.name, c.text), c.holds)
+        << c.name << " " << c.text;
+  }
+  {
+    testing::FakePlatform double_;  // the current platform while it lives
+    seedFake(double_, "C:\\t");
+    for (const auto& c : cases) {
+      EXPECT_EQ(double_.holdsText(std::string("C:\\t\\") + c.name, c.text), c.holds)
+          << c.name << " " << c.text;
+    }
+  }
+  // Lines as text mode writes them; a link or a second name never holds.
+  platform::Platform& p = platform::current();
+  p.writeTextFile(dir.core() + "\\lines", "a\nb\n", platform::WriteMode::Buffered);
+  EXPECT_TRUE(p.holdsText(dir.core() + "\\lines", "a\nb\n"));
+  EXPECT_FALSE(p.holdsText(dir.core() + "\\lines", "a\r\nb\r\n"));
+  std::error_code linked;
+  fs::create_symlink(dir.host() / "file", dir.host() / "link", linked);
+  if (!linked) {
+    EXPECT_FALSE(p.holdsText(dir.core() + "\\link", "x"));
+  }
+  fs::create_hard_link(dir.host() / "lines", dir.host() / "second", linked);
+  if (!linked) {
+    EXPECT_FALSE(p.holdsText(dir.core() + "\\second", "a\nb\n"));
+  }
+}
+
 TEST(RealPlatform, TextModeRoundTripAndReadingADirectory) {
   TempDir dir;
   platform::Platform& p = platform::current();
