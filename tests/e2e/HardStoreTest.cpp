@@ -178,12 +178,17 @@ TEST(HardStore, TheExportOverAnEarlierOneWritesOnlyWhatChanged) {
   importExamples(box);
   ASSERT_EQ(box.lookup({"--html", "first"}).status, 0);
   ASSERT_EQ(box.lookup({"--html", "site"}).status, 0);
-  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365);
-  for (const auto& file : fs::directory_iterator(box.root() / "site")) fs::last_write_time(file, old);
+  // Each file a year old, as the file system keeps the time.
+  std::map<std::string, fs::file_time_type> old;
+  for (const auto& file : fs::directory_iterator(box.root() / "site")) {
+    fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(24 * 365));
+    old[file.path().filename().string()] = fs::last_write_time(file);
+  }
   auto rewritten = [&] {
     std::vector<std::string> names;
     for (const auto& file : fs::directory_iterator(box.root() / "site")) {
-      if (fs::last_write_time(file) != old) names.push_back(file.path().filename().string());
+      const std::string name = file.path().filename().string();
+      if (!old.count(name) || fs::last_write_time(file) != old[name]) names.push_back(name);
     }
     std::sort(names.begin(), names.end());
     return names;
