@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -21,6 +22,7 @@ using Env = std::vector<std::pair<std::string, std::string>>;
 struct Side {
   std::vector<std::string> argv;
   Env env;
+  std::function<void()> before = {};  // run first each time, untimed
 };
 
 struct Pairing {
@@ -31,7 +33,10 @@ struct Pairing {
 
 std::string outputFile;  // where every program's standard output goes
 
-Run measure(const Side& side) { return run(side.argv, side.env, {0, 1}, outputFile); }
+Run measure(const Side& side) {
+  if (side.before) side.before();
+  return run(side.argv, side.env, {0, 1}, outputFile);
+}
 
 // a and b in turn, after one warm-up each.
 Pairing pair(const Side& a, const Side& b, int pairs) {
@@ -143,8 +148,13 @@ int lookupBenchmark(const fs::path& programs, const fs::path& dir, bool quick, i
         pair({{lookup, "-k", "needle"}, {{"QUIBBET_DATADIR", hugeStore.string()}}},
              {{"grep", "-c", "-i", "-F", "needle", hugeEntry.string()}, {}}, pairs),
         "<= 3");
+  // Into a new directory each time, and over the previous export, whose
+  // files it then leaves alone.
   const std::string site = (dir / "site").string();
-  print("--html DIR / -k needle over the store",
+  print("--html DIR (new) / -k needle over the store",
+        pair({{lookup, "--html", site}, inStore, [&] { fs::remove_all(site); }}, apropos, pairs),
+        "<= 1.5");
+  print("--html DIR (over the last) / -k needle",
         pair({{lookup, "--html", site}, inStore}, apropos, pairs), "<= 1.5");
   std::printf("memory goals: -s <= index + 16 MiB = %.1f MiB; -k <= 16 MiB + %u x largest entry\n",
               indexMiB + 16, cores);

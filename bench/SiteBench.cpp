@@ -5,6 +5,7 @@
 #include <fstream>
 #include <random>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -58,16 +59,10 @@ void writeModule(const fs::path& file, int entries, Words& words, int& number) {
   }
 }
 
-}  // namespace
-
-int siteBenchmark(const fs::path& programs, const std::string& measure, const fs::path& dir,
-                  bool quick, bool pagefind) {
-  const std::string importer = (programs / "quibbet").string();
-  const std::string lookup = (programs / "quibbet-lookup").string();
-  // 1,006 modules of 79 or 80 entries and one of 20,000: 100,000 entries.
-  const int modules = quick ? 40 : 1006;
-  const int biggest = quick ? 2500 : 20000;
-  const int total = quick ? 5500 : 100000;
+// A store of `total` entries: `modules` modules sharing all but `biggest`
+// of them, and one, "Biggest", holding those. Returns its number of entries.
+int makeStore(const std::string& importer, const fs::path& dir, int modules, int biggest, int total,
+              const std::vector<std::pair<std::string, std::string>>& env) {
   fs::create_directories(dir / "docs");
   Words words(7);
   int number = 0;
@@ -80,26 +75,65 @@ int siteBenchmark(const fs::path& programs, const std::string& measure, const fs
   }
   writeModule(dir / "docs" / "Biggest", biggest, words, number);
   importArgv.push_back((dir / "docs" / "Biggest").string());
+  run(importArgv, env);
+  // What the import left to write goes to the disk before anything is timed.
+  ::sync();
+  return number;
+}
+
+}  // namespace
+
+int siteBenchmark(const fs::path& programs, const std::string& measure, const fs::path& dir,
+                  bool quick, bool pagefind) {
+  const std::string importer = (programs / "quibbet").string();
+  const std::string lookup = (programs / "quibbet-lookup").string();
+  // 1,006 modules of 79 or 80 entries and one of 20,000: 100,000 entries.
+  const int modules = quick ? 40 : 1006;
+  const int biggest = quick ? 2500 : 20000;
   const std::string store = (dir / "store").string();
   const std::vector<std::pair<std::string, std::string>> env{{"QUIBBET_DATADIR", store}};
-  run(importArgv, env);
+  const int number = makeStore(importer, dir, modules, biggest, quick ? 5500 : 100000, env);
 
   const std::string site = (dir / "site").string();
   const std::string output = (dir / "output").string();
-  std::vector<double> exports, aproposes;
-  for (int i = 0; i < (quick ? 1 : 3); ++i) {
-    exports.push_back(run({lookup, "--html", site}, env, {0}, output).seconds);
+  // Into a new directory each time (removed untimed), then over the
+  // previous export; -k after each. The ratios are medians of pairs.
+  std::vector<double> fresh, over, aproposes, freshRatios, overRatios;
+  for (int i = 0; i < (quick ? 1 : 5); ++i) {
+    fs::remove_all(site);
+    ::sync();
+    fresh.push_back(run({lookup, "--html", site}, env, {0}, output).seconds);
     aproposes.push_back(run({lookup, "-k", "needle"}, env, {0, 1}, output).seconds);
+    freshRatios.push_back(fresh.back() / aproposes.back());
+    over.push_back(run({lookup, "--html", site}, env, {0}, output).seconds);
+    aproposes.push_back(run({lookup, "-k", "needle"}, env, {0, 1}, output).seconds);
+    overRatios.push_back(over.back() / aproposes.back());
   }
   std::printf("store: %d entries in %d modules, the biggest of %d\n", number, modules + 1,
               biggest);
-  std::printf("%-44s %.3f  (%.3f s vs %.3f s)  goal <= 1.5\n", "--html DIR / -k needle",
-              median(exports) / median(aproposes), median(exports), median(aproposes));
+  std::printf("%-44s %.3f  (%.3f s vs %.3f s)  goal <= 1.5\n", "--html DIR (new) / -k needle",
+              median(freshRatios), median(fresh), median(aproposes));
+  std::printf("%-44s %.3f  (%.3f s vs %.3f s)  goal <= 1.5\n", "--html DIR (over the last) / -k",
+              median(overRatios), median(over), median(aproposes));
   std::fflush(stdout);
   std::string command = "'" + measure + "' '" + site + "'";
   if (quick) command += " --quick";
   if (pagefind) command += " --pagefind '" + (dir / "pagefind").string() + "'";
-  const int status = std::system(command.c_str());
+  int status = std::system(command.c_str());
+  if (quick || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+  }
+  // The keystrokes again at twice the entries.
+  const fs::path twice = dir / "twice";
+  const std::vector<std::pair<std::string, std::string>> twiceEnv{
+      {"QUIBBET_DATADIR", (twice / "store").string()}};
+  const int more = makeStore(importer, twice, 2 * modules, 2 * biggest, 200000, twiceEnv);
+  run({lookup, "--html", (twice / "site").string()}, twiceEnv, {0}, output);
+  std::printf("store: %d entries in %d modules, the biggest of %d\n", more, 2 * modules + 1,
+              2 * biggest);
+  std::fflush(stdout);
+  command = "'" + measure + "' '" + (twice / "site").string() + "' --keys-only";
+  status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 

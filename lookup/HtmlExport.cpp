@@ -237,6 +237,7 @@ std::size_t bucketCount(const ModulePage& page) {
 void releaseTexts(ModulePage& page) {
   page.texts = {};
   page.listed = {};
+  page.search.words = {};
 }
 
 std::string indexPage(const std::vector<ModulePage>& pages) {
@@ -341,7 +342,7 @@ ExportResult exportHtml(StoreView& store, const std::string& dir, std::size_t th
                     site);
         }
         writeBuckets(module, 0, bucketCount(page));
-        SiteSearch::indexWords(page.search);
+        page.search.segments = {SiteSearch::indexWords(page.search, 0, page.search.words.size())};
         releaseTexts(page);
       });
   if (failure) std::rethrow_exception(failure->error);
@@ -375,21 +376,33 @@ ExportResult exportHtml(StoreView& store, const std::string& dir, std::size_t th
     writePart(page, part, html, site);
   });
   if (failure) std::rethrow_exception(failure->error);
-  // A shared module's words (the longest item), then its buckets, a few
-  // to an item.
-  constexpr std::size_t kWords = std::string::npos;
+  // A shared module's words in segments of its listing, then its buckets,
+  // a few of each to an item.
+  constexpr std::size_t kSegmentSize = 1000;
   constexpr std::size_t kBucketsAnItem = 8;
-  items.clear();
+  struct Rest {
+    std::size_t module;
+    bool words;        // a segment of words, or buckets
+    std::size_t from;  // the segment's first name, or the first bucket
+  };
+  std::vector<Rest> rest;
   for (std::size_t i : shared) {
-    items.push_back({i, kWords});
-    for (std::size_t b = 0; b < bucketCount(pages[i]); b += kBucketsAnItem) items.push_back({i, b});
+    const std::size_t names = pages[i].search.names.size();
+    pages[i].search.segments.assign((names + kSegmentSize - 1) / kSegmentSize, {});
+    for (std::size_t n = 0; n < names; n += kSegmentSize) rest.push_back({i, true, n});
+    for (std::size_t b = 0; b < bucketCount(pages[i]); b += kBucketsAnItem) {
+      rest.push_back({i, false, b});
+    }
   }
-  failure = forEachIndex(items.size(), threads, [&](std::size_t i, std::size_t) {
-    const auto [module, from] = items[i];
-    if (from == kWords) {
-      SiteSearch::indexWords(pages[module].search);
+  failure = forEachIndex(rest.size(), threads, [&](std::size_t i, std::size_t) {
+    const Rest& item = rest[i];
+    SiteSearch::ModuleData& data = pages[item.module].search;
+    if (item.words) {
+      data.segments[item.from / kSegmentSize] = SiteSearch::indexWords(
+          data, item.from, std::min(item.from + kSegmentSize, data.names.size()));
     } else {
-      writeBuckets(module, from, std::min(from + kBucketsAnItem, bucketCount(pages[module])));
+      writeBuckets(item.module, item.from,
+                   std::min(item.from + kBucketsAnItem, bucketCount(pages[item.module])));
     }
   });
   if (failure) std::rethrow_exception(failure->error);
@@ -404,7 +417,7 @@ ExportResult exportHtml(StoreView& store, const std::string& dir, std::size_t th
     names.push_back(std::move(page.names));
   }
   const std::size_t common = std::max<std::size_t>(1000, specs.size() / 5);
-  const SiteSearch::WordChunks chunks(modules, common, threads);
+  SiteSearch::WordChunks chunks(modules, common, threads);
   const std::vector<std::string> keys = chunks.keys();
   constexpr std::size_t kOwnFiles = 4;
   failure = forEachIndex(kOwnFiles + chunks.groups(), threads, [&](std::size_t i, std::size_t) {
@@ -419,6 +432,17 @@ ExportResult exportHtml(StoreView& store, const std::string& dir, std::size_t th
         });
     }
   });
+  if (failure) std::rethrow_exception(failure->error);
+  // What the export held, freed on the pool as well: it is millions of
+  // small blocks, made on many threads.
+  failure = forEachIndex(SiteSearch::kWordShards + pages.size(), threads,
+                         [&](std::size_t i, std::size_t) {
+                           if (i < SiteSearch::kWordShards) return chunks.release(i);
+                           ModulePage& page = pages[i - SiteSearch::kWordShards];
+                           page.indexed = {};
+                           page.stale = {};
+                           page.search = {};
+                         });
   if (failure) std::rethrow_exception(failure->error);
   ExportResult result{pages.size(), {}};
   for (ModulePage& page : pages) {

@@ -104,9 +104,20 @@ std::string chunkKey(std::string_view word) {
 }
 
 std::vector<std::string> chunkKeys(std::string_view word) {
+  std::vector<std::string> keys;
+  if (DisplayText::isAscii(word)) {
+    // Most words: each byte a character, each pair's key its two bytes.
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (std::size_t i = 0; i + 1 < word.size(); ++i) {
+      const auto a = static_cast<unsigned char>(word[i]), b = static_cast<unsigned char>(word[i + 1]);
+      keys.push_back({kHex[a >> 4], kHex[a & 15], kHex[b >> 4], kHex[b & 15]});
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    return keys;
+  }
   std::u32string chars;
   DisplayText::decodeLine(word, chars);
-  std::vector<std::string> keys;
   for (std::size_t i = 0; i + 1 < chars.size(); ++i) keys.push_back(keyOf(chars[i], chars[i + 1]));
   std::sort(keys.begin(), keys.end());
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
@@ -152,23 +163,25 @@ std::string namesScript(const std::vector<NamesPart>& parts, const std::vector<s
   return text;
 }
 
-void indexWords(ModuleData& data) {
+std::vector<std::vector<WordPlaces>> indexWords(const ModuleData& data, std::size_t first,
+                                                std::size_t last) {
   std::unordered_map<std::string_view, std::vector<std::uint32_t>> places;
-  for (std::uint32_t i = 0; i < data.words.size(); ++i) {
+  for (std::size_t i = first; i < last; ++i) {
     std::string_view words = data.words[i];
+    const auto place = static_cast<std::uint32_t>(i);
     while (!words.empty()) {
       const std::size_t end = words.find('\0');
       std::vector<std::uint32_t>& entries = places[words.substr(0, end)];
-      if (entries.empty() || entries.back() != i) entries.push_back(i);  // once an entry
+      if (entries.empty() || entries.back() != place) entries.push_back(place);  // once an entry
       words.remove_prefix(end + 1);
     }
   }
-  data.shards.assign(kWordShards, {});
+  std::vector<std::vector<WordPlaces>> shards(kWordShards);
   const std::hash<std::string_view> hash;
   for (auto& [word, entries] : places) {
-    data.shards[hash(word) % kWordShards].emplace_back(std::string(word), std::move(entries));
+    shards[hash(word) % kWordShards].emplace_back(std::string(word), std::move(entries));
   }
-  data.words = {};
+  return shards;
 }
 
 namespace {
@@ -222,20 +235,22 @@ WordChunks::WordChunks(const std::vector<ModuleData*>& modules, std::size_t comm
         std::unordered_map<std::string_view, std::size_t> at;
         std::deque<WordPlaces>& words = words_[s];
         for (std::size_t m = 0; m < modules.size(); ++m) {
-          for (WordPlaces& word : modules[m]->shards[s]) {
-            for (std::uint32_t& local : word.second) local += offsets[m];
-            auto [it, fresh] = at.try_emplace(word.first, words.size());
-            if (fresh) {
-              words.push_back(std::move(word));
-              // The map's key viewed the module's copy: view the one kept.
-              at.erase(it);
-              at.emplace(words.back().first, words.size() - 1);
-              continue;
+          for (std::vector<std::vector<WordPlaces>>& segment : modules[m]->segments) {
+            for (WordPlaces& word : segment[s]) {
+              for (std::uint32_t& local : word.second) local += offsets[m];
+              auto [it, fresh] = at.try_emplace(word.first, words.size());
+              if (fresh) {
+                words.push_back(std::move(word));
+                // The map's key viewed the segment's copy: view the one kept.
+                at.erase(it);
+                at.emplace(words.back().first, words.size() - 1);
+                continue;
+              }
+              std::vector<std::uint32_t>& entries = words[it->second].second;
+              entries.insert(entries.end(), word.second.begin(), word.second.end());
             }
-            std::vector<std::uint32_t>& entries = words[it->second].second;
-            entries.insert(entries.end(), word.second.begin(), word.second.end());
+            segment[s] = {};
           }
-          modules[m]->shards[s] = {};
         }
         for (const WordPlaces& word : words) {
           if (word.second.size() > commonLimit) continue;

@@ -57,12 +57,16 @@ using WordPlaces = std::pair<std::string, std::vector<std::uint32_t>>;
 struct ModuleData {
   std::vector<std::string> names;        // listing order, as stored
   std::vector<std::uint32_t> parts;      // the page part of each name (split modules)
-  std::vector<std::string> words;        // each name's words (wordsOf), until indexWords
-  std::vector<std::vector<WordPlaces>> shards;  // the module's words, by shard
+  std::vector<std::string> words;        // each name's words (wordsOf), until indexed
+  // The module's words by shard, places in the module's listing order, in
+  // segments of its names that follow each other in that order.
+  std::vector<std::vector<std::vector<WordPlaces>>> segments;
 };
 
-// Gathers `data.words` into `data.shards` and lets the words go.
-void indexWords(ModuleData& data);
+// The words of names [first, last) of `data.words`, by shard: a segment.
+// Segments of one module may be made at once.
+std::vector<std::vector<WordPlaces>> indexWords(const ModuleData& data, std::size_t first,
+                                                std::size_t last);
 
 // names.js: module display names, page links and part counts with each
 // module's data, in listing order.
@@ -86,7 +90,7 @@ NamesPart namesPart(const ModuleEntry& entry, std::size_t module, std::size_t fi
 std::string namesScript(const std::vector<NamesPart>& parts, const std::vector<std::string>& chunks);
 
 // The word chunks of every module's words, gathered and sorted on
-// `threads` threads; the modules' shards are taken (left empty). A word held by more than `commonLimit` entries is left
+// `threads` threads; the modules' segments are taken (left empty). A word held by more than `commonLimit` entries is left
 // out: too common to narrow a search down. The chunks are made in groups,
 // so that writing them is work for a pool too.
 class WordChunks {
@@ -99,6 +103,10 @@ class WordChunks {
   // Group g's chunks: write(file name, script) for each, in key order.
   void writeGroup(std::size_t g,
                   const std::function<void(const std::string&, const std::string&)>& write) const;
+
+  // Once every group is written: frees the words of one of the
+  // kWordShards shards, so that a pool shares the freeing too.
+  void release(std::size_t shard) { words_[shard] = {}; }
 
   // A chunk's key and one of its words, with the word's entries.
   using KeyedWord = std::pair<std::string, const WordPlaces*>;
