@@ -114,17 +114,33 @@ struct SiteDir {
   std::string path;
   std::unordered_set<std::string> before;
 
-  // Writes a file of the site to a hidden temporary file in DIR and renames
-  // it into place: a link standing in DIR under the file's name is replaced
-  // itself, so nothing outside DIR is ever written. (Anything standing
-  // under a temporary name of this run is removed first, once: see
-  // exportHtml.) A file that already holds the content, itself and not
-  // through a link, is left alone: an export over an earlier one writes
-  // only what changed, and one into a new directory asks nothing first.
+  // Writes a file of the site. A name DIR did not hold is created anew,
+  // which opens nothing standing there. Else the file goes to a hidden
+  // temporary file in DIR renamed into place: a link standing in DIR under
+  // the file's name is replaced itself, so nothing outside DIR is ever
+  // written. (Anything standing under a temporary name of this run is
+  // removed first, once: see exportHtml.) A file that already holds the
+  // content, itself and not through a link, is left alone: an export over
+  // an earlier one writes only what changed.
   void write(const std::string& name, std::string_view content) const {
     platform::Platform& host = platform::current();
     const std::string target = PathUtils::joinPath(path, name);
-    if (before.count(name) && host.holdsText(target, content)) return;
+    if (!before.count(name)) {
+      try {
+        if (host.createTextFile(target, content)) return;
+      } catch (const IOError& e) {
+        // Made by this call and not whole (a full disk, say): it goes.
+        if (e.operation() == "writeFile") {
+          try {
+            host.removeFile(target);
+          } catch (const IOError&) {
+          }
+        }
+        throw;
+      }
+    } else if (host.holdsText(target, content)) {
+      return;
+    }
     const std::string temporary =
         PathUtils::joinPath(path, "." + name + "-" + std::to_string(host.processId()));
     host.writeTextFile(temporary, content, platform::WriteMode::Buffered);

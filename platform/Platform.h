@@ -64,6 +64,10 @@ class Platform {
   // "out of memory"). Durable also flushes the file to the disk.
   virtual void writeTextFile(const std::string& path, std::string_view text, WriteMode mode) = 0;
 
+  // The same, buffered, for a name nothing stands under yet: false, with
+  // nothing opened or written, when anything does (a link is not followed).
+  virtual bool createTextFile(const std::string& path, std::string_view text) = 0;
+
   // Whether `path` itself, not through a link, is a regular file of one
   // name holding the bytes writeTextFile would write for `text`, so that
   // writing it again would change nothing. Anything it cannot tell is false.

@@ -211,6 +211,16 @@ class PosixPlatform final : public Platform {
   }
 
   void writeTextFile(const std::string& path, std::string_view text, WriteMode mode) override {
+    writeFile(path, text, mode, O_TRUNC);
+  }
+
+  bool createTextFile(const std::string& path, std::string_view text) override {
+    // O_EXCL: a name standing there, a link above all, is never opened.
+    return writeFile(path, text, WriteMode::Buffered, O_EXCL | O_NOFOLLOW);
+  }
+
+  // False only when O_EXCL finds the name taken.
+  static bool writeFile(const std::string& path, std::string_view text, WriteMode mode, int flags) {
     const std::string host = hostPath(path);
     // Converted before the open: out of memory must not leave a truncated file.
     std::string bytes;
@@ -219,7 +229,8 @@ class PosixPlatform final : public Platform {
     } catch (const std::bad_alloc&) {
       throw outOfMemory("writeFile", host);
     }
-    int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
+    if (fd < 0 && errno == EEXIST && (flags & O_EXCL)) return false;
     if (fd < 0) throw posixError("openFile", host, errno, true);
     const char* p = bytes.data();
     std::size_t left = bytes.size();
@@ -242,6 +253,7 @@ class PosixPlatform final : public Platform {
     // A full disk on a network or delayed-allocation file system may show
     // only here.
     if (::close(fd) != 0 && errno != EINTR) throw posixError("writeFile", host, errno);
+    return true;
   }
 
   bool holdsText(const std::string& path, std::string_view text) override {

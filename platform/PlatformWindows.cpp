@@ -2,9 +2,11 @@
 // for listings, renames, the environment and the executable's path. Paths
 // are passed to the system as they are.
 #include <direct.h>
+#include <fcntl.h>
 #include <io.h>
 #include <share.h>
 #include <windows.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -287,6 +289,17 @@ class WindowsPlatform final : public Platform {
   }
 
   void writeTextFile(const std::string& path, std::string_view text, WriteMode mode) override {
+    writeFile(path, text, mode, false);
+  }
+
+  bool createTextFile(const std::string& path, std::string_view text) override {
+    return writeFile(path, text, WriteMode::Buffered, true);
+  }
+
+  // `fresh`: only where no name stands yet (_O_EXCL: nothing there is
+  // opened, a link above all); false when one does.
+  static bool writeFile(const std::string& path, std::string_view text, WriteMode mode,
+                        bool fresh) {
     // The stream's buffer is ours and made before the open: out of memory
     // must not leave a truncated file. The C runtime's LF to CR LF
     // conversion needs no memory of its own.
@@ -298,7 +311,19 @@ class WindowsPlatform final : public Platform {
       throw outOfMemory("writeFile", path);
     }
     errno = 0;
-    std::FILE* file = _fsopen(path.c_str(), "w", _SH_DENYRW);
+    std::FILE* file = nullptr;
+    if (fresh) {
+      const int fd = _sopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT, _SH_DENYRW,
+                            _S_IREAD | _S_IWRITE);
+      if (fd < 0 && errno == EEXIST) return false;
+      if (fd >= 0 && (file = _fdopen(fd, "w")) == nullptr) {
+        const int err = errno;
+        _close(fd);
+        errno = err;
+      }
+    } else {
+      file = _fsopen(path.c_str(), "w", _SH_DENYRW);
+    }
     if (file == nullptr) throw windowsError("openFile", path, errno);
     std::setvbuf(file, buffer.get(), _IOFBF, kBufferSize);
     bool written =
@@ -315,6 +340,7 @@ class WindowsPlatform final : public Platform {
       throw windowsError("writeFile", path, err);
     }
     if (std::fclose(file) != 0) throw windowsError("writeFile", path, errno);
+    return true;
   }
 
   bool holdsText(const std::string& path, std::string_view text) override {

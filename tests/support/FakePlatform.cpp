@@ -118,6 +118,13 @@ void FakePlatform::writeTextFile(const std::string& path, std::string_view text,
   if (mode == platform::WriteMode::Durable) durableWrites.push_back(path);
 }
 
+bool FakePlatform::createTextFile(const std::string& path, std::string_view text) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  if (exists(path)) return false;
+  writeTextFile(path, text, platform::WriteMode::Buffered);
+  return true;
+}
+
 // Not a call of its own: what it cannot tell is false, so it takes no fault.
 bool FakePlatform::holdsText(const std::string& path, std::string_view text) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);

@@ -65,6 +65,7 @@ class FakePlatform final : public platform::Platform {
                             const std::function<void(std::string_view)>& piece) override;
   void writeTextFile(const std::string& path, std::string_view text,
                      platform::WriteMode mode) override;
+  bool createTextFile(const std::string& path, std::string_view text) override;
   bool holdsText(const std::string& path, std::string_view text) override;
   void requireWritable(const std::string& path) override;
   bool createDirectory(const std::string& path) override;

@@ -182,6 +182,37 @@ TEST(PlatformContract, HoldsTextOnlyForTheFileItselfWithTheSameBytes) {
   }
 }
 
+// A new file only where no name stands: an existing file, a directory or
+// a link (even one to nothing) is left as it was.
+TEST(PlatformContract, CreateTextFileOnlyWhereNothingStands) {
+  TempDir dir;
+  fs::create_directory(dir.host() / "sub");
+  std::ofstream(dir.host() / "file") << "x";
+  platform::Platform& p = platform::current();
+  EXPECT_TRUE(p.createTextFile(dir.core() + "\\new", "a\nb\n"));
+  EXPECT_TRUE(p.holdsText(dir.core() + "\\new", "a\nb\n"));
+  EXPECT_FALSE(p.createTextFile(dir.core() + "\\file", "y"));
+  EXPECT_TRUE(p.holdsText(dir.core() + "\\file", "x"));
+  EXPECT_FALSE(p.createTextFile(dir.core() + "\\sub", "y"));
+  EXPECT_EQ(kindOf([&] { p.createTextFile(dir.core() + "\\none\\x", "y"); }),
+            "openFile: does not exist");
+  std::error_code linked;
+  fs::create_symlink(dir.host() / "target", dir.host() / "link", linked);
+  if (!linked) {
+    EXPECT_FALSE(p.createTextFile(dir.core() + "\\link", "y"));
+    EXPECT_FALSE(fs::exists(dir.host() / "target"));
+  }
+  testing::FakePlatform double_;
+  seedFake(double_, "C:\\t");
+  EXPECT_TRUE(double_.createTextFile("C:\\t\\new", "y"));
+  EXPECT_EQ(double_.files["C:\\t\\new"], "y");
+  EXPECT_FALSE(double_.createTextFile("C:\\t\\file", "y"));
+  EXPECT_EQ(double_.files["C:\\t\\file"], "x");
+  EXPECT_FALSE(double_.createTextFile("C:\\t\\sub", "y"));
+  EXPECT_EQ(kindOf([&] { double_.createTextFile("C:\\t\\none\\x", "y"); }),
+            "openFile: does not exist");
+}
+
 TEST(RealPlatform, TextModeRoundTripAndReadingADirectory) {
   TempDir dir;
   platform::Platform& p = platform::current();
