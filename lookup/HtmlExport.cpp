@@ -376,7 +376,6 @@ ExportResult exportHtml(StoreView& store, const std::string& dir, std::size_t th
       items.push_back({order[i], j});
     }
   }
-  std::sort(shared.begin(), shared.end());
   failure = forEachIndex(items.size(), threads, [&](std::size_t i, std::size_t) {
     ModulePage& page = pages[items[i].first];
     const std::size_t piece = items[i].second, entries = page.indexed.size() + page.stale.size();

@@ -81,17 +81,22 @@ std::string wordsOf(std::string_view text) {
 
 namespace {
 
-std::string keyOf(char32_t a, char32_t b) {
-  std::string utf8;
-  DisplayText::appendUtf8(a, utf8);
-  DisplayText::appendUtf8(b, utf8);
+// Bytes in lower-case hexadecimal.
+std::string hexOf(std::string_view bytes) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string key;
-  for (char c : utf8) {
+  for (char c : bytes) {
     key.push_back(kHex[static_cast<unsigned char>(c) >> 4]);
     key.push_back(kHex[static_cast<unsigned char>(c) & 15]);
   }
   return key;
+}
+
+std::string keyOf(char32_t a, char32_t b) {
+  std::string utf8;
+  DisplayText::appendUtf8(a, utf8);
+  DisplayText::appendUtf8(b, utf8);
+  return hexOf(utf8);
 }
 
 }  // namespace
@@ -107,18 +112,12 @@ std::vector<std::string> chunkKeys(std::string_view word) {
   std::vector<std::string> keys;
   if (DisplayText::isAscii(word)) {
     // Most words: each byte a character, each pair's key its two bytes.
-    static constexpr char kHex[] = "0123456789abcdef";
-    for (std::size_t i = 0; i + 1 < word.size(); ++i) {
-      const auto a = static_cast<unsigned char>(word[i]), b = static_cast<unsigned char>(word[i + 1]);
-      keys.push_back({kHex[a >> 4], kHex[a & 15], kHex[b >> 4], kHex[b & 15]});
-    }
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    return keys;
+    for (std::size_t i = 0; i + 1 < word.size(); ++i) keys.push_back(hexOf(word.substr(i, 2)));
+  } else {
+    std::u32string chars;
+    DisplayText::decodeLine(word, chars);
+    for (std::size_t i = 0; i + 1 < chars.size(); ++i) keys.push_back(keyOf(chars[i], chars[i + 1]));
   }
-  std::u32string chars;
-  DisplayText::decodeLine(word, chars);
-  for (std::size_t i = 0; i + 1 < chars.size(); ++i) keys.push_back(keyOf(chars[i], chars[i + 1]));
   std::sort(keys.begin(), keys.end());
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
   return keys;
@@ -238,11 +237,10 @@ WordChunks::WordChunks(const std::vector<ModuleData*>& modules, std::size_t comm
           for (std::vector<std::vector<WordPlaces>>& segment : modules[m]->segments) {
             for (WordPlaces& word : segment[s]) {
               for (std::uint32_t& local : word.second) local += offsets[m];
-              auto [it, fresh] = at.try_emplace(word.first, words.size());
-              if (fresh) {
+              const auto it = at.find(word.first);
+              if (it == at.end()) {
+                // Kept, and the map views the copy kept.
                 words.push_back(std::move(word));
-                // The map's key viewed the segment's copy: view the one kept.
-                at.erase(it);
                 at.emplace(words.back().first, words.size() - 1);
                 continue;
               }

@@ -20,7 +20,6 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -90,9 +89,10 @@ NamesPart namesPart(const ModuleEntry& entry, std::size_t module, std::size_t fi
 std::string namesScript(const std::vector<NamesPart>& parts, const std::vector<std::string>& chunks);
 
 // The word chunks of every module's words, gathered and sorted on
-// `threads` threads; the modules' segments are taken (left empty). A word held by more than `commonLimit` entries is left
-// out: too common to narrow a search down. The chunks are made in groups,
-// so that writing them is work for a pool too.
+// `threads` threads; the modules' segments are taken (left empty). A word
+// held by more than `commonLimit` entries is left out: too common to
+// narrow a search down. The chunks are made in groups, so that writing
+// them is work for a pool too.
 class WordChunks {
  public:
   WordChunks(const std::vector<ModuleData*>& modules, std::size_t commonLimit,
