@@ -128,19 +128,24 @@ RunResult runProcess(const std::string& exe, const std::vector<std::string>& arg
   startup(si);
   PROCESS_INFORMATION pi{};
   RunResult result;
-  bool started;
-  if (options.wide) {
-    std::wstring wideLine = wideFromUtf8(commandLine);
-    std::wstring wideEnv = wideEnvironmentBlock(options.env);
-    std::wstring wideExe = wideFromAnsi(exe), wideCwd = wideFromAnsi(options.cwd);
-    STARTUPINFOW siw{};
-    startup(siw);
-    started = CreateProcessW(wideExe.c_str(), wideLine.data(), nullptr, nullptr, TRUE,
-                             CREATE_UNICODE_ENVIRONMENT, wideEnv.data(),
-                             options.cwd.empty() ? nullptr : wideCwd.c_str(), &siw, &pi);
-  } else {
-    started = CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, env.data(),
-                             options.cwd.empty() ? nullptr : options.cwd.c_str(), &si, &pi);
+  bool started = false;
+  // Under wine a start can fail now and then under load: two more tries,
+  // so that only a program that cannot start at all gives -1.
+  for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+    if (attempt > 0) Sleep(100);
+    if (options.wide) {
+      std::wstring wideLine = wideFromUtf8(commandLine);
+      std::wstring wideEnv = wideEnvironmentBlock(options.env);
+      std::wstring wideExe = wideFromAnsi(exe), wideCwd = wideFromAnsi(options.cwd);
+      STARTUPINFOW siw{};
+      startup(siw);
+      started = CreateProcessW(wideExe.c_str(), wideLine.data(), nullptr, nullptr, TRUE,
+                               CREATE_UNICODE_ENVIRONMENT, wideEnv.data(),
+                               options.cwd.empty() ? nullptr : wideCwd.c_str(), &siw, &pi);
+    } else {
+      started = CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, env.data(),
+                               options.cwd.empty() ? nullptr : options.cwd.c_str(), &si, &pi);
+    }
   }
   if (started) {
     WaitForSingleObject(pi.hProcess, INFINITE);
