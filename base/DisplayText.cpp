@@ -191,4 +191,10 @@ std::string forTerminal(std::string_view bytes, Charset charset, bool highlight)
   return out;
 }
 
+std::string shortened(std::string_view name) {
+  constexpr std::size_t kLimit = 200;
+  if (name.size() <= kLimit) return std::string(name);
+  return std::string(name.substr(0, wholeCharacterCut(name, kLimit))) + "...";
+}
+
 }  // namespace quibbet::DisplayText

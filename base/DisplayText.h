@@ -6,6 +6,7 @@
 // and the matching of names and texts.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,19 @@ void appendUtf8(char32_t c, std::string& out);
 // The text decoded line by line and folded, as UTF-8: what a folded word
 // in UTF-8 is searched in. Matches then fall on whole characters only.
 std::string foldedLinesToUtf8(std::string_view bytes);
+
+// The largest length of at most `limit` at which the UTF-8 text can be cut
+// without cutting a character: no continuation byte right after it.
+inline std::size_t wholeCharacterCut(std::string_view utf8, std::size_t limit) {
+  if (limit >= utf8.size()) return utf8.size();
+  std::size_t cut = limit;
+  while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) --cut;
+  return cut;
+}
+
+// A name as a message quotes it: cut after 200 bytes (not inside a UTF-8
+// sequence) and "..." added, so that a huge name gives a short report.
+std::string shortened(std::string_view name);
 
 // How a terminal takes characters.
 enum class Charset { Utf8, Latin1, Bytes };

@@ -90,7 +90,7 @@ EntryFile readEntryFile(const std::string& path) {
   EntryFile file;
   // An empty path has no basename; its open fails first, as it always has.
   if (!path.empty()) checkModuleName(path, PathUtils::basename(path));
-  file.text = platform::current().readTextFile(path);
+  file.text = platform::fileSystem().readTextFile(path);
   // An editor's UTF-8 signature is not part of the text.
   if (std::string_view(file.text).substr(0, 3) == kByteOrderMark) file.text.erase(0, 3);
   if (!file.text.empty() && file.text.back() != '\n') file.text.push_back('\n');

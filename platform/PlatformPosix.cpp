@@ -129,7 +129,7 @@ struct ClosedAtExit {
   ~ClosedAtExit() { ::close(fd); }
 };
 
-class PosixPlatform final : public Platform {
+class PosixPlatform final : public FileSystem, public Console, public Process {
  public:
   void readTextFileInPieces(const std::string& path,
                             const std::function<void(std::string_view)>& piece) override {
@@ -350,8 +350,6 @@ class PosixPlatform final : public Platform {
   std::optional<std::string> getEnv(const std::string& name) override {
     const char* value = std::getenv(name.c_str());
     if (value == nullptr) return std::nullopt;
-    // The store directory is the one variable that holds a path.
-    if (name == "QUIBBET_DATADIR") return corePath(value);
     return std::string(value);
   }
 
@@ -498,13 +496,19 @@ class PosixPlatform final : public Platform {
 };
 
 PosixPlatform realPlatform;
-Platform* currentPlatform = &realPlatform;
+FileSystem* currentFileSystem = &realPlatform;
+Console* currentConsole = &realPlatform;
+Process* currentProcess = &realPlatform;
 
 }  // namespace
 
-Platform& current() { return *currentPlatform; }
+FileSystem& fileSystem() { return *currentFileSystem; }
+Console& console() { return *currentConsole; }
+Process& process() { return *currentProcess; }
 
-void setCurrent(Platform* platform) { currentPlatform = platform ? platform : &realPlatform; }
+void setFileSystem(FileSystem* fs) { currentFileSystem = fs ? fs : &realPlatform; }
+void setConsole(Console* c) { currentConsole = c ? c : &realPlatform; }
+void setProcess(Process* p) { currentProcess = p ? p : &realPlatform; }
 
 std::string shownPath(std::string_view path) { return hostPath(path); }
 

@@ -198,7 +198,7 @@ void writeConsole(HANDLE console, std::string_view text, bool visibleControls) {
   }
 }
 
-class WindowsPlatform final : public Platform {
+class WindowsPlatform final : public FileSystem, public Console, public Process {
  public:
   void readTextFileInPieces(const std::string& path,
                             const std::function<void(std::string_view)>& piece) override {
@@ -588,17 +588,23 @@ class WindowsPlatform final : public Platform {
 };
 
 WindowsPlatform realPlatform;
-Platform* currentPlatform = &realPlatform;
+FileSystem* currentFileSystem = &realPlatform;
+Console* currentConsole = &realPlatform;
+Process* currentProcess = &realPlatform;
 
 }  // namespace
 
-Platform& current() { return *currentPlatform; }
+FileSystem& fileSystem() { return *currentFileSystem; }
+Console& console() { return *currentConsole; }
+Process& process() { return *currentProcess; }
 
 IOError win32ErrorRecord(const char* operation, const std::string& path, unsigned long code) {
   return win32Error(operation, path, code);
 }
 
-void setCurrent(Platform* platform) { currentPlatform = platform ? platform : &realPlatform; }
+void setFileSystem(FileSystem* fs) { currentFileSystem = fs ? fs : &realPlatform; }
+void setConsole(Console* c) { currentConsole = c ? c : &realPlatform; }
+void setProcess(Process* p) { currentProcess = p ? p : &realPlatform; }
 
 std::string shownPath(std::string_view path) { return std::string(path); }
 

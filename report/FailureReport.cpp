@@ -13,7 +13,7 @@ std::string programName(std::string_view invocation) {
 }
 
 int runReportingFailures(const std::string& program, const std::function<void()>& body) {
-  platform::Platform& host = platform::current();
+  platform::Console& host = platform::console();
   auto report = [&](std::string_view text, std::string_view ending) {
     host.flushStandardStreams();
     std::string line = program;

@@ -8,34 +8,25 @@
 #include "store/StoreLayout.h"
 #include "store/StoreReader.h"
 #include "support/PathUtils.h"
+#include "support/ReplaceFile.h"
 #include "support/URLEncoding.h"
 #include "support/Utils.h"
 
 namespace quibbet::QuibbetDatabase {
 
-namespace {
-
-// After a failure: nothing was created, or it cannot be removed; the first
-// failure is the one to report.
-void removeQuietly(const std::string& path) {
-  try {
-    platform::current().removeFile(path);
-  } catch (const IOError&) {
-  }
-}
-
-}  // namespace
-
 std::string quibbetDatabasePrefix() {
-  platform::Platform& host = platform::current();
-  if (std::optional<std::string> dir = host.getEnv("QUIBBET_DATADIR")) return *dir;
-  return PathUtils::dirname(host.executablePath()) + "\\db";
+  platform::Process& process = platform::process();
+  // The variable holds a path in the host's form.
+  if (std::optional<std::string> dir = process.getEnv(std::string(kDataDirVariable))) {
+    return platform::coreFormOfPath(*dir);
+  }
+  return PathUtils::dirname(process.executablePath()) + "\\db";
 }
 
 std::string usableDatabasePrefix() {
   std::string dir = quibbetDatabasePrefix();
   if (dir.empty()) {
-    throw IOError(IOErrorKind::InvalidArgument, "", "QUIBBET_DATADIR",
+    throw IOError(IOErrorKind::InvalidArgument, "", std::string(kDataDirVariable),
                   "the store directory is empty");
   }
   return dir;
@@ -74,7 +65,7 @@ std::string entryPath(std::string_view dir, const EntrySpec& spec) {
 void putEntryText(const std::string& dir, const EntrySpec& spec, std::string_view content) {
   const std::string path = entryPath(dir, spec);
   Utils::makePath(PathUtils::dirname(path));
-  platform::current().writeTextFile(path, content, platform::WriteMode::Buffered);
+  platform::fileSystem().writeTextFile(path, content, platform::WriteMode::Buffered);
 }
 
 void putEntry(const std::string& dir, const Entry& entry) {
@@ -84,33 +75,30 @@ void putEntry(const std::string& dir, const Entry& entry) {
 void putIndexSpecs(const std::string& dir, const std::vector<EntrySpec>& specs) {
   Utils::makePath(dir);
   std::size_t size = 0;
-  for (const EntrySpec& spec : specs) size += spec.specModule.size() + spec.specFunction.size() + 2;
+  for (const EntrySpec& spec : specs) {
+    size += StoreLayout::indexLineSize(spec.specModule, spec.specFunction);
+  }
   std::string text;
   text.reserve(size);
   for (const EntrySpec& spec : specs) {
-    text.append(spec.specModule).append(",").append(spec.specFunction).append("\n");
+    StoreLayout::appendIndexLine(text, spec.specModule, spec.specFunction);
   }
-  platform::Platform& host = platform::current();
+  platform::FileSystem& fs = platform::fileSystem();
   // A leading dot keeps the temporary file out of every listing of the store;
   // the process id keeps two runs from sharing one.
   const std::string temporary =
-      PathUtils::joinPath(dir, StoreLayout::temporaryIndexName(host.processId()));
+      PathUtils::joinPath(dir, StoreLayout::temporaryIndexName(platform::process().processId()));
   const std::string index = StoreLayout::indexPath(dir);
   try {
     // Flushed to the disk before the rename, so that a power cut right
-    // after the run cannot leave an empty index in place.
-    host.writeTextFile(temporary, text, platform::WriteMode::Durable);
-    // The rename would replace a read-only index, which a plain write
-    // (and every entry file) refuses.
-    host.requireWritable(index);
-    host.renameFile(temporary, index);
+    // after the run cannot leave an empty index in place. The rename would
+    // replace a read-only index, which a plain write (and every entry file)
+    // refuses.
+    ReplaceFile::replaceFile(index, temporary, text, platform::WriteMode::Durable,
+                             [&] { fs.requireWritable(index); });
   } catch (const IOError& e) {
-    removeQuietly(temporary);
     // The user knows the index, not its temporary name.
     throw IOError(e.kind(), e.operation(), platform::shownPath(index), e.detail());
-  } catch (...) {
-    removeQuietly(temporary);
-    throw;
   }
 }
 
@@ -121,13 +109,32 @@ void putIndex(const std::string& dir, const std::vector<Entry>& entries) {
   putIndexSpecs(dir, specs);
 }
 
-std::vector<EntrySpec> readSpecs(const std::string& dir) {
-  const std::string text = StoreReader::readIndexText(dir);
-  std::vector<EntrySpec> specs;
-  StoreLayout::forEachIndexLine(text, 1, [&](const StoreLayout::IndexLine& line) {
+namespace {
+
+// The library's reading of damage: a line without a comma fails as a
+// pattern match on the line would; a line with an empty module is still
+// an entry.
+class SpecsReporter final : public StoreLayout::IndexReporter {
+ public:
+  explicit SpecsReporter(std::vector<EntrySpec>& specs) : specs_(specs) {}
+  void damaged(const StoreLayout::IndexLine& line) override {
     if (line.damage == StoreLayout::LineDamage::NoComma) {
       throw ProgramError("Prelude.tail: empty list");
     }
+    specs_.push_back({std::string(line.module), std::string(line.name)});
+  }
+
+ private:
+  std::vector<EntrySpec>& specs_;
+};
+
+}  // namespace
+
+std::vector<EntrySpec> readSpecs(const std::string& dir) {
+  const std::string text = StoreReader::readIndexText(dir);
+  std::vector<EntrySpec> specs;
+  SpecsReporter reporter(specs);
+  StoreLayout::forEachIndexEntry(text, 1, reporter, [&](const StoreLayout::IndexLine& line) {
     specs.push_back({std::string(line.module), std::string(line.name)});
   });
   return specs;

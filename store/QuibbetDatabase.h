@@ -36,6 +36,9 @@ struct Entry {
 
 inline const std::string& entContent(const Entry& entry) { return entry.entContent; }
 
+// The variable that names the store directory.
+inline constexpr std::string_view kDataDirVariable = "QUIBBET_DATADIR";
+
 // The store directory: the value of QUIBBET_DATADIR when it is set (even to
 // the empty string), else the executable's directory followed by "\db".
 // Looked up anew on every call. Throws the "user error" IOError of the

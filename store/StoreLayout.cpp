@@ -1,5 +1,6 @@
 #include "store/StoreLayout.h"
 
+#include "base/Hex.h"
 #include "support/PathUtils.h"
 #include "support/URLEncoding.h"
 
@@ -25,23 +26,14 @@ bool isIndexName(std::string_view name) {
 
 std::string urlencodeModule(std::string_view module) {
   std::string out = URLEncoding::urlencode(module);
-  if (isIndexName(module)) {
-    // The last character is a letter, kept as it is by urlencode.
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    const unsigned char last = static_cast<unsigned char>(out.back());
-    out.pop_back();
-    out.push_back('%');
-    out.push_back(kHex[last >> 4]);
-    out.push_back(kHex[last & 15]);
-  }
+  // The last character is a letter, kept as it is by urlencode.
+  if (isIndexName(module)) Hex::escapeLast(out);
   return out;
 }
 
 std::string moduleDirectory(std::string_view dir, std::string_view module) {
   return PathUtils::joinPath(dir, urlencodeModule(module));
 }
-
-bool isHiddenName(std::string_view name) { return !name.empty() && name[0] == '.'; }
 
 bool isEncodedModule(std::string_view stored) {
   return urlencodeModule(URLEncoding::urldecode(stored)) == stored;

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/PathUtils.h"
+
 namespace quibbet::StoreLayout {
 
 inline constexpr std::string_view kIndexName = "comptable";
@@ -34,7 +36,7 @@ bool isIndexName(std::string_view name);
 std::string urlencodeModule(std::string_view module);
 
 // Names beginning with "." are left out of every listing of the store.
-bool isHiddenName(std::string_view name);
+using PathUtils::isHiddenName;
 
 // Whether a name found in the store is the encoding of what it decodes to:
 // one that is not (Lists\%73ort) can be found by no lookup.
@@ -66,15 +68,42 @@ struct IndexLine {
 // line with an empty module (",x") still has its two parts.
 IndexLine parseIndexLine(std::string_view line, std::size_t number);
 
-// Calls f(const IndexLine&) for every line of `lines` (whole lines, each
-// ended by a line feed but perhaps the last), numbered from `first`.
-// Returns the number of lines.
+// The index line of an entry, its line feed included, appended to `out`:
+// what parseIndexLine reads back (a name may hold commas; a module holds
+// none, the importer refuses such a file name).
+inline void appendIndexLine(std::string& out, std::string_view module, std::string_view name) {
+  out.append(module).append(",").append(name).append("\n");
+}
+
+// The size appendIndexLine adds.
+inline std::size_t indexLineSize(std::string_view module, std::string_view name) {
+  return module.size() + name.size() + 2;
+}
+
+// Told of every damaged line a reading of the index passes over, with its
+// number; the caller decides whether to warn, count or stop (an exception
+// from it ends the reading and passes through).
+class IndexReporter {
+ public:
+  virtual ~IndexReporter() = default;
+  virtual void damaged(const IndexLine& line) = 0;
+};
+
+// Calls f(const IndexLine&) for every entry line of `lines` (whole lines,
+// each ended by a line feed but perhaps the last), numbered from `first`;
+// a damaged line goes to the reporter instead. Returns the number of lines.
 template <typename F>
-std::size_t forEachIndexLine(std::string_view lines, std::size_t first, F&& f) {
+std::size_t forEachIndexEntry(std::string_view lines, std::size_t first, IndexReporter& reporter,
+                              F&& f) {
   std::size_t count = 0;
   while (!lines.empty()) {
     const std::size_t end = lines.find('\n');
-    f(parseIndexLine(lines.substr(0, end), first + count));
+    const IndexLine line = parseIndexLine(lines.substr(0, end), first + count);
+    if (line.damaged()) {
+      reporter.damaged(line);
+    } else {
+      f(line);
+    }
     ++count;
     lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
   }

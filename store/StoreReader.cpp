@@ -28,10 +28,6 @@ auto unlessMissing(F f, bool wrongTypeIsMissing = false) -> std::optional<declty
 
 }  // namespace
 
-void noteDamage(std::optional<IndexDamage>& first, const IndexLine& line) {
-  if (!first || line.number < first->line) first = IndexDamage{line.number, line.damage};
-}
-
 bool readIndex(const std::string& dir, const std::function<void(const IndexPiece&)>& piece) {
   std::size_t next = 1;
   // Numbered before the piece is handed on, whatever the receiver does with
@@ -43,14 +39,14 @@ bool readIndex(const std::string& dir, const std::function<void(const IndexPiece
     piece(p);
   };
   return unlessMissing([&] {
-           platform::current().readTextFileInPieces(StoreLayout::indexPath(dir), numbered);
+           platform::fileSystem().readTextFileInPieces(StoreLayout::indexPath(dir), numbered);
            return true;
          })
       .has_value();
 }
 
 std::string readIndexText(const std::string& dir) {
-  return platform::current().readTextFile(StoreLayout::indexPath(dir));
+  return platform::fileSystem().readTextFile(StoreLayout::indexPath(dir));
 }
 
 std::vector<StoredName> storeDirectory(const std::string& dir) {
@@ -65,7 +61,7 @@ std::vector<StoredName> storeDirectory(const std::string& dir) {
 
 std::optional<StoreContents> storeContentsIfAny(const std::string& dir) {
   std::optional<std::vector<platform::DirectoryItem>> items =
-      unlessMissing([&] { return platform::current().listDirectoryItems(dir); }, true);
+      unlessMissing([&] { return platform::fileSystem().listDirectoryItems(dir); }, true);
   if (!items) return std::nullopt;
   StoreContents contents;
   for (platform::DirectoryItem& item : *items) {
@@ -92,7 +88,7 @@ std::optional<std::vector<StoredEntry>> moduleEntriesIfAny(const std::string& di
                                                            std::string_view module) {
   std::optional<std::vector<platform::DirectoryItem>> items = unlessMissing(
       [&] {
-        return platform::current().listDirectoryItems(StoreLayout::moduleDirectory(dir, module));
+        return platform::fileSystem().listDirectoryItems(StoreLayout::moduleDirectory(dir, module));
       },
       true);
   if (!items) return std::nullopt;
@@ -106,7 +102,7 @@ std::optional<std::vector<StoredEntry>> moduleEntriesIfAny(const std::string& di
 }
 
 std::string entryText(const std::string& dir, const EntrySpec& spec) {
-  return platform::current().readTextFile(QuibbetDatabase::entryPath(dir, spec));
+  return platform::fileSystem().readTextFile(QuibbetDatabase::entryPath(dir, spec));
 }
 
 EntryRead readEntry(const std::string& dir, const EntrySpec& spec) {
@@ -114,7 +110,7 @@ EntryRead readEntry(const std::string& dir, const EntrySpec& spec) {
   constexpr int kTries = 5;
   for (int attempt = 1;; ++attempt) {
     std::optional<std::string> text =
-        unlessMissing([&] { return platform::current().readStoreFile(path); });
+        unlessMissing([&] { return platform::fileSystem().readStoreFile(path); });
     if (!text) return {EntryState::Missing, {}};
     if (!text->empty()) return {EntryState::Present, std::move(*text)};
     if (attempt == kTries) return {EntryState::Empty, {}};

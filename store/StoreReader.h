@@ -26,26 +26,49 @@ struct IndexPiece {
   std::string_view lines;
   std::size_t firstLine;
 
-  // f(const IndexLine&) for each line, in order.
+  // f(const IndexLine&) for each entry line, in order; each damaged line
+  // goes to the reporter.
   template <typename F>
-  void forEachLine(F&& f) const {
-    StoreLayout::forEachIndexLine(lines, firstLine, f);
+  void forEachEntry(StoreLayout::IndexReporter& reporter, F&& f) const {
+    StoreLayout::forEachIndexEntry(lines, firstLine, reporter, f);
   }
 };
 
-// The first damaged line of the index that a reader passed over.
+// A damaged line of the index that a reader passed over.
 struct IndexDamage {
   std::size_t line;
   StoreLayout::LineDamage damage;
 };
 
-// Keeps the earlier of the damage noted so far and this damaged line.
-void noteDamage(std::optional<IndexDamage>& first, const IndexLine& line);
+// The reporter of the readers that warn once: it keeps the earliest
+// damaged line reported (by number, whatever the order of the reports).
+class FirstDamage final : public StoreLayout::IndexReporter {
+ public:
+  void damaged(const IndexLine& line) override { note({line.number, line.damage}); }
+  // Takes the other's first damage into account (a worker's).
+  void merge(const FirstDamage& other) {
+    if (other.first_) note(*other.first_);
+  }
+  const std::optional<IndexDamage>& first() const { return first_; }
+
+ private:
+  void note(const IndexDamage& damage) {
+    if (!first_ || damage.line < first_->line) first_ = damage;
+  }
+  std::optional<IndexDamage> first_;
+};
 
 // Reads D\comptable in pieces of whole lines, in order, through a buffer of
 // its own (an index may be too big to hold whole). False, and nothing read,
 // when there is no index; an exception from `piece` passes through.
 bool readIndex(const std::string& dir, const std::function<void(const IndexPiece&)>& piece);
+
+// The same, line by line: f(const IndexLine&) for each entry line in index
+// order, each damaged line to the reporter.
+template <typename F>
+bool readIndexEntries(const std::string& dir, StoreLayout::IndexReporter& reporter, F&& f) {
+  return readIndex(dir, [&](const IndexPiece& piece) { piece.forEachEntry(reporter, f); });
+}
 
 // The index's whole text (its file read in one piece).
 std::string readIndexText(const std::string& dir);

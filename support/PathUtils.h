@@ -37,4 +37,7 @@ std::vector<std::string> ancestors(std::string_view path);
 // `path` is the last one. Lets a caller walk upward one level at a time.
 bool nextAncestor(std::string_view path, std::string& parent);
 
+// A name that begins with ".": hidden, left out of every listing.
+inline bool isHiddenName(std::string_view name) { return !name.empty() && name[0] == '.'; }
+
 }  // namespace quibbet::PathUtils

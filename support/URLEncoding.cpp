@@ -1,18 +1,11 @@
 #include "support/URLEncoding.h"
 
+#include "base/Hex.h"
 #include "base/Latin1.h"
 
 namespace quibbet::URLEncoding {
 
 namespace {
-
-constexpr char kHex[] = "0123456789ABCDEF";
-
-void appendEscape(std::string& out, unsigned char c) {
-  out.push_back('%');
-  out.push_back(kHex[c >> 4]);
-  out.push_back(kHex[c & 15]);
-}
 
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -56,16 +49,12 @@ std::string urlencode(std::string_view name) {
     if (Latin1::isAlphaNum(c)) {
       out.push_back(ch);
     } else {
-      appendEscape(out, c);
+      Hex::appendEscape(out, '%', c);
     }
   }
   // A device name consists of kept characters only, so its encoding is the
   // name itself: escaping the last character makes it an ordinary file name.
-  if (isDeviceName(name)) {
-    unsigned char last = static_cast<unsigned char>(out.back());
-    out.pop_back();
-    appendEscape(out, last);
-  }
+  if (isDeviceName(name)) Hex::escapeLast(out);
   return out;
 }
 

@@ -11,7 +11,7 @@ namespace quibbet::Utils {
 namespace {
 
 // Anything existing under the name counts as created.
-void createOne(const std::string& dir) { platform::current().createDirectory(dir); }
+void createOne(const std::string& dir) { platform::fileSystem().createDirectory(dir); }
 
 // Creates `dir`, climbing to its parent only when a directory above it is
 // missing. Parents are derived one level at a time, so an existing parent
@@ -33,15 +33,15 @@ void createChain(const std::string& dir) {
 void makePath(const std::string& path) { createChain(path); }
 
 std::vector<std::string> dirEntries(const std::string& path) {
-  std::vector<std::string> names = platform::current().listDirectory(path);
-  std::erase_if(names, [](const std::string& name) { return !name.empty() && name[0] == '.'; });
+  std::vector<std::string> names = platform::fileSystem().listDirectory(path);
+  std::erase_if(names, [](const std::string& name) { return PathUtils::isHiddenName(name); });
   return names;
 }
 
 void errorExit(std::string_view message) {
   std::string line(message);
   line.push_back('\n');
-  platform::current().writeStandardError(line);
+  platform::console().writeStandardError(line);
   throw ExitRequest(1);
 }
 

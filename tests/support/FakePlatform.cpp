@@ -16,9 +16,17 @@ std::string withoutTrailingSeparators(const std::string& path) {
 
 }  // namespace
 
-FakePlatform::FakePlatform() { platform::setCurrent(this); }
+FakePlatform::FakePlatform() {
+  platform::setFileSystem(this);
+  platform::setConsole(this);
+  platform::setProcess(this);
+}
 
-FakePlatform::~FakePlatform() { platform::setCurrent(nullptr); }
+FakePlatform::~FakePlatform() {
+  platform::setFileSystem(nullptr);
+  platform::setConsole(nullptr);
+  platform::setProcess(nullptr);
+}
 
 std::vector<std::string> FakePlatform::callsOf(const std::string& operation) const {
   std::vector<std::string> paths;

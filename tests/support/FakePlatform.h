@@ -15,9 +15,14 @@
 
 namespace quibbet::testing {
 
-class FakePlatform final : public platform::Platform {
+// One double of the three interfaces, so that a test counts and fails
+// their calls in one sequence.
+class FakePlatform final : public platform::FileSystem,
+                           public platform::Console,
+                           public platform::Process {
  public:
-  // Installs itself as the current platform for its lifetime.
+  // Installs itself as the current file system, console and process for
+  // its lifetime.
   FakePlatform();
   ~FakePlatform() override;
 

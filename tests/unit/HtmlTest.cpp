@@ -1,7 +1,7 @@
 // The exported site's one place of escaping, and the names it builds.
 #include <gtest/gtest.h>
 
-#include "lookup/Html.h"
+#include "site/Html.h"
 
 namespace quibbet::Lookup::Html {
 namespace {
@@ -69,7 +69,7 @@ TEST(Html, LongModuleNamesGetShortDistinctPages) {
 }  // namespace
 }  // namespace quibbet::Lookup::Html
 
-#include "lookup/SiteSearch.h"
+#include "site/SiteSearch.h"
 
 namespace quibbet::Lookup::SiteSearch {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "lookup/Lookup.h"
+#include "cli/Lookup.h"
 #include "platform/Platform.h"
 #include "store/QuibbetDatabase.h"
 #include "support/Expect.h"

@@ -72,7 +72,7 @@ std::string kindOf(const std::function<void()>& f) {
 
 // A creation that reports an existing name as that kind, to compare it in
 // the same table as the failures.
-void create(platform::Platform& p, const std::string& path) {
+void create(platform::FileSystem& p, const std::string& path) {
   if (!p.createDirectory(path)) {
     throw IOError(IOErrorKind::AlreadyExists, "createDirectory", path, "");
   }
@@ -80,7 +80,7 @@ void create(platform::Platform& p, const std::string& path) {
 
 struct Contract {
   const char* label;
-  std::function<void(platform::Platform&, const std::string& dir)> call;
+  std::function<void(platform::FileSystem&, const std::string& dir)> call;
   const char* outcome;
 };
 
@@ -128,7 +128,7 @@ TEST(PlatformContract, DoubleAndRealPlatformAgree) {
       TempDir dir;
       fs::create_directory(dir.host() / "sub");
       std::ofstream(dir.host() / "file") << "x";
-      real = kindOf([&] { c.call(platform::current(), dir.core()); });
+      real = kindOf([&] { c.call(platform::fileSystem(), dir.core()); });
     }
     {
       testing::FakePlatform double_;
@@ -155,7 +155,7 @@ TEST(PlatformContract, HoldsTextOnlyForTheFileItselfWithTheSameBytes) {
   fs::create_directory(dir.host() / "sub");
   std::ofstream(dir.host() / "file") << "x";
   for (const auto& c : cases) {
-    EXPECT_EQ(platform::current().holdsText(dir.core() + "\\" + c.name, c.text), c.holds)
+    EXPECT_EQ(platform::fileSystem().holdsText(dir.core() + "\\" + c.name, c.text), c.holds)
         << c.name << " " << c.text;
   }
   {
@@ -167,7 +167,7 @@ TEST(PlatformContract, HoldsTextOnlyForTheFileItselfWithTheSameBytes) {
     }
   }
   // Lines as text mode writes them; a link or a second name never holds.
-  platform::Platform& p = platform::current();
+  platform::FileSystem& p = platform::fileSystem();
   p.writeTextFile(dir.core() + "\\lines", "a\nb\n", platform::WriteMode::Buffered);
   EXPECT_TRUE(p.holdsText(dir.core() + "\\lines", "a\nb\n"));
   EXPECT_FALSE(p.holdsText(dir.core() + "\\lines", "a\r\nb\r\n"));
@@ -188,7 +188,7 @@ TEST(PlatformContract, CreateTextFileOnlyWhereNothingStands) {
   TempDir dir;
   fs::create_directory(dir.host() / "sub");
   std::ofstream(dir.host() / "file") << "x";
-  platform::Platform& p = platform::current();
+  platform::FileSystem& p = platform::fileSystem();
   EXPECT_TRUE(p.createTextFile(dir.core() + "\\new", "a\nb\n"));
   EXPECT_TRUE(p.holdsText(dir.core() + "\\new", "a\nb\n"));
   EXPECT_FALSE(p.createTextFile(dir.core() + "\\file", "y"));
@@ -215,7 +215,7 @@ TEST(PlatformContract, CreateTextFileOnlyWhereNothingStands) {
 
 TEST(RealPlatform, TextModeRoundTripAndReadingADirectory) {
   TempDir dir;
-  platform::Platform& p = platform::current();
+  platform::FileSystem& p = platform::fileSystem();
   const std::string file = dir.core() + "\\t";
   p.writeTextFile(file, "a\nb\rc\n", platform::WriteMode::Durable);
   std::ifstream in(dir.host() / "t", std::ios::binary);
@@ -245,7 +245,7 @@ TEST(RealPlatform, Win32ErrorsWithoutANumberKeepTheSystemsWords) {
 #endif
 
 TEST(RealPlatform, EmptyEnvironmentValueIsPresent) {
-  platform::Platform& p = platform::current();
+  platform::Process& p = platform::process();
   EXPECT_EQ(p.getEnv("QUIBBET_SURELY_UNSET_VARIABLE"), std::nullopt);
 #ifdef _WIN32
   SetEnvironmentVariableA("QUIBBET_EMPTY_TEST_VARIABLE", "");
@@ -254,13 +254,14 @@ TEST(RealPlatform, EmptyEnvironmentValueIsPresent) {
 #endif
   EXPECT_EQ(p.getEnv("QUIBBET_EMPTY_TEST_VARIABLE"), std::string());
 #ifndef _WIN32
-  // Only the store directory is a path in the core's form.
+  // Values come as the host holds them; the store takes its directory
+  // into the core's form itself.
   setenv("QUIBBET_SLASH_TEST_VARIABLE", "a/b", 1);
   EXPECT_EQ(p.getEnv("QUIBBET_SLASH_TEST_VARIABLE"), std::string("a/b"));
   const char* saved = std::getenv("QUIBBET_DATADIR");
   const std::optional<std::string> store = saved ? std::optional<std::string>(saved) : std::nullopt;
   setenv("QUIBBET_DATADIR", "a/b", 1);
-  EXPECT_EQ(p.getEnv("QUIBBET_DATADIR"), std::string("a\\b"));
+  EXPECT_EQ(QuibbetDatabase::quibbetDatabasePrefix(), std::string("a\\b"));
   if (store) {
     setenv("QUIBBET_DATADIR", store->c_str(), 1);
   } else {

@@ -1,13 +1,16 @@
 // The lookup's ranks and orders, and the text tables under them.
 #include <gtest/gtest.h>
 
-#include "lookup/Apropos.h"
-#include "lookup/Ranking.h"
+#include "search/Apropos.h"
+#include "search/Pattern.h"
 #include "base/DisplayText.h"
 #include "base/Latin1.h"
+#include "store/Listing.h"
 
 namespace quibbet::Lookup {
 namespace {
+
+using Store::sortedNames;
 
 TEST(Ranking, BestRankOfAName) {
   struct Case {

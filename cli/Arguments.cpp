@@ -1,0 +1,142 @@
+#include "cli/Arguments.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+
+#include "base/Numbers.h"
+#include "cli/Printer.h"
+
+namespace quibbet::Lookup {
+
+const std::string_view kUsage =
+    "usage: quibbet-lookup [options] [MODULE [NAME] | QUALIFIED]\n"
+    "\n"
+    "  (no arguments)             the modules of the store\n"
+    "  MODULE                     the names stored for MODULE\n"
+    "  MODULE NAME                the text of that entry\n"
+    "  QUALIFIED                  the text of the entry shown as QUALIFIED\n"
+    "                             (Lists.sort, Text.Util.<+>, Text.Util.(<+>))\n"
+    "  -s, --search PATTERN       entries whose name matches PATTERN, best first\n"
+    "  -m, --module PATTERN       with --search: only modules containing PATTERN\n"
+    "  -k, --apropos WORD         entries whose text contains WORD, any letter case\n"
+    "                             (on a terminal each with its first matching line)\n"
+    "      --check                the store's faults: missing, stale, case, index\n"
+    "      --html DIR             the whole store as a web site in DIR, with search\n"
+    "  -1                         lists one name per line\n"
+    "  -C                         lists packed into lines, also in a pipe\n"
+    "  -w, --width N              the width of packed lists\n"
+    "      --format=FORMAT        text (the default), tsv or json, for every form\n"
+    "      --color=WHEN           -k marks the word: auto (on a terminal, unless\n"
+    "                             NO_COLOR is set), always or never\n"
+    "      --no-pager             never page, also on a terminal\n"
+    "  -h, --help                 this text\n"
+    "      --version              the version\n"
+    "\n"
+    "An option given twice takes its last value.\n"
+    "The store is QUIBBET_DATADIR, or db beside the executable.\n"
+    "Exit status: 0 found, 1 nothing found or the store unreadable, 2 a usage error.\n";
+
+namespace {
+
+// Sets `out` to the value named by `word`; false when no name is the word.
+template <typename Value>
+bool chooseValue(const std::string& word,
+                 std::initializer_list<std::pair<std::string_view, Value>> names, Value& out) {
+  for (const auto& [name, value] : names) {
+    if (word == name) {
+      out = value;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The options as given, or the first usage error found.
+std::optional<std::string> parseInto(const std::vector<std::string>& args, Options& options) {
+  std::optional<std::string> width, format, color;
+  bool noPager = false;
+  CLI::App app;
+  app.set_help_flag();  // our own --help, with our own text
+  app.allow_extras(true);
+  // An option given twice takes its last value, as in ls and grep.
+  auto last = [](CLI::Option* option) {
+    option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  };
+  last(app.add_option("-s,--search", options.search));
+  last(app.add_option("-m,--module", options.modulePattern));
+  last(app.add_option("-k,--apropos", options.apropos));
+  last(app.add_option("-w,--width", width));
+  app.add_flag("--check", options.check);
+  last(app.add_option("--html", options.html));
+  last(app.add_option("--format", format));
+  last(app.add_option("--color", color));
+  app.add_flag("--no-pager", noPager);
+  app.add_flag("-h,--help", options.help);
+  app.add_flag("--version", options.version);
+  // The last of -1 and -C wins, as in ls.
+  app.add_flag_callback("-1", [&] { options.layout = Layout::OnePerLine; })->trigger_on_parse();
+  app.add_flag_callback("-C", [&] { options.layout = Layout::Packed; })->trigger_on_parse();
+  app.add_option("arguments", options.positional);
+
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::ArgumentMismatch&) {
+    // The one option left without its value is the last argument.
+    std::string option = args.empty() ? "" : args.back();
+    if (CLI::Option* o = app.get_option_no_throw(option)) option = o->get_name();
+    return "option " + option + " needs a value";
+  } catch (const CLI::ParseError& e) {
+    return e.what();
+  }
+  for (const std::string& extra : app.remaining()) {
+    if (extra == "--") continue;  // the end of the options, already applied
+    if (extra.size() > 1 && extra[0] == '-') return "unknown option " + extra;
+    return "unexpected argument " + extra;
+  }
+  if (width) {
+    options.width = Numbers::parseWhole(*width);
+    if (!options.width) return "the width must be a whole number: " + *width;
+  }
+  if (format) {
+    const std::vector<std::string_view> known = formatNames();
+    if (std::find(known.begin(), known.end(), *format) == known.end()) {
+      std::string names;
+      for (std::size_t i = 0; i < known.size(); ++i) {
+        names.append(i == 0 ? "" : i + 1 == known.size() ? " or " : ", ").append(known[i]);
+      }
+      return "the format must be " + names + ": " + *format;
+    }
+    options.format = *format;
+  }
+  if (color && !chooseValue(*color, {{"auto", Color::Auto}, {"always", Color::Always},
+                                      {"never", Color::Never}}, options.color)) {
+    return "the colour must be auto, always or never: " + *color;
+  }
+  options.pager = !noPager;
+  if (options.search && options.apropos)
+    return "--search and --apropos exclude each other";
+  if (options.modulePattern && !options.search) return "--module needs --search";
+  if (options.check && (options.search || options.apropos))
+    return "--check takes no search";
+  if (options.html && (options.search || options.apropos || options.check))
+    return "--html takes no other form";
+  if ((options.search || options.apropos || options.check || options.html) &&
+      !options.positional.empty()) {
+    return "unexpected argument " + options.positional.front();
+  }
+  if (options.positional.size() > 2) {
+    return "unexpected argument " + options.positional[2];
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+ParsedArguments parseArguments(const std::vector<std::string>& args) {
+  ParsedArguments parsed;
+  parsed.usageError = parseInto(args, parsed.options);
+  return parsed;
+}
+
+}  // namespace quibbet::Lookup

@@ -1,0 +1,351 @@
+#include "cli/Lookup.h"
+
+#include <string_view>
+
+#include <algorithm>
+
+#include "base/DisplayText.h"
+#include "base/Failure.h"
+#include "base/Latin1.h"
+#include "base/Numbers.h"
+#include "cli/Arguments.h"
+#include "cli/Pager.h"
+#include "cli/Printer.h"
+#include "platform/Platform.h"
+#include "pool/WorkPool.h"
+#include "quibbet/Version.h"
+#include "report/FailureReport.h"
+#include "search/Apropos.h"
+#include "search/IndexSearch.h"
+#include "search/Resolve.h"
+#include "site/HtmlExport.h"
+#include "store/QuibbetDatabase.h"
+#include "store/StoreCheck.h"
+#include "store/StoreView.h"
+#include "support/PathUtils.h"
+
+namespace quibbet::Lookup {
+
+namespace {
+
+using DisplayText::shortened;
+using Store::StoreView;
+using StoreReader::IndexDamage;
+using Work::workerThreads;
+
+// An empty or blank name, which messages show quoted so that the reader
+// sees there is nothing there.
+bool isBlank(const std::string& name) {
+  return std::all_of(name.begin(), name.end(),
+                     [](char c) { return Latin1::isWhiteSpace(static_cast<unsigned char>(c)); });
+}
+
+std::string quoted(const std::string& name) {
+  std::string text(1, '\'');
+  text.append(shortened(name)).push_back('\'');
+  return text;
+}
+
+// How a form ended: status 0, or 1 with a message for standard error (which
+// may be empty: the form reported what it had to on its own).
+struct Outcome {
+  int status = 0;
+  std::string message;
+};
+
+const Outcome kFound{};
+
+Outcome notFound(std::string message) { return {1, std::move(message)}; }
+
+// Nothing found: the message, and the entries the user may have meant.
+Outcome notFound(StoreView& store, const std::string& message, const std::string& argument) {
+  std::string text = message;
+  std::vector<std::string> near = suggestions(store, argument);
+  if (!near.empty()) {
+    text.append("\ndid you mean: ");
+    for (std::size_t i = 0; i < near.size(); ++i) {
+      if (i > 0) text.append(", ");
+      text.append(near[i]);
+    }
+    text.append("?");
+  }
+  return notFound(text);
+}
+
+// The style for these options: lists packed on a terminal unless -1, in a
+// pipe only with -C, the width from -w, the terminal, COLUMNS, else 80;
+// -k's matching lines on a terminal only, the word in colour as ls and
+// grep do it (NO_COLOR set and not empty turns colour off under auto).
+PrintStyle printStyle(const Options& options) {
+  platform::Console& console = platform::console();
+  platform::Process& process = platform::process();
+  const std::optional<int> terminal = console.standardOutputWidth();
+  PrintStyle style;
+  if (options.layout == Layout::Packed) style.list.packed = true;
+  if (options.layout == Layout::Automatic) style.list.packed = terminal.has_value();
+  if (style.list.packed) {
+    if (options.width) {
+      style.list.width = *options.width;
+    } else if (terminal) {
+      style.list.width = *terminal;
+    } else if (std::optional<std::string> columns = process.getEnv("COLUMNS")) {
+      if (std::optional<std::int32_t> width = Numbers::parseWhole(*columns); width && *width > 0)
+        style.list.width = *width;
+    }
+  }
+  style.lines = options.format == "text" && terminal.has_value();
+  const std::optional<std::string> noColor = process.getEnv("NO_COLOR");
+  style.highlight = style.lines && (options.color == Color::Always ||
+                                    (options.color == Color::Auto && (!noColor || noColor->empty())));
+  return style;
+}
+
+class Session {
+ public:
+  // What the form printed, for the pager or standard output at the end.
+  const std::string& output() const { return out_; }
+
+  Session(std::string program, const Printer& printer, std::string dir)
+      : program_(std::move(program)), printer_(printer), store_(std::move(dir)) {}
+
+  Outcome listModules() {
+    std::optional<std::vector<std::string>> modules = store_.modules();
+    if (!modules) return notFound(store_.noIndexMessage());
+    if (modules->empty()) {
+      return notFound("the store at " + platform::shownPath(store_.dir()) + " holds no modules");
+    }
+    print(printer_.names(*modules));
+    return kFound;
+  }
+
+  // MODULE lists the module's names; otherwise the argument is an entry as
+  // people type it.
+  Outcome moduleOrQualified(const std::string& argument) {
+    if (isBlank(argument)) return notFound("no module named " + quoted(argument));
+    if (std::optional<std::vector<std::string>> names = store_.moduleNames(argument)) {
+      if (names->empty()) return notFound("no entry in module " + shortened(argument));
+      print(printer_.names(*names));
+      return kFound;
+    }
+    // A module typed as it was shown, in the other encoding.
+    if (std::optional<std::string> module = moduleAsShown(store_, argument)) {
+      std::optional<std::vector<std::string>> names = store_.moduleNames(*module);
+      if (names && !names->empty()) {
+        print(printer_.names(*names));
+        return kFound;
+      }
+    }
+    if (!store_.hasIndex()) return notFound(store_.noIndexMessage());
+    if (std::optional<EntrySpec> spec = resolveQualified(store_, argument)) return printEntry(*spec);
+    return notFound(store_, "no module named " + shortened(argument), argument);
+  }
+
+  // The entry's file alone; the module is looked at only when it is missing.
+  Outcome entry(const std::string& module, const std::string& name) {
+    if (isBlank(module)) return notFound("no module named " + quoted(module));
+    const bool blankName = isBlank(name);
+    if (!blankName) {
+      StoreReader::EntryRead read = store_.readEntry({module, name});
+      if (read.state == StoreReader::EntryState::Present) {
+        print(printer_.entry({module, name}, read.text));
+        return kFound;
+      }
+      if (read.state == StoreReader::EntryState::Empty) {
+        return notFound(store_.emptyMessage({module, name}));
+      }
+    }
+    // The module as typed, else the one shown alike (in the other encoding).
+    std::string shownModule = module;
+    std::optional<std::vector<std::string>> names = store_.moduleNames(module);
+    if (!names) {
+      if (std::optional<std::string> shown = moduleAsShown(store_, module)) {
+        shownModule = *shown;
+        names = store_.moduleNames(shownModule);
+      }
+    }
+    if (!names) return notFound("no module named " + shortened(module));
+    if (!blankName) {
+      // Failing the bytes, the characters: the name typed as shown.
+      if (std::optional<std::string> shownName = nameAsShown(*names, name)) {
+        Outcome outcome = printEntry({shownModule, *shownName}, false);
+        if (outcome.status == 0 || !outcome.message.empty()) return outcome;
+      }
+    }
+    const std::string message = "no entry named " + (blankName ? quoted(name) : shortened(name)) +
+                                " in module " + shortened(module);
+    if (blankName) return notFound(message);
+    return notFound(store_, message, module + "." + name);
+  }
+
+  Outcome search(const std::string& pattern, const std::string& modulePattern) {
+    platform::Console& console = platform::console();
+    std::optional<SearchResult> result =
+        searchIndex(store_.dir(), console.charactersOfWord(pattern),
+                    console.charactersOfWord(modulePattern), workerThreads());
+    if (!result) return notFound(store_.noIndexMessage());
+    damage_ = result->damage;
+    if (result->found.empty()) return notFound("nothing matches " + shortened(pattern));
+    print(printer_.results(result->found));
+    return kFound;
+  }
+
+  // Entries that cannot be read are reported and passed over; an empty one
+  // (an import is writing it) or one that is not a file makes the status 1.
+  Outcome apropos(const std::string& word) {
+    if (!store_.hasIndex()) return notFound(store_.noIndexMessage());
+    bool missing = false, unreadable = false;
+    std::vector<AproposHit> found = aproposSearch(
+        store_, store_.specs(), platform::console().charactersOfWord(word), workerThreads(),
+        [&](const EntryProblem& problem) {
+          report(problem.message);
+          (problem.kind == EntryProblem::Missing ? missing : unreadable) = true;
+        });
+    if (!found.empty()) print(printer_.matches(found));
+    if (unreadable) return notFound("");
+    if (found.empty()) return notFound(missing ? "" : "nothing matches " + shortened(word));
+    return kFound;
+  }
+
+  // The site, then the path of its first page; entries that cannot be read
+  // are reported, and make the status 1.
+  Outcome html(const std::string& dir) {
+    if (!store_.hasIndex()) return notFound(store_.noIndexMessage());
+    std::string core = platform::coreFormOfPath(dir);
+    ExportResult result = exportHtml(store_, core, workerThreads());
+    for (const std::string& problem : result.problems) report(problem);
+    print(printer_.site(platform::shownPath(PathUtils::joinPath(core, "index.html")),
+                        result.modules));
+    return result.problems.empty() ? kFound : notFound("");
+  }
+
+  // Status 1, with no message, when anything is found.
+  Outcome check() {
+    std::optional<std::vector<Finding>> findings = checkStore(store_);
+    if (!findings) return notFound(store_.noIndexMessage());
+    if (!findings->empty() || printer_.listsEmpty()) print(printer_.findings(*findings));
+    return {findings->empty() ? 0 : 1, ""};
+  }
+
+  // The first damaged index line any form read past, once a run (--check
+  // lists every one of them itself).
+  std::optional<std::string> damageWarning(bool checking) const {
+    std::optional<IndexDamage> damage = damage_;
+    if (!damage) damage = store_.damage();
+    if (!damage || checking) return std::nullopt;
+    return store_.damageWarning(*damage, program_);
+  }
+
+ private:
+  // The entry's text; a missing file is reported unless `missingSaid` is
+  // false (the caller goes on looking).
+  Outcome printEntry(const EntrySpec& spec, bool missingSaid = true) {
+    StoreReader::EntryRead read = store_.readEntry(spec);
+    if (read.state == StoreReader::EntryState::Present) {
+      print(printer_.entry(spec, read.text));
+      return kFound;
+    }
+    if (read.state == StoreReader::EntryState::Empty) return notFound(store_.emptyMessage(spec));
+    return notFound(missingSaid ? store_.missingMessage(spec) : "");
+  }
+
+  void report(const std::string& message) {
+    platform::console().writeStandardError(program_ + ": " + message + "\n");
+  }
+
+  void print(std::string_view text) { out_.append(text); }
+
+  std::string program_;
+  const Printer& printer_;
+  StoreView store_;
+  std::optional<IndexDamage> damage_;
+  std::string out_;
+};
+
+// --format names a printer that does not print --help or --version.
+struct FormatRefused {
+  std::string message;
+};
+
+Outcome run(const std::string& program, const Options& options) {
+  platform::Console& console = platform::console();
+  if (options.help || options.version) {
+    const std::optional<std::string> text = makePrinter(options.format, {})->help(
+        options.help ? kUsage : std::string_view("quibbet-lookup " QUIBBET_VERSION "\n"));
+    if (!text) {
+      throw FormatRefused{"--format=" + options.format + " does not apply to " +
+                          (options.help ? "--help" : "--version")};
+    }
+    console.writeStandardOutput(*text);
+    return kFound;
+  }
+  std::string dir = QuibbetDatabase::usableDatabasePrefix();
+  const PrintStyle style = printStyle(options);
+  const std::unique_ptr<Printer> printer = makePrinter(options.format, style);
+  if (style.highlight) console.highlightOnTerminals();
+  Session session(program, *printer, std::move(dir));
+  const Outcome outcome = [&] {
+    if (options.html) return session.html(*options.html);
+    if (options.check) return session.check();
+    if (options.search) return session.search(*options.search, options.modulePattern.value_or(""));
+    if (options.apropos) return session.apropos(*options.apropos);
+    if (options.positional.empty()) return session.listModules();
+    if (options.positional.size() == 1) return session.moduleOrQualified(options.positional[0]);
+    return session.entry(options.positional[0], options.positional[1]);
+  }();
+  if (std::optional<std::string> warning = session.damageWarning(options.check)) {
+    console.writeStandardError(program + ": " + *warning + "\n");
+  }
+  if (!session.output().empty()) {
+    if (std::optional<std::string> pagerFailure = deliver(options, session.output())) {
+      console.writeStandardError(program + ": " + *pagerFailure + "\n");
+    }
+  }
+  return outcome;
+}
+
+// A file name in a failure is cut as names in messages are: a path made of
+// a 20 MB name gives a short report.
+template <typename F>
+Outcome withShortNames(F f) {
+  try {
+    return f();
+  } catch (const IOError& e) {
+    if (!e.fileName() || shortened(*e.fileName()) == *e.fileName()) throw;
+    throw IOError(e.kind(), e.operation(), shortened(*e.fileName()), e.detail());
+  }
+}
+
+}  // namespace
+
+int lookupMain(const std::string& program, const std::vector<std::string>& args) {
+  platform::Console& host = platform::console();
+  host.showTextOnTerminals();
+  auto message = [&](const std::string& text) {
+    if (!text.empty()) host.writeStandardError(program + ": " + text + "\n");
+  };
+  int status = 0;
+  int reported = Report::runReportingFailures(program, [&] {
+    auto usageError = [&](const std::string& text) {
+      message(text);
+      host.writeStandardError("Try '" + program + " --help'.\n");
+      status = 2;
+    };
+    ParsedArguments parsed = parseArguments(args);
+    if (parsed.usageError) {
+      usageError(*parsed.usageError);
+    } else {
+      try {
+        const Outcome outcome = withShortNames([&] { return run(program, parsed.options); });
+        message(outcome.message);
+        status = outcome.status;
+      } catch (const FormatRefused& refused) {
+        usageError(refused.message);
+      }
+    }
+    // Output that the disk refuses shows at the latest here.
+    host.finishStandardOutput();
+  });
+  return reported != 0 ? reported : status;
+}
+
+}  // namespace quibbet::Lookup

@@ -1,0 +1,38 @@
+#include "cli/Pager.h"
+
+#include <algorithm>
+
+#include "platform/Platform.h"
+
+namespace quibbet::Lookup {
+
+std::optional<std::string> pagerFor(const Options& options, std::string_view text) {
+  platform::Console& host = platform::console();
+  if (!options.pager) return std::nullopt;
+  const std::optional<int> height = host.standardOutputHeight();
+  if (!height) return std::nullopt;
+  // Taller than the terminal: the prompt after it needs a line too.
+  const auto lines = std::count(text.begin(), text.end(), '\n');
+  if (lines < *height) return std::nullopt;
+  for (const char* variable : {"QUIBBET_PAGER", "PAGER"}) {
+    if (std::optional<std::string> command = platform::process().getEnv(variable)) {
+      if (command->empty()) return std::nullopt;
+      return command;
+    }
+  }
+  return host.defaultPager();
+}
+
+std::optional<std::string> deliver(const Options& options, std::string_view text) {
+  platform::Console& host = platform::console();
+  std::optional<std::string> failure;
+  if (std::optional<std::string> pager = pagerFor(options, text)) {
+    failure = host.runPager(*pager, text);
+    if (!failure) return std::nullopt;
+    failure = "the pager '" + *pager + "' failed (" + *failure + "); the text follows without it";
+  }
+  host.writeStandardOutput(text);
+  return failure;
+}
+
+}  // namespace quibbet::Lookup

@@ -1,0 +1,86 @@
+// Everything quibbet-lookup prints on standard output goes through one
+// Printer, chosen once from --format: text for people, TSV (one result per
+// line, tab-separated fields) or JSON (one document) for tools. A printer
+// only formats: it is handed what a form found and returns the text. A
+// new format is one new file and one line of the table in Printer.cpp.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "search/Apropos.h"
+#include "store/QuibbetDatabase.h"
+#include "store/StoreCheck.h"
+
+namespace quibbet::Lookup {
+
+using QuibbetDatabase::EntrySpec;
+using Store::Finding;
+
+struct ListStyle {
+  bool packed;  // packed into lines of `width`, else one per line
+  std::int32_t width;
+};
+
+// How the text printer lays things out for where the output goes.
+struct PrintStyle {
+  ListStyle list{false, 80};
+  bool lines = false;      // -k: each name with its first matching line
+  bool highlight = false;  // that line's word between DisplayText's marks
+};
+
+class Printer {
+ public:
+  virtual ~Printer() = default;
+
+  // Lists of names: modules, a module's names.
+  virtual std::string names(const std::vector<std::string>& names) const = 0;
+  // -s's results, best first.
+  virtual std::string results(const std::vector<EntrySpec>& specs) const = 0;
+  // -k's results, each with its first matching line.
+  virtual std::string matches(const std::vector<AproposHit>& hits) const = 0;
+  // One entry's text.
+  virtual std::string entry(const EntrySpec& spec, std::string_view text) const = 0;
+  // --check's findings.
+  virtual std::string findings(const std::vector<Finding>& findings) const = 0;
+  // --html's report: the site's first page, as the host shows paths.
+  virtual std::string site(const std::string& indexPage, std::size_t modules) const = 0;
+  // --help and --version, texts for people: nullopt where the format
+  // does not apply to them (the caller makes that a usage error).
+  virtual std::optional<std::string> help(std::string_view text) const = 0;
+
+  // Whether nothing found still prints a document (JSON's empty array).
+  virtual bool listsEmpty() const { return false; }
+};
+
+// The names --format takes, in the order --help gives them.
+std::vector<std::string_view> formatNames();
+
+// The printer of a format name, or nullptr for a name formatNames lacks.
+std::unique_ptr<Printer> makePrinter(std::string_view format, const PrintStyle& style);
+
+// One printer each, in its own file.
+std::unique_ptr<Printer> makeTextPrinter(const PrintStyle& style);
+std::unique_ptr<Printer> makeTsvPrinter(const PrintStyle& style);
+std::unique_ptr<Printer> makeJsonPrinter(const PrintStyle& style);
+
+// A field of a tab-separated line: tab, line feed, carriage return and
+// backslash written as \t, \n, \r and \\, so a record is always one line.
+std::string tsvField(std::string_view text);
+
+// The list laid out in the style.
+std::string layOut(const ListStyle& style, const std::vector<std::string>& words);
+
+// One item per line, always (search and apropos results).
+std::string oneItemPerLine(const std::vector<std::string>& items);
+
+// The records of a finding for tools: a case or encoding finding names
+// every spelling, one record each.
+std::vector<EntrySpec> findingRecords(const Finding& finding);
+
+}  // namespace quibbet::Lookup

@@ -1,0 +1,14 @@
+// quibbet-lookup: lists, looks up and searches the entries of the store.
+#include "report/FailureReport.h"
+#include "cli/Lookup.h"
+#include "platform/Platform.h"
+
+int main(int argc, char** argv) {
+  const std::string program = quibbet::Report::programName(argc > 0 ? argv[0] : "quibbet-lookup");
+  // Arguments are names and patterns, not paths: they are taken as typed.
+  std::vector<std::string> args;
+  int status = quibbet::Report::runReportingFailures(
+      program, [&] { args = quibbet::platform::commandLineWords(argc, argv); });
+  if (status != 0) return status;
+  return quibbet::Lookup::lookupMain(program, args);
+}

@@ -1,0 +1,110 @@
+// The file system as Quibbet uses it, behind one narrow interface. Paths
+// are in the core's own form (backslash-separated); each implementation
+// turns them into the host's form at the system call.
+//
+// Every failure is an IOError whose operation is the name given below and
+// whose file name is the path passed in. Files are read and written in
+// text mode: on reading CR LF becomes LF, a lone CR stays and byte 26 ends
+// the text; on writing LF becomes CR LF.
+//
+// The real one is chosen at build time (posix, windows); tests swap in an
+// in-memory double with setFileSystem().
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quibbet::platform {
+
+// How far a written file is pushed before writeTextFile returns: to the
+// system's buffers, or to the disk itself (one flush, for the index).
+enum class WriteMode { Buffered, Durable };
+
+// What a name in a directory is (through links): a file, a directory, or
+// anything else (a FIFO, a device, a socket, a dangling link).
+enum class FileKind { Regular, Directory, Other };
+
+struct DirectoryItem {
+  std::string name;
+  FileKind kind;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // The whole text of a file ("openFile"). While it is open others may read
+  // it but not write it. A directory is refused with kind "inappropriate
+  // type" and detail "is a directory" where the system does not refuse it
+  // first. A read failure after the open is an IOError ("readFile").
+  virtual std::string readTextFile(const std::string& path) = 0;
+
+  // The text of a file of the store (an entry) as readTextFile gives it, but
+  // anything other than a regular file is refused with kind "inappropriate
+  // type" ("openFile", detail "is a directory", "is a FIFO", ...) and the
+  // open never waits: an odd file in a store cannot hold the reader.
+  virtual std::string readStoreFile(const std::string& path) = 0;
+
+  // The same text as readStoreFile, delivered in order in pieces of whole
+  // lines (each ends with a line feed, but perhaps the last), read through
+  // a buffer of its own: for a file too big to hold whole, such as a large
+  // index. Fails as readStoreFile does; an exception from `piece` ends the
+  // reading and passes through.
+  virtual void readTextFileInPieces(const std::string& path,
+                                    const std::function<void(std::string_view)>& piece) = 0;
+
+  // Creates or truncates the file and writes the text ("openFile" for the
+  // open, "writeFile" for a failed write, flush or close). No other opener
+  // is admitted while it is open. Every allocation the write needs is made
+  // before the file is opened, so running out of memory leaves an existing
+  // file whole; it fails with kind "resource exhausted" ("writeFile", detail
+  // "out of memory"). Durable also flushes the file to the disk.
+  virtual void writeTextFile(const std::string& path, std::string_view text, WriteMode mode) = 0;
+
+  // The same, buffered, for a name nothing stands under yet: false, with
+  // nothing opened or written, when anything does (a link is not followed).
+  virtual bool createTextFile(const std::string& path, std::string_view text) = 0;
+
+  // Whether `path` itself, not through a link, is a regular file of one
+  // name holding the bytes writeTextFile would write for `text`, so that
+  // writing it again would change nothing. Anything it cannot tell is false.
+  virtual bool holdsText(const std::string& path, std::string_view text) = 0;
+
+  // Fails with "openFile" "permission denied" when the file exists and is
+  // read-only (no write permission; on Windows the read-only attribute), as
+  // opening it for writing would. A missing file passes.
+  virtual void requireWritable(const std::string& path) = 0;
+
+  // Creates exactly this directory, never a parent ("createDirectory").
+  // Returns false, rather than failing with kind "already exists", when
+  // anything of that name exists: the store writer meets that case once per
+  // entry and it is no failure there. Fails with "does not exist" when a
+  // directory above it is missing.
+  virtual bool createDirectory(const std::string& path) = 0;
+
+  // Every name in the directory, hidden ones and "." and ".." included where
+  // the system lists them, in the system's order ("getDirectoryContents").
+  virtual std::vector<std::string> listDirectory(const std::string& path) = 0;
+
+  // The names in the directory with their kinds, "." and ".." left out
+  // ("getDirectoryContents", failing as listDirectory does).
+  virtual std::vector<DirectoryItem> listDirectoryItems(const std::string& path) = 0;
+
+  // Moves `from` over `to`, replacing it in one step ("renameFile"); a link
+  // at `to` is replaced itself, never what it points to.
+  virtual void renameFile(const std::string& from, const std::string& to) = 0;
+
+  // Removes a file ("removeFile").
+  virtual void removeFile(const std::string& path) = 0;
+};
+
+// The file system every operation of the core uses: the real one unless a
+// test installed another.
+FileSystem& fileSystem();
+
+// Installs `fs` as the current one; nullptr restores the real one.
+void setFileSystem(FileSystem* fs);
+
+}  // namespace quibbet::platform

@@ -1,0 +1,150 @@
+#include "search/Apropos.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "base/DisplayText.h"
+#include "base/Failure.h"
+#include "base/Latin1.h"
+#include "store/Listing.h"
+#include "store/StoreView.h"
+#include "pool/WorkPool.h"
+
+namespace quibbet::Lookup {
+
+FoldedWord::FoldedWord(std::string_view word) {
+  std::u32string chars;
+  DisplayText::decodeLine(word, chars);
+  for (char32_t c : chars) DisplayText::appendUtf8(DisplayText::foldChar(c), word_);
+  ascii_ = DisplayText::isAscii(word_);
+  const std::size_t m = word_.size();
+  // The shift of a text byte is that of its folded form: how far the last
+  // place of the window is from that byte's last place in the word, the
+  // last place itself not counted. An ASCII word is searched in the stored
+  // bytes (its letters fold alike in both encodings); any other in the
+  // folded UTF-8 of the text, whose bytes are compared as they are.
+  std::array<std::size_t, 256> byFolded;
+  byFolded.fill(m == 0 ? 1 : m);
+  for (std::size_t i = 0; i + 1 < m; ++i) byFolded[static_cast<unsigned char>(word_[i])] = m - 1 - i;
+  for (int c = 0; c < 256; ++c) {
+    shift_[c] = byFolded[ascii_ ? Latin1::toLower(static_cast<unsigned char>(c)) : c];
+  }
+}
+
+template <typename Fold>
+std::optional<std::size_t> FoldedWord::search(std::string_view text, Fold fold) const {
+  const std::size_t m = word_.size();
+  if (m == 0) return 0;
+  if (m > text.size()) return std::nullopt;
+  const unsigned char* t = reinterpret_cast<const unsigned char*>(text.data());
+  const unsigned char* w = reinterpret_cast<const unsigned char*>(word_.data());
+  const unsigned char last = w[m - 1];
+  for (std::size_t at = 0; at + m <= text.size();) {
+    const unsigned char c = t[at + m - 1];
+    if (fold(c) == last) {
+      std::size_t i = 0;
+      while (i + 1 < m && fold(t[at + i]) == w[i]) ++i;
+      if (i + 1 == m) return at;
+    }
+    at += shift_[c];
+  }
+  return std::nullopt;
+}
+
+bool FoldedWord::foundIn(std::string_view text) const { return find(text).has_value(); }
+
+std::optional<Excerpt> FoldedWord::find(std::string_view text) const {
+  // The line of a match at `at` in `within` (a text with the same lines as
+  // the entry's), with the match's place in that line's UTF-8.
+  auto excerpt = [&](std::string_view within, std::size_t at, bool utf8Offsets) {
+    const std::size_t start = within.rfind('\n', at) == std::string_view::npos
+                                  ? 0
+                                  : within.rfind('\n', at) + 1;
+    std::size_t lineNumber = 0;
+    for (std::size_t i = 0; i < start; ++i) lineNumber += within[i] == '\n';
+    std::string_view line = text;
+    for (std::size_t n = 0; n < lineNumber; ++n) line.remove_prefix(line.find('\n') + 1);
+    line = line.substr(0, line.find('\n'));
+    Excerpt e{std::string(line), at - start, at - start + word_.size()};
+    if (!utf8Offsets && !DisplayText::isValidUtf8(line)) {
+      // A Latin-1 line: each byte above 127 takes two bytes in UTF-8.
+      std::size_t before = 0, inside = 0;
+      for (std::size_t i = 0; i < e.end; ++i) {
+        if (static_cast<unsigned char>(line[i]) >= 0x80) (i < e.begin ? before : inside) += 1;
+      }
+      e.begin += before;
+      e.end += before + inside;
+    }
+    return e;
+  };
+  if (ascii_) {
+    std::optional<std::size_t> at =
+        search(text, [](unsigned char c) { return Latin1::toLower(c); });
+    if (!at) return std::nullopt;
+    return excerpt(text, *at, false);
+  }
+  // Characters: decoded line by line and folded. A UTF-8 word found in
+  // UTF-8 text begins and ends on whole characters.
+  const std::string folded = DisplayText::foldedLinesToUtf8(text);
+  std::optional<std::size_t> at = search(folded, [](unsigned char c) { return c; });
+  if (!at) return std::nullopt;
+  return excerpt(folded, *at, true);
+}
+
+bool containsFolded(std::string_view text, std::string_view foldedWord) {
+  return FoldedWord(foldedWord).foundIn(text);
+}
+
+std::vector<AproposHit> aproposSearch(StoreView& store, const std::vector<EntrySpec>& specs,
+                                      std::string_view word, std::size_t threads,
+                                      const std::function<void(const EntryProblem&)>& problem) {
+  const FoldedWord foldedWord(word);
+  // The first matching line of each match; nothing for the rest.
+  std::vector<std::unique_ptr<Excerpt>> matched(specs.size());
+  // The few entries that could not be searched, by index, with their problem.
+  std::mutex problemsMutex;
+  std::map<std::size_t, EntryProblem> problems;
+  auto note = [&](std::size_t i, EntryProblem::Kind kind, std::string message) {
+    std::lock_guard<std::mutex> lock(problemsMutex);
+    problems.emplace(i, EntryProblem{kind, std::move(message)});
+  };
+  std::optional<Work::PoolFailure> failure =
+      Work::forEachIndex(specs.size(), threads, [&](std::size_t i, std::size_t) {
+        StoreReader::EntryRead entry;
+        try {
+          entry = store.readEntry(specs[i]);
+        } catch (const IOError& e) {
+          if (e.kind() != IOErrorKind::InappropriateType) throw;
+          note(i, EntryProblem::Unreadable, DisplayText::shortened(e.what()));
+          return;
+        }
+        if (entry.state == StoreReader::EntryState::Missing) {
+          note(i, EntryProblem::Missing, store.missingMessage(specs[i]));
+        } else if (entry.state == StoreReader::EntryState::Empty) {
+          note(i, EntryProblem::Empty, store.emptyMessage(specs[i]));
+        } else if (std::optional<Excerpt> excerpt = foldedWord.find(entry.text)) {
+          matched[i] = std::make_unique<Excerpt>(std::move(*excerpt));
+        }
+      });
+  // Every entry before the failed one was searched: its problems are
+  // reported first, as on one thread.
+  const std::size_t end = failure ? failure->item : specs.size();
+  for (const auto& [i, p] : problems) {
+    if (i < end) problem(p);
+  }
+  if (failure) std::rethrow_exception(failure->error);
+  std::vector<AproposHit> found;
+  for (std::size_t i = 0; i < end; ++i) {
+    if (matched[i]) found.push_back({specs[i], std::move(*matched[i])});
+  }
+  std::sort(found.begin(), found.end(), [](const AproposHit& a, const AproposHit& b) {
+    return Store::lessForListing(a.spec, b.spec);
+  });
+  return found;
+}
+
+}  // namespace quibbet::Lookup

@@ -1,0 +1,154 @@
+#include "search/Pattern.h"
+
+#include <algorithm>
+#include <iterator>
+#include <tuple>
+
+#include "base/DisplayText.h"
+#include "base/Failure.h"
+#include "base/Latin1.h"
+
+namespace quibbet::Lookup {
+
+namespace {
+
+// Letter case folded on either kind of text: stored bytes (an ASCII pattern
+// over an ASCII name) or decoded characters.
+inline char32_t foldOf(char c) { return Latin1::toLower(static_cast<unsigned char>(c)); }
+inline char32_t foldOf(char32_t c) { return DisplayText::foldChar(c); }
+inline char32_t valueOf(char c) { return static_cast<unsigned char>(c); }
+inline char32_t valueOf(char32_t c) { return c; }
+
+// Whether the pattern stands at `at` in the name, exactly and ignoring case.
+struct MatchAt {
+  bool exact;
+  bool folded;
+};
+
+template <typename View>
+MatchAt matchAt(View name, std::size_t at, View pattern, View foldedPattern) {
+  MatchAt m{true, true};
+  for (std::size_t j = 0; j < pattern.size() && (m.exact || m.folded); ++j) {
+    if (name[at + j] != pattern[j]) m.exact = false;
+    if (foldOf(name[at + j]) != valueOf(foldedPattern[j])) m.folded = false;
+  }
+  return m;
+}
+
+// The shortest stretch of the name that holds the folded pattern's
+// characters in order, or nullopt.
+template <typename View>
+std::optional<std::size_t> scatteredSpan(View name, View foldedPattern) {
+  if (foldedPattern.empty()) return 0;
+  const char32_t first = valueOf(foldedPattern[0]);
+  std::optional<std::size_t> best;
+  for (std::size_t start = 0; start < name.size(); ++start) {
+    if (foldOf(name[start]) != first) continue;
+    std::size_t at = start, matched = 1;
+    while (matched < foldedPattern.size() && ++at < name.size()) {
+      if (foldOf(name[at]) == valueOf(foldedPattern[matched])) ++matched;
+    }
+    if (matched < foldedPattern.size()) return best;  // no later start can match either
+    std::size_t span = at - start + 1;
+    if (!best || span < *best) best = span;
+  }
+  return best;
+}
+
+// Every rank needs the pattern's characters in order, ignoring case: one
+// walk over the name tells, and most names of an index fail there. Only the
+// names that pass are looked at again for the better ranks.
+template <typename View>
+std::optional<Rank> rankIn(View name, View pattern, View folded) {
+  const std::size_t m = pattern.size();
+  std::size_t matched = 0;
+  for (std::size_t i = 0; i < name.size() && matched < m; ++i) {
+    if (foldOf(name[i]) == valueOf(folded[matched])) ++matched;
+  }
+  if (matched < m) return std::nullopt;
+  int best = 7;
+  for (std::size_t at = 0; at + m <= name.size() && best > 2; ++at) {
+    MatchAt hit = matchAt(name, at, pattern, folded);
+    int level = 7;
+    if (hit.exact) {
+      level = at > 0 ? 2 : (m == name.size() ? 0 : 1);
+    } else if (hit.folded) {
+      level = at > 0 ? 5 : (m == name.size() ? 3 : 4);
+    }
+    best = std::min(best, level);
+  }
+  if (best < 7) return Rank{best, 0};
+  return Rank{6, *scatteredSpan(name, folded)};
+}
+
+}  // namespace
+
+Pattern::Pattern(std::string_view pattern) {
+  DisplayText::decodeLine(pattern, chars_);
+  for (char32_t c : chars_) folded_.push_back(DisplayText::foldChar(c));
+  ascii_ = DisplayText::isAscii(pattern);
+  for (char32_t c : chars_) DisplayText::appendUtf8(c, utf8_);
+  if (ascii_) {
+    bytes_.assign(pattern);
+    foldedBytes_ = Latin1::folded(pattern);
+  }
+}
+
+std::optional<Rank> Pattern::rank(std::string_view name) const {
+  if (ascii_) {
+    // An ASCII pattern meets only ASCII bytes, so the stored bytes serve
+    // for every rank; only a stretch with other characters in it is
+    // measured again in characters.
+    std::optional<Rank> r = rankIn<std::string_view>(name, bytes_, foldedBytes_);
+    if (!r || r->level < 6 || DisplayText::isAscii(name)) return r;
+  } else if (DisplayText::isAscii(name)) {
+    return std::nullopt;
+  }
+  thread_local std::u32string decoded;
+  decoded.clear();
+  DisplayText::decodeLine(name, decoded);
+  return rankIn<std::u32string_view>(decoded, chars_, folded_);
+}
+
+bool Pattern::contains(std::string_view text) const {
+  if (ascii_) return text.find(bytes_) != std::string_view::npos;
+  return DisplayText::toUtf8(text).find(utf8_) != std::string::npos;
+}
+
+namespace {
+
+bool hitBefore(const Hit& a, const Hit& b) {
+  if (a.rank.level != b.rank.level) return a.rank.level < b.rank.level;
+  if (a.rank.span != b.rank.span) return a.rank.span < b.rank.span;
+  if (a.module != b.module) return Latin1::lessForListing(a.module, b.module);
+  return Latin1::lessForListing(a.name, b.name);
+}
+
+}  // namespace
+
+// The order is total over the bytes.
+std::vector<EntrySpec> ordered(std::vector<Hit>& hits) {
+  std::sort(hits.begin(), hits.end(), hitBefore);
+  std::vector<EntrySpec> found;
+  found.reserve(hits.size());
+  for (std::size_t i = 0; i < hits.size(); ++i) {
+    if (i > 0 && hits[i].module == hits[i - 1].module && hits[i].name == hits[i - 1].name) continue;
+    found.push_back({std::string(hits[i].module), std::string(hits[i].name)});
+  }
+  return found;
+}
+
+std::vector<EntrySpec> rankedSearch(const std::vector<EntrySpec>& specs, std::string_view pattern,
+                                    std::string_view modulePattern) {
+  const Pattern p(pattern), modules(modulePattern);
+  std::vector<Hit> hits;
+  for (const EntrySpec& spec : specs) {
+    if (!modulePattern.empty() && !modules.contains(spec.specModule)) continue;
+    if (std::optional<Rank> r = p.rank(spec.specFunction)) {
+      hits.push_back({*r, spec.specModule, spec.specFunction});
+    }
+  }
+  return ordered(hits);
+}
+
+}  // namespace quibbet::Lookup

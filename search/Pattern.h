@@ -1,0 +1,65 @@
+// How the lookup ranks and orders what it finds. Seven ranks, best first:
+// the name equals the pattern, begins with it, contains it, then the same
+// three ignoring letter case, and last the pattern's characters in order,
+// not necessarily adjacent, ignoring case (a shorter span ranks higher).
+// Within a rank, results come in the listing order of their module and
+// name (store/Listing.h).
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/QuibbetDatabase.h"
+
+namespace quibbet::Lookup {
+
+using QuibbetDatabase::EntrySpec;
+
+struct Rank {
+  int level;         // 0 (exact) to 6 (scattered)
+  std::size_t span;  // for level 6: the length of the shortest matching stretch
+
+  friend bool operator==(const Rank&, const Rank&) = default;
+};
+
+// A pattern prepared once for many names. Pattern and names are compared
+// as characters, each decoded by the one rule (UTF-8 where valid, else
+// Latin-1), letter case folded on characters; an ASCII pattern works on the
+// stored bytes directly, which give the same result.
+class Pattern {
+ public:
+  explicit Pattern(std::string_view pattern);
+
+  // The best rank of the name, or nullopt when it does not match at all.
+  std::optional<Rank> rank(std::string_view name) const;
+
+  // Whether the text holds the pattern's characters as they are (-m).
+  bool contains(std::string_view text) const;
+
+ private:
+  bool ascii_;
+  std::string bytes_, foldedBytes_;  // an ASCII pattern
+  std::u32string chars_, folded_;
+  std::string utf8_;  // the characters as UTF-8
+};
+
+// A ranked name, viewing the module and name of a record kept elsewhere.
+struct Hit {
+  Rank rank;
+  std::string_view module;
+  std::string_view name;
+};
+
+// The hits best rank first, each rank in listing order, and each entry
+// once: equal entries have equal ranks and sort next to each other.
+std::vector<EntrySpec> ordered(std::vector<Hit>& hits);
+
+// The entries whose name matches, best rank first; `modulePattern`, when
+// not empty, keeps the modules that contain it.
+std::vector<EntrySpec> rankedSearch(const std::vector<EntrySpec>& specs, std::string_view pattern,
+                                    std::string_view modulePattern);
+
+}  // namespace quibbet::Lookup

@@ -1,0 +1,314 @@
+#include "site/SiteSearch.h"
+
+#include <algorithm>
+#include <charconv>
+#include <functional>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <string_view>
+#include <unordered_map>
+
+#include "base/DisplayText.h"
+#include "base/Latin1.h"
+#include "site/Html.h"
+#include "pool/WorkPool.h"
+#include "store/QuibbetDatabase.h"
+
+namespace quibbet::Lookup::SiteSearch {
+
+namespace {
+
+using Json = nlohmann::json;
+
+// Letters and digits: the Latin-1 ones, and above U+00FF all but the
+// general and the CJK punctuation.
+bool isWordChar(char32_t c) {
+  if (c <= 0xFF) return Latin1::isAlphaNum(static_cast<unsigned char>(c));
+  return !(c >= 0x2000 && c <= 0x206F) && !(c >= 0x3000 && c <= 0x303F) && c != 0xFFFD;
+}
+
+// A name a page can link and show by itself: ASCII letters and digits and
+// other ASCII signs only (its anchor and display form follow from it).
+bool isAsciiName(std::string_view name) { return DisplayText::isAscii(name); }
+
+std::string script(std::string_view call, const Json& data) {
+  std::string text(call);
+  text.append("(").append(data.dump()).append(");\n");
+  return text;
+}
+
+}  // namespace
+
+std::string wordsOf(std::string_view text) {
+  std::string words;
+  words.reserve(text.size() + 1);
+  std::u32string chars;
+  // A NUL ends each word: after a letter or digit, the first other
+  // character writes one.
+  auto end = [&] {
+    if (!words.empty() && words.back() != '\0') words.push_back('\0');
+  };
+  while (!text.empty()) {
+    const std::size_t cut = text.find('\n');
+    const std::string_view line = text.substr(0, cut);
+    text.remove_prefix(cut == std::string_view::npos ? text.size() : cut + 1);
+    if (DisplayText::isAscii(line)) {
+      // Most lines: their bytes are their characters.
+      for (char c : line) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (Latin1::isAlphaNum(b)) {
+          words.push_back(static_cast<char>(Latin1::toLower(b)));
+        } else {
+          end();
+        }
+      }
+      end();
+      continue;
+    }
+    chars.clear();
+    DisplayText::decodeLine(line, chars);
+    for (char32_t c : chars) {
+      if (isWordChar(c)) {
+        DisplayText::appendUtf8(DisplayText::foldChar(c), words);
+      } else {
+        end();
+      }
+    }
+    end();
+  }
+  return words;
+}
+
+namespace {
+
+// Bytes in lower-case hexadecimal.
+std::string hexOf(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string key;
+  for (char c : bytes) {
+    key.push_back(kHex[static_cast<unsigned char>(c) >> 4]);
+    key.push_back(kHex[static_cast<unsigned char>(c) & 15]);
+  }
+  return key;
+}
+
+std::string keyOf(char32_t a, char32_t b) {
+  std::string utf8;
+  DisplayText::appendUtf8(a, utf8);
+  DisplayText::appendUtf8(b, utf8);
+  return hexOf(utf8);
+}
+
+}  // namespace
+
+std::string chunkKey(std::string_view word) {
+  std::u32string chars;
+  DisplayText::decodeLine(word, chars);
+  if (chars.size() < 2) return "";
+  return keyOf(chars[0], chars[1]);
+}
+
+std::vector<std::string> chunkKeys(std::string_view word) {
+  std::vector<std::string> keys;
+  if (DisplayText::isAscii(word)) {
+    // Most words: each byte a character, each pair's key its two bytes.
+    for (std::size_t i = 0; i + 1 < word.size(); ++i) keys.push_back(hexOf(word.substr(i, 2)));
+  } else {
+    std::u32string chars;
+    DisplayText::decodeLine(word, chars);
+    for (std::size_t i = 0; i + 1 < chars.size(); ++i) keys.push_back(keyOf(chars[i], chars[i + 1]));
+  }
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  return keys;
+}
+
+NamesPart namesPart(const ModuleEntry& entry, std::size_t module, std::size_t first) {
+  NamesPart part;
+  part.m = Json::array({DisplayText::linesToUtf8(entry.module), entry.href, entry.pageParts}).dump();
+  part.n = "[";
+  std::size_t global = first;
+  for (const std::string& name : entry.data->names) {
+    if (part.n.size() > 1) part.n.push_back(',');
+    part.n.append(Json(DisplayText::linesToUtf8(name)).dump());
+    if (!isAsciiName(name)) {
+      if (!part.x.empty()) part.x.push_back(',');
+      part.x.append("\"").append(std::to_string(global)).append("\":");
+      part.x.append(Json::array({Html::anchorId(name),
+                                 DisplayText::linesToUtf8(QuibbetDatabase::show({entry.module, name}))})
+                        .dump());
+    }
+    ++global;
+  }
+  part.n.push_back(']');
+  if (entry.pageParts > 1) {
+    part.p = "\"" + std::to_string(module) + "\":" + Json(entry.data->parts).dump();
+  }
+  return part;
+}
+
+std::string namesScript(const std::vector<NamesPart>& parts, const std::vector<std::string>& chunks) {
+  std::string m, n, p, x;
+  for (const NamesPart& part : parts) {
+    m.append(m.empty() ? "" : ",").append(part.m);
+    n.append(n.empty() ? "" : ",").append(part.n);
+    if (!part.p.empty()) p.append(p.empty() ? "" : ",").append(part.p);
+    if (!part.x.empty()) x.append(x.empty() ? "" : ",").append(part.x);
+  }
+  std::string text = "quibbetNames({\"m\":[";
+  text.append(m).append("],\"n\":[").append(n).append("],\"p\":{").append(p);
+  text.append("},\"x\":{").append(x).append("},\"k\":").append(Json(chunks).dump());
+  text.append("});\n");
+  return text;
+}
+
+std::vector<std::vector<WordPlaces>> indexWords(const ModuleData& data, std::size_t first,
+                                                std::size_t last) {
+  std::unordered_map<std::string_view, std::vector<std::uint32_t>> places;
+  for (std::size_t i = first; i < last; ++i) {
+    std::string_view words = data.words[i];
+    const auto place = static_cast<std::uint32_t>(i);
+    while (!words.empty()) {
+      const std::size_t end = words.find('\0');
+      std::vector<std::uint32_t>& entries = places[words.substr(0, end)];
+      if (entries.empty() || entries.back() != place) entries.push_back(place);  // once an entry
+      words.remove_prefix(end + 1);
+    }
+  }
+  std::vector<std::vector<WordPlaces>> shards(kWordShards);
+  const std::hash<std::string_view> hash;
+  for (auto& [word, entries] : places) {
+    shards[hash(word) % kWordShards].emplace_back(std::string(word), std::move(entries));
+  }
+  return shards;
+}
+
+namespace {
+
+using KeyedWord = WordChunks::KeyedWord;
+
+// Chunks are made in this many groups, a key's group chosen by its hash.
+constexpr std::size_t kKeyGroups = 64;
+
+// A chunk's script: the words as JSON strings, in order, the entries of
+// each as the gaps between them.
+std::string chunkScript(const std::string& key, const KeyedWord* first, const KeyedWord* last) {
+  std::string text = "quibbetWords([\"" + key + "\",{";
+  char number[16];
+  for (const KeyedWord* w = first; w != last; ++w) {
+    if (w != first) text.push_back(',');
+    // A word is letters and digits only: quoted, it is its JSON string.
+    text.append("\"").append(w->second->first).append("\":[");
+    std::uint32_t previous = 0;
+    for (std::size_t e = 0; e < w->second->second.size(); ++e) {
+      if (e > 0) text.push_back(',');
+      const std::uint32_t place = w->second->second[e];
+      text.append(number, std::to_chars(number, number + sizeof number, place - previous).ptr);
+      previous = place;
+    }
+    text.push_back(']');
+  }
+  text.append("}]);\n");
+  return text;
+}
+
+}  // namespace
+
+WordChunks::WordChunks(const std::vector<ModuleData*>& modules, std::size_t commonLimit,
+                       std::size_t threads)
+    : words_(kWordShards), groups_(kKeyGroups) {
+  std::vector<std::uint32_t> offsets;  // each module's first place in the store
+  std::uint32_t global = 0;
+  for (const ModuleData* data : modules) {
+    offsets.push_back(global);
+    global += static_cast<std::uint32_t>(data->names.size());
+  }
+  // Shard by shard, every module's words in module order: each word's
+  // entries rise. A word stands in the chunk of every pair of characters it
+  // holds, so that a query word's first pair finds every word holding it.
+  std::vector<std::vector<std::vector<KeyedWord>>> keyed(
+      kWordShards, std::vector<std::vector<KeyedWord>>(kKeyGroups));
+  const std::hash<std::string_view> hash;
+  std::optional<Work::PoolFailure> failure =
+      Work::forEachIndex(kWordShards, threads, [&](std::size_t s, std::size_t) {
+        std::unordered_map<std::string_view, std::size_t> at;
+        std::deque<WordPlaces>& words = words_[s];
+        for (std::size_t m = 0; m < modules.size(); ++m) {
+          for (std::vector<std::vector<WordPlaces>>& segment : modules[m]->segments) {
+            for (WordPlaces& word : segment[s]) {
+              for (std::uint32_t& local : word.second) local += offsets[m];
+              const auto it = at.find(word.first);
+              if (it == at.end()) {
+                // Kept, and the map views the copy kept.
+                words.push_back(std::move(word));
+                at.emplace(words.back().first, words.size() - 1);
+                continue;
+              }
+              std::vector<std::uint32_t>& entries = words[it->second].second;
+              entries.insert(entries.end(), word.second.begin(), word.second.end());
+            }
+            segment[s] = {};
+          }
+        }
+        for (const WordPlaces& word : words) {
+          if (word.second.size() > commonLimit) continue;
+          for (std::string& key : chunkKeys(word.first)) {
+            keyed[s][hash(key) % kKeyGroups].push_back({std::move(key), &word});
+          }
+        }
+      });
+  if (failure) std::rethrow_exception(failure->error);
+  failure = Work::forEachIndex(kKeyGroups, threads, [&](std::size_t g, std::size_t) {
+    std::vector<KeyedWord>& all = groups_[g];
+    for (std::size_t s = 0; s < kWordShards; ++s) {
+      std::move(keyed[s][g].begin(), keyed[s][g].end(), std::back_inserter(all));
+      keyed[s][g] = {};
+    }
+    std::sort(all.begin(), all.end(), [](const KeyedWord& a, const KeyedWord& b) {
+      return a.first != b.first ? a.first < b.first : a.second->first < b.second->first;
+    });
+  });
+  if (failure) std::rethrow_exception(failure->error);
+}
+
+std::vector<std::string> WordChunks::keys() const {
+  std::vector<std::string> keys;
+  for (const std::vector<KeyedWord>& group : groups_) {
+    for (std::size_t i = 0; i < group.size(); ++i) {
+      if (i == 0 || group[i].first != group[i - 1].first) keys.push_back(group[i].first);
+    }
+  }
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+void WordChunks::writeGroup(
+    std::size_t g, const std::function<void(const std::string&, const std::string&)>& write) const {
+  const std::vector<KeyedWord>& all = groups_[g];
+  for (std::size_t i = 0; i < all.size();) {
+    std::size_t end = i;
+    while (end < all.size() && all[end].first == all[i].first) ++end;
+    write("ft-" + all[i].first + ".js", chunkScript(all[i].first, all.data() + i, all.data() + end));
+    i = end;
+  }
+}
+
+std::string textScript(std::size_t module, std::size_t bucket,
+                       const std::vector<std::string>& texts) {
+  constexpr std::size_t kLongest = 1500;
+  Json list = Json::array();
+  const std::size_t first = bucket * kTextsPerBucket;
+  for (std::size_t i = first; i < texts.size() && i < first + kTextsPerBucket; ++i) {
+    std::string_view text = texts[i];
+    if (text.size() > kLongest) {
+      std::size_t cut = kLongest;
+      // Not inside a UTF-8 sequence.
+      while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+      text = text.substr(0, cut);
+    }
+    list.push_back(DisplayText::linesToUtf8(text));
+  }
+  return script("quibbetTexts", Json::array({module, bucket, list}));
+}
+
+}  // namespace quibbet::Lookup::SiteSearch

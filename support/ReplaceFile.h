@@ -1,0 +1,27 @@
+// Replacing a file in one step, the one policy of the store's index and of
+// the exported site: the new text goes to a temporary file beside the
+// file, is flushed, and is renamed over it, so that a failure, a kill or a
+// power cut leaves the old file whole; and a link standing under the
+// file's name is replaced itself, never written through.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/FileSystem.h"
+
+namespace quibbet::ReplaceFile {
+
+// Writes `text` to `temporary` (flushed to the disk with Durable), runs
+// `beforeRename` when given (a refusal that the rename itself would not
+// make), then renames the temporary file over `target`. On any failure the
+// temporary file is removed and the failure passes through.
+void replaceFile(const std::string& target, const std::string& temporary, std::string_view text,
+                 platform::WriteMode mode, const std::function<void()>& beforeRename = {});
+
+// Removes the file and ignores a failure: after a failure, that one is the
+// one to report, and what cannot be removed stays.
+void removeQuietly(const std::string& path);
+
+}  // namespace quibbet::ReplaceFile
