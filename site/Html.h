@@ -1,9 +1,11 @@
 // The one place where text from the store becomes HTML: every name, module
-// name and entry text is escaped here, and every anchor and file name is
-// built from the encoded names alone, never from the text itself.
+// name and entry text is escaped here, and the pages are built from the
+// small pieces below, each element written whole. Anchors and file names
+// come from the site's format (SiteFormat.h), built from the encoded names
+// alone, never from the text itself.
 #pragma once
 
-#include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -17,29 +19,25 @@ std::string escape(std::string_view utf8);
 // Latin-1 (a text of many lines line by line).
 std::string text(std::string_view bytes);
 
-// The page of a module: its directory name in the store plus ".html", so
-// device names and the index's name are as safe here as there; the Latin-1
-// letters the store keeps are escaped too, so that the name is ASCII and a
-// link names the same file on every system. A module named "index" in any
-// letter case has its last character escaped (index.html is the module
-// list), and a name over 200 bytes is cut and ends in a hash of the whole
-// module, so that every module has a page of its own.
-std::string pageName(std::string_view module);
+// An attribute of an element; its value is text, escaped when written.
+struct Attribute {
+  std::string_view name;
+  std::string_view value;
+};
 
-// The same as a link: "%" written "%25", or the browser would decode the
-// name's escapes and ask for another file.
-std::string pageHref(std::string_view module);
+// "<tag a="v" ...>" and "</tag>", appended to `out`.
+void appendStart(std::string& out, std::string_view tag,
+                 std::initializer_list<Attribute> attributes = {});
+void appendEnd(std::string& out, std::string_view tag);
 
-// A module split into parts: part 0 is pageName, part k the page name with
-// "-p<k+1>" before ".html" (a "-" followed by "p" is no encoding's and no
-// hash's); and the same as a link.
-std::string partName(std::string_view module, std::size_t part);
-std::string partHref(std::string_view module, std::size_t part);
+// A whole element around `markup` (HTML already, not text).
+void appendElement(std::string& out, std::string_view tag, std::string_view markup,
+                   std::initializer_list<Attribute> attributes = {});
 
-// The id of an entry's anchor, ASCII: its encoded name after "e_", "%"
-// made "_" and a kept Latin-1 letter written "_" and its hexadecimal code
-// (the encoding leaves no "_" of its own and never escapes a kept letter,
-// so the ids stay distinct).
-std::string anchorId(std::string_view name);
+// <a href="href">markup</a>.
+void appendLink(std::string& out, std::string_view href, std::string_view markup);
+
+// <span class="note">markup</span>: what the page says of an entry.
+void appendNote(std::string& out, std::string_view markup);
 
 }  // namespace quibbet::Lookup::Html

@@ -10,7 +10,7 @@
 
 #include "base/DisplayText.h"
 #include "base/Latin1.h"
-#include "site/Html.h"
+#include "site/SiteFormat.h"
 #include "pool/WorkPool.h"
 #include "store/QuibbetDatabase.h"
 
@@ -20,17 +20,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-// Letters and digits: the Latin-1 ones, and above U+00FF all but the
-// general and the CJK punctuation.
-bool isWordChar(char32_t c) {
-  if (c <= 0xFF) return Latin1::isAlphaNum(static_cast<unsigned char>(c));
-  return !(c >= 0x2000 && c <= 0x206F) && !(c >= 0x3000 && c <= 0x303F) && c != 0xFFFD;
-}
-
-// A name a page can link and show by itself: ASCII letters and digits and
-// other ASCII signs only (its anchor and display form follow from it).
-bool isAsciiName(std::string_view name) { return DisplayText::isAscii(name); }
-
 std::string script(std::string_view call, const Json& data) {
   std::string text(call);
   text.append("(").append(data.dump()).append(");\n");
@@ -38,90 +27,6 @@ std::string script(std::string_view call, const Json& data) {
 }
 
 }  // namespace
-
-std::string wordsOf(std::string_view text) {
-  std::string words;
-  words.reserve(text.size() + 1);
-  std::u32string chars;
-  // A NUL ends each word: after a letter or digit, the first other
-  // character writes one.
-  auto end = [&] {
-    if (!words.empty() && words.back() != '\0') words.push_back('\0');
-  };
-  while (!text.empty()) {
-    const std::size_t cut = text.find('\n');
-    const std::string_view line = text.substr(0, cut);
-    text.remove_prefix(cut == std::string_view::npos ? text.size() : cut + 1);
-    if (DisplayText::isAscii(line)) {
-      // Most lines: their bytes are their characters.
-      for (char c : line) {
-        const unsigned char b = static_cast<unsigned char>(c);
-        if (Latin1::isAlphaNum(b)) {
-          words.push_back(static_cast<char>(Latin1::toLower(b)));
-        } else {
-          end();
-        }
-      }
-      end();
-      continue;
-    }
-    chars.clear();
-    DisplayText::decodeLine(line, chars);
-    for (char32_t c : chars) {
-      if (isWordChar(c)) {
-        DisplayText::appendUtf8(DisplayText::foldChar(c), words);
-      } else {
-        end();
-      }
-    }
-    end();
-  }
-  return words;
-}
-
-namespace {
-
-// Bytes in lower-case hexadecimal.
-std::string hexOf(std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string key;
-  for (char c : bytes) {
-    key.push_back(kHex[static_cast<unsigned char>(c) >> 4]);
-    key.push_back(kHex[static_cast<unsigned char>(c) & 15]);
-  }
-  return key;
-}
-
-std::string keyOf(char32_t a, char32_t b) {
-  std::string utf8;
-  DisplayText::appendUtf8(a, utf8);
-  DisplayText::appendUtf8(b, utf8);
-  return hexOf(utf8);
-}
-
-}  // namespace
-
-std::string chunkKey(std::string_view word) {
-  std::u32string chars;
-  DisplayText::decodeLine(word, chars);
-  if (chars.size() < 2) return "";
-  return keyOf(chars[0], chars[1]);
-}
-
-std::vector<std::string> chunkKeys(std::string_view word) {
-  std::vector<std::string> keys;
-  if (DisplayText::isAscii(word)) {
-    // Most words: each byte a character, each pair's key its two bytes.
-    for (std::size_t i = 0; i + 1 < word.size(); ++i) keys.push_back(hexOf(word.substr(i, 2)));
-  } else {
-    std::u32string chars;
-    DisplayText::decodeLine(word, chars);
-    for (std::size_t i = 0; i + 1 < chars.size(); ++i) keys.push_back(keyOf(chars[i], chars[i + 1]));
-  }
-  std::sort(keys.begin(), keys.end());
-  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-  return keys;
-}
 
 NamesPart namesPart(const ModuleEntry& entry, std::size_t module, std::size_t first) {
   NamesPart part;
@@ -131,10 +36,10 @@ NamesPart namesPart(const ModuleEntry& entry, std::size_t module, std::size_t fi
   for (const std::string& name : entry.data->names) {
     if (part.n.size() > 1) part.n.push_back(',');
     part.n.append(Json(DisplayText::linesToUtf8(name)).dump());
-    if (!isAsciiName(name)) {
+    if (!SiteFormat::scriptDerives(entry.module, name)) {
       if (!part.x.empty()) part.x.push_back(',');
       part.x.append("\"").append(std::to_string(global)).append("\":");
-      part.x.append(Json::array({Html::anchorId(name),
+      part.x.append(Json::array({SiteFormat::anchorId(name),
                                  DisplayText::linesToUtf8(QuibbetDatabase::show({entry.module, name}))})
                         .dump());
     }
@@ -155,7 +60,8 @@ std::string namesScript(const std::vector<NamesPart>& parts, const std::vector<s
     if (!part.p.empty()) p.append(p.empty() ? "" : ",").append(part.p);
     if (!part.x.empty()) x.append(x.empty() ? "" : ",").append(part.x);
   }
-  std::string text = "quibbetNames({\"m\":[";
+  std::string text(SiteFormat::kNamesCallback);
+  text.append("({\"m\":[");
   text.append(m).append("],\"n\":[").append(n).append("],\"p\":{").append(p);
   text.append("},\"x\":{").append(x).append("},\"k\":").append(Json(chunks).dump());
   text.append("});\n");
@@ -193,7 +99,8 @@ constexpr std::size_t kKeyGroups = 64;
 // A chunk's script: the words as JSON strings, in order, the entries of
 // each as the gaps between them.
 std::string chunkScript(const std::string& key, const KeyedWord* first, const KeyedWord* last) {
-  std::string text = "quibbetWords([\"" + key + "\",{";
+  std::string text(SiteFormat::kWordsCallback);
+  text.append("([\"").append(key).append("\",{");
   char number[16];
   for (const KeyedWord* w = first; w != last; ++w) {
     if (w != first) text.push_back(',');
@@ -252,7 +159,7 @@ WordChunks::WordChunks(const std::vector<ModuleData*>& modules, std::size_t comm
         }
         for (const WordPlaces& word : words) {
           if (word.second.size() > commonLimit) continue;
-          for (std::string& key : chunkKeys(word.first)) {
+          for (std::string& key : SiteFormat::chunkKeys(word.first)) {
             keyed[s][hash(key) % kKeyGroups].push_back({std::move(key), &word});
           }
         }
@@ -288,27 +195,22 @@ void WordChunks::writeGroup(
   for (std::size_t i = 0; i < all.size();) {
     std::size_t end = i;
     while (end < all.size() && all[end].first == all[i].first) ++end;
-    write("ft-" + all[i].first + ".js", chunkScript(all[i].first, all.data() + i, all.data() + end));
+    write(SiteFormat::chunkFile(all[i].first),
+          chunkScript(all[i].first, all.data() + i, all.data() + end));
     i = end;
   }
 }
 
 std::string textScript(std::size_t module, std::size_t bucket,
                        const std::vector<std::string>& texts) {
-  constexpr std::size_t kLongest = 1500;
   Json list = Json::array();
-  const std::size_t first = bucket * kTextsPerBucket;
-  for (std::size_t i = first; i < texts.size() && i < first + kTextsPerBucket; ++i) {
-    std::string_view text = texts[i];
-    if (text.size() > kLongest) {
-      std::size_t cut = kLongest;
-      // Not inside a UTF-8 sequence.
-      while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-      text = text.substr(0, cut);
-    }
-    list.push_back(DisplayText::linesToUtf8(text));
+  const std::size_t per = SiteFormat::kTextsPerBucket, first = bucket * per;
+  for (std::size_t i = first; i < texts.size() && i < first + per; ++i) {
+    const std::string_view text = texts[i];
+    list.push_back(DisplayText::linesToUtf8(
+        text.substr(0, DisplayText::wholeCharacterCut(text, SiteFormat::kExcerptBytes))));
   }
-  return script("quibbetTexts", Json::array({module, bucket, list}));
+  return script(SiteFormat::kTextsCallback, Json::array({module, bucket, list}));
 }
 
 }  // namespace quibbet::Lookup::SiteSearch

@@ -1,11 +1,12 @@
-// The exported site's search data, as scripts that a page loads only when
-// its search box is first used (a page opened from file:// may load a
-// script beside it, never fetch a file):
+// The exported site's search data (its names and sizes in SiteFormat.h),
+// as scripts that a page loads only when its search box is first used (a
+// page opened from file:// may load a script beside it, never fetch one):
 //   names.js         every index entry's name, compact: the modules in
 //                    listing order, each with its names in listing order,
 //                    so a name's place breaks ties as the lookup's order
-//                    does; anchors and display forms only where a page
-//                    cannot work them out (names that are not ASCII);
+//                    does; anchors and display forms only where the
+//                    page's script does not work them out itself
+//                    (SiteFormat::scriptDerives);
 //   ft-<key>.js      the words of the texts, folded, that hold the two
 //                    characters <key> (their UTF-8 in hexadecimal)
 //                    anywhere, each with the entries holding it: the
@@ -26,23 +27,6 @@
 #include <vector>
 
 namespace quibbet::Lookup::SiteSearch {
-
-// Entries a text bucket holds.
-inline constexpr std::size_t kTextsPerBucket = 64;
-
-// The words of a text, folded, as UTF-8, in the text's order: runs of
-// letters and digits (the Latin-1 ones, and every character above U+00FF
-// but punctuation), each line decoded by the reader's rule. In one string,
-// each word ended by a NUL: a store's worth of them is held at once. A
-// word holds no character that JSON escapes.
-std::string wordsOf(std::string_view text);
-
-// The chunk a query word asks for: the UTF-8 of its first two characters
-// in lower-case hexadecimal; empty for a word of one character.
-std::string chunkKey(std::string_view word);
-
-// Every chunk a text word stands in: one for each pair of characters in it.
-std::vector<std::string> chunkKeys(std::string_view word);
 
 // The store's words are gathered on the pool in this many shards, a word's
 // shard chosen by its hash.
@@ -118,7 +102,8 @@ class WordChunks {
 };
 
 // One text bucket: module m's texts b*64 ... in listing order, each cut to
-// its first 1,500 bytes, decoded by the reader's rule.
+// its first kExcerptBytes (not inside a character), decoded by the
+// reader's rule.
 std::string textScript(std::size_t module, std::size_t bucket,
                        const std::vector<std::string>& texts);
 

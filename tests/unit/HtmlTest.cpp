@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "site/Html.h"
+#include "site/SiteFormat.h"
 
 namespace quibbet::Lookup::Html {
 namespace {
+
+using namespace SiteFormat;
 
 TEST(Html, EscapingAndDecoding) {
   const std::pair<std::string, std::string> cases[] = {
@@ -73,6 +76,8 @@ TEST(Html, LongModuleNamesGetShortDistinctPages) {
 
 namespace quibbet::Lookup::SiteSearch {
 namespace {
+
+using namespace SiteFormat;
 
 // Words as the site's search cuts them: folded letters and digits, each
 // line decoded by the reader's rule, in the text's order, NUL after each.

@@ -1,0 +1,277 @@
+#include "site/SiteFormat.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+
+#include "base/DisplayText.h"
+#include "base/Hex.h"
+#include "base/Latin1.h"
+#include "store/QuibbetDatabase.h"
+#include "store/StoreLayout.h"
+#include "support/URLEncoding.h"
+
+namespace quibbet::Lookup::SiteFormat {
+
+namespace {
+
+// Page names stay well under the 255 bytes a file name may have.
+constexpr std::size_t kLongestPageStem = 200;
+
+// Every byte above 127 as the escape mark and its hexadecimal code.
+std::string ascii(std::string_view encoded, char mark) {
+  std::string out;
+  for (char ch : encoded) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 0x80) {
+      out.push_back(ch);
+    } else {
+      Hex::appendEscape(out, mark, c);
+    }
+  }
+  return out;
+}
+
+// A stable 64-bit hash (FNV-1a) of the bytes, in hexadecimal.
+std::string hashHex(std::string_view bytes) {
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  for (char c : bytes) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 0x100000001b3ULL;
+  }
+  std::string out(16, '0');
+  for (int i = 15; i >= 0; --i, h >>= 4) out[static_cast<std::size_t>(i)] = Hex::kUpper[h & 15];
+  return out;
+}
+
+std::string asHref(std::string_view name) {
+  std::string href;
+  for (char c : name) {
+    if (c == '%') {
+      href.append("%25");
+    } else {
+      href.push_back(c);
+    }
+  }
+  return href;
+}
+
+bool isAsciiAlnum(unsigned char c) { return c < 0x80 && Latin1::isAlphaNum(c); }
+
+std::string keyOf(char32_t a, char32_t b) {
+  std::string utf8;
+  DisplayText::appendUtf8(a, utf8);
+  DisplayText::appendUtf8(b, utf8);
+  return Hex::lowerOf(utf8);
+}
+
+// The codes 0-255 that pass `test`, as ranges [from, to].
+template <typename Test>
+nlohmann::json byteRanges(Test test) {
+  nlohmann::json ranges = nlohmann::json::array();
+  for (int c = 0; c < 256;) {
+    if (!test(static_cast<unsigned char>(c))) {
+      ++c;
+      continue;
+    }
+    int to = c;
+    while (to + 1 < 256 && test(static_cast<unsigned char>(to + 1))) ++to;
+    ranges.push_back({c, to});
+    c = to + 1;
+  }
+  return ranges;
+}
+
+}  // namespace
+
+std::size_t commonLimit(std::size_t entries) { return std::max<std::size_t>(1000, entries / 5); }
+
+std::string chunkFile(std::string_view key) {
+  std::string name(kChunkPrefix);
+  name.append(key).append(kScriptSuffix);
+  return name;
+}
+
+std::string bucketFile(std::size_t module, std::size_t bucket) {
+  std::string name(kBucketPrefix);
+  name.append(std::to_string(module)).append("-").append(std::to_string(bucket));
+  return name.append(kScriptSuffix);
+}
+
+std::string pageName(std::string_view module) {
+  std::string name = ascii(StoreLayout::urlencodeModule(module), '%');
+  // The module list is index.html: a module of that name, in any letter
+  // case (Windows ignores it), gets its last character escaped, as the
+  // store does for the index's own name. "index" encodes as itself.
+  if (Latin1::folded(name) == "index") Hex::escapeLast(name);
+  // A long name is cut, and a hash of the whole module keeps it apart from
+  // every other: the encoding never writes "-" as itself, so no uncut name
+  // looks like a cut one.
+  if (name.size() > kLongestPageStem) {
+    std::size_t cut = kLongestPageStem - 17;
+    // Not inside an escape.
+    if (name[cut - 1] == '%') {
+      cut -= 1;
+    } else if (name[cut - 2] == '%') {
+      cut -= 2;
+    }
+    name = name.substr(0, cut) + "-" + hashHex(module);
+  }
+  return name + ".html";
+}
+
+std::string pageHref(std::string_view module) { return asHref(pageName(module)); }
+
+std::string partName(std::string_view module, std::size_t part) {
+  std::string name = pageName(module);
+  if (part == 0) return name;
+  name.resize(name.size() - 5);  // ".html"
+  name.append(kPartMark).append(std::to_string(part + 1));
+  return name + ".html";
+}
+
+std::string partHref(std::string_view module, std::size_t part) {
+  return asHref(partName(module, part));
+}
+
+std::string anchorId(std::string_view name) {
+  std::string id(kAnchorPrefix);
+  id.append(ascii(URLEncoding::urlencode(name), kAnchorMark));
+  std::replace(id.begin(), id.end(), '%', kAnchorMark);
+  return id;
+}
+
+std::string derivedAnchor(std::string_view name) {
+  std::string id(kAnchorPrefix);
+  for (char ch : name) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (isAsciiAlnum(c)) {
+      id.push_back(ch);
+    } else {
+      Hex::appendEscape(id, kAnchorMark, c);
+    }
+  }
+  return id;
+}
+
+std::string derivedShown(std::string_view moduleUtf8, std::string_view name) {
+  std::string shown(moduleUtf8);
+  shown.push_back('.');
+  const bool plain = std::all_of(name.begin(), name.end(),
+                                 [](char c) { return isAsciiAlnum(static_cast<unsigned char>(c)); });
+  if (plain) return shown.append(name);
+  return shown.append("(").append(name).append(")");
+}
+
+bool scriptDerives(std::string_view module, std::string_view name) {
+  if (!DisplayText::isAscii(name)) return false;
+  const std::string moduleUtf8 = DisplayText::linesToUtf8(module);
+  return anchorId(name) == derivedAnchor(name) &&
+         DisplayText::linesToUtf8(QuibbetDatabase::show({std::string(module), std::string(name)})) ==
+             derivedShown(moduleUtf8, name);
+}
+
+bool isWordChar(char32_t c) {
+  if (c <= 0xFF) return Latin1::isAlphaNum(static_cast<unsigned char>(c));
+  for (const auto& [from, to] : kNonWordRanges) {
+    if (c >= from && c <= to) return false;
+  }
+  return true;
+}
+
+std::string wordsOf(std::string_view text) {
+  std::string words;
+  words.reserve(text.size() + 1);
+  std::u32string chars;
+  // A NUL ends each word: after a letter or digit, the first other
+  // character writes one.
+  auto end = [&] {
+    if (!words.empty() && words.back() != '\0') words.push_back('\0');
+  };
+  while (!text.empty()) {
+    const std::size_t cut = text.find('\n');
+    const std::string_view line = text.substr(0, cut);
+    text.remove_prefix(cut == std::string_view::npos ? text.size() : cut + 1);
+    if (DisplayText::isAscii(line)) {
+      // Most lines: their bytes are their characters.
+      for (char c : line) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (Latin1::isAlphaNum(b)) {
+          words.push_back(static_cast<char>(Latin1::toLower(b)));
+        } else {
+          end();
+        }
+      }
+      end();
+      continue;
+    }
+    chars.clear();
+    DisplayText::decodeLine(line, chars);
+    for (char32_t c : chars) {
+      if (isWordChar(c)) {
+        DisplayText::appendUtf8(DisplayText::foldChar(c), words);
+      } else {
+        end();
+      }
+    }
+    end();
+  }
+  return words;
+}
+
+std::string chunkKey(std::string_view word) {
+  std::u32string chars;
+  DisplayText::decodeLine(word, chars);
+  if (chars.size() < 2) return "";
+  return keyOf(chars[0], chars[1]);
+}
+
+std::vector<std::string> chunkKeys(std::string_view word) {
+  std::vector<std::string> keys;
+  if (DisplayText::isAscii(word)) {
+    // Most words: each byte a character, each pair's key its two bytes.
+    for (std::size_t i = 0; i + 1 < word.size(); ++i) keys.push_back(Hex::lowerOf(word.substr(i, 2)));
+  } else {
+    std::u32string chars;
+    DisplayText::decodeLine(word, chars);
+    for (std::size_t i = 0; i + 1 < chars.size(); ++i) keys.push_back(keyOf(chars[i], chars[i + 1]));
+  }
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  return keys;
+}
+
+std::string scriptFormat() {
+  nlohmann::json nonWord = nlohmann::json::array();
+  for (const auto& [from, to] : kNonWordRanges) nonWord.push_back({from, to});
+  nlohmann::ordered_json format{
+      {"namesFile", kNamesFile},
+      {"chunkPrefix", kChunkPrefix},
+      {"bucketPrefix", kBucketPrefix},
+      {"scriptSuffix", kScriptSuffix},
+      {"namesCallback", kNamesCallback},
+      {"wordsCallback", kWordsCallback},
+      {"textsCallback", kTextsCallback},
+      {"perBucket", kTextsPerBucket},
+      {"nameResults", kNameResults},
+      {"textResults", kTextResults},
+      {"partMark", kPartMark},
+      {"anchorPrefix", kAnchorPrefix},
+      {"anchorMark", std::string(1, kAnchorMark)},
+      {"hexDigits", Hex::kUpper},
+      {"capitals", byteRanges([](unsigned char c) { return Latin1::isUpper(c); })},
+      {"alnum", byteRanges([](unsigned char c) { return Latin1::isAlphaNum(c); })},
+      {"asciiAlnum", byteRanges(isAsciiAlnum)},
+      {"nonWord", nonWord},
+  };
+  return format.dump();
+}
+
+std::string siteScript(std::string_view script) {
+  std::string out(script);
+  const std::size_t at = out.find(kFormatSlot);
+  if (at != std::string::npos) out.replace(at, kFormatSlot.size(), scriptFormat());
+  return out;
+}
+
+}  // namespace quibbet::Lookup::SiteFormat

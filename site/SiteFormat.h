@@ -1,0 +1,119 @@
+// The one definition of the exported site's format: the names of its
+// files and of the callbacks its data scripts call, the sizes it is cut
+// by, the page, part and anchor names, the chunk key of a word, and the
+// letter tables the search folds and cuts words by. The exporter writes
+// by these rules, and the page's script reads by them: the script's
+// constants and tables are written into it from here (scriptFormat), so
+// the two cannot drift. The rules both sides apply in their own code
+// (ranking, words, chunk keys, anchors) are tested on one table of cases,
+// in C++ and under node.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace quibbet::Lookup::SiteFormat {
+
+// The site's own files, beside the module pages.
+inline constexpr std::string_view kIndexPage = "index.html";
+inline constexpr std::string_view kStyleFile = "quibbet.css";
+inline constexpr std::string_view kScriptFile = "quibbet.js";
+inline constexpr std::string_view kNamesFile = "names.js";
+
+// What the data scripts call: names.js, ft-*.js and tx-*.js.
+inline constexpr std::string_view kNamesCallback = "quibbetNames";
+inline constexpr std::string_view kWordsCallback = "quibbetWords";
+inline constexpr std::string_view kTextsCallback = "quibbetTexts";
+
+// A module of more entries is split into pages of this many.
+inline constexpr std::size_t kPartSize = 2000;
+// Entries a text bucket holds, and the bytes of each text it keeps.
+inline constexpr std::size_t kTextsPerBucket = 64;
+inline constexpr std::size_t kExcerptBytes = 1500;
+// The results the search box shows: names, then texts.
+inline constexpr std::size_t kNameResults = 100;
+inline constexpr std::size_t kTextResults = 20;
+
+// A word held by more entries than this is too common to index: a fifth
+// of the store's entries, and never fewer than 1,000.
+std::size_t commonLimit(std::size_t entries);
+
+// The data scripts' names: kChunkPrefix, the key, kScriptSuffix.
+inline constexpr std::string_view kChunkPrefix = "ft-";
+inline constexpr std::string_view kBucketPrefix = "tx-";
+inline constexpr std::string_view kScriptSuffix = ".js";
+
+// "ft-<key>.js": the words holding the pair of characters of `key`.
+std::string chunkFile(std::string_view key);
+// "tx-<module>-<bucket>.js": module's texts bucket*64 ... in listing order.
+std::string bucketFile(std::size_t module, std::size_t bucket);
+
+// The page of a module: its directory name in the store plus ".html", so
+// device names and the index's name are as safe here as there; the Latin-1
+// letters the store keeps are escaped too, so that the name is ASCII and a
+// link names the same file on every system. A module named "index" in any
+// letter case has its last character escaped (index.html is the module
+// list), and a name over 200 bytes is cut and ends in a hash of the whole
+// module, so that every module has a page of its own.
+std::string pageName(std::string_view module);
+
+// The same as a link: "%" written "%25", or the browser would decode the
+// name's escapes and ask for another file.
+std::string pageHref(std::string_view module);
+
+// A module split into parts: part 0 is pageName, part k the page name with
+// kPartMark and k+1 before ".html" (a "-" followed by "p" is no encoding's
+// and no hash's); and the same as a link.
+inline constexpr std::string_view kPartMark = "-p";
+std::string partName(std::string_view module, std::size_t part);
+std::string partHref(std::string_view module, std::size_t part);
+
+// The id of an entry's anchor, ASCII: its encoded name after "e_", "%"
+// made "_" and a kept Latin-1 letter written "_" and its hexadecimal code
+// (the encoding leaves no "_" of its own and never escapes a kept letter,
+// so the ids stay distinct).
+std::string anchorId(std::string_view name);
+inline constexpr std::string_view kAnchorPrefix = "e_";
+inline constexpr char kAnchorMark = '_';
+
+// What the script works out by itself for an ASCII name: its anchor
+// ("e_" then each letter or digit as it is, any other character "_" and
+// its code in hexadecimal) and its display form ("Module.name", the name
+// bracketed unless it is ASCII letters and digits). names.js carries the
+// anchor and the display form of every other name, and of an ASCII name
+// whose real ones differ (a device name's escaped anchor).
+std::string derivedAnchor(std::string_view name);
+std::string derivedShown(std::string_view moduleUtf8, std::string_view name);
+bool scriptDerives(std::string_view module, std::string_view name);
+
+// Letters and digits of the search's words: the Latin-1 ones, and above
+// U+00FF every character outside kNonWordRanges.
+bool isWordChar(char32_t c);
+inline constexpr std::pair<char32_t, char32_t> kNonWordRanges[] = {
+    {0x2000, 0x206F}, {0x3000, 0x303F}, {0xFFFD, 0xFFFD}};
+
+// The words of a text, folded, as UTF-8, in the text's order: runs of
+// word characters, each line decoded by the reader's rule. In one string,
+// each word ended by a NUL: a store's worth of them is held at once. A
+// word holds no character that JSON escapes.
+std::string wordsOf(std::string_view text);
+
+// The chunk a query word asks for: the UTF-8 of its first two characters
+// in lower-case hexadecimal; empty for a word of one character.
+std::string chunkKey(std::string_view word);
+
+// Every chunk a text word stands in: one for each pair of characters in it.
+std::vector<std::string> chunkKeys(std::string_view word);
+
+// The script's constants and tables as one JSON object, written into the
+// script where it holds kFormatSlot.
+std::string scriptFormat();
+inline constexpr std::string_view kFormatSlot = "/*FORMAT*/{}";
+
+// The script as the site gets it: `script` with its slot filled.
+std::string siteScript(std::string_view script);
+
+}  // namespace quibbet::Lookup::SiteFormat

@@ -1,0 +1,144 @@
+#include "site/SitePages.h"
+
+#include "site/Html.h"
+#include "site/SiteFormat.h"
+
+namespace quibbet::Lookup::SitePages {
+
+namespace {
+
+// Scripts and styles from DIR alone: no text of the store can run.
+constexpr std::string_view kHead =
+    "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+    "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+    "script-src 'self'; style-src 'self'; img-src 'self'; base-uri 'none'; form-action "
+    "'none'\">\n"
+    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
+
+constexpr std::string_view kPageEnd = "</main>\n</body>\n</html>\n";
+
+// The head, whose title is markup, up to the page's main element.
+std::string pageStart(std::string_view title) {
+  std::string page(kHead);
+  Html::appendStart(page, "link", {{"rel", "stylesheet"}, {"href", SiteFormat::kStyleFile}});
+  page.append("\n");
+  Html::appendElement(page, "script", "", {{"src", SiteFormat::kScriptFile}});
+  page.append("\n");
+  Html::appendElement(page, "title", title);
+  page.append("\n</head>\n<body>\n<main>\n");
+  return page;
+}
+
+void appendSearchBox(std::string& out) {
+  Html::appendStart(out, "div", {{"class", "search"}});
+  Html::appendStart(out, "input", {{"id", "search"},
+                                   {"type", "search"},
+                                   {"placeholder", "Search names and texts (press /)"},
+                                   {"aria-label", "Search names and texts"},
+                                   {"autocomplete", "off"}});
+  Html::appendElement(out, "ol", "", {{"id", "results"}});
+  Html::appendElement(out, "ol", "", {{"id", "texts"}});
+  Html::appendEnd(out, "div");
+  out.append("\n");
+}
+
+}  // namespace
+
+void appendEntry(std::string& out, std::string_view name, bool stale, EntryState state,
+                 std::string_view text) {
+  Html::appendStart(out, "section", {{"id", SiteFormat::anchorId(name)}});
+  out.append("\n");
+  Html::appendStart(out, "h2");
+  out.append(Html::text(name));
+  if (stale) Html::appendNote(out, "stale: not in the index");
+  if (state == EntryState::Unreadable) Html::appendNote(out, "its file cannot be read");
+  if (state == EntryState::BeingWritten) Html::appendNote(out, "its file is being written");
+  if (state == EntryState::Missing) Html::appendNote(out, "its file is missing");
+  Html::appendEnd(out, "h2");
+  out.append("\n");
+  Html::appendElement(out, "pre", state == EntryState::Present ? Html::text(text) : "");
+  out.append("\n");
+  Html::appendEnd(out, "section");
+  out.append("\n");
+}
+
+std::string modulePage(std::string_view module, std::size_t part, std::size_t parts,
+                       std::string_view entries, std::size_t count,
+                       const std::function<ListedName(std::size_t)>& names) {
+  const std::string title = Html::text(module);
+  std::string html = pageStart(title + " \xE2\x80\x94 Quibbet");
+  html.reserve(html.size() + entries.size() + (part == 0 ? 64 * count : 0) + 4096);
+  Html::appendStart(html, "nav", {{"class", "top"}});
+  Html::appendLink(html, SiteFormat::kIndexPage, "All modules");
+  if (part > 0) {
+    html.append(" \xC2\xB7 ");
+    Html::appendLink(html, SiteFormat::partHref(module, 0), title);
+  }
+  Html::appendEnd(html, "nav");
+  html.append("\n");
+  Html::appendStart(html, "h1");
+  html.append(title);
+  if (parts > 1) {
+    html.append(" ");
+    Html::appendNote(html, "part " + std::to_string(part + 1) + " of " + std::to_string(parts));
+  }
+  Html::appendEnd(html, "h1");
+  html.append("\n");
+  appendSearchBox(html);
+  if (part == 0) {
+    Html::appendStart(html, "ul", {{"class", "names"}});
+    html.append("\n");
+    for (std::size_t i = 0; i < count; ++i) {
+      const ListedName listed = names(i);
+      const std::string href = (listed.part == 0 ? "" : SiteFormat::partHref(module, listed.part)) +
+                               "#" + SiteFormat::anchorId(listed.name);
+      Html::appendStart(html, "li");
+      Html::appendLink(html, href, Html::text(listed.name));
+      if (listed.stale) {
+        html.append(" ");
+        Html::appendNote(html, "stale");
+      }
+      Html::appendEnd(html, "li");
+      html.append("\n");
+    }
+    Html::appendEnd(html, "ul");
+    html.append("\n");
+  }
+  html.append(entries);
+  if (parts > 1) {
+    Html::appendStart(html, "nav", {{"class", "parts"}});
+    for (std::size_t k = 0; k < parts; ++k) {
+      if (k == part) {
+        Html::appendElement(html, "span", std::to_string(k + 1));
+      } else {
+        Html::appendLink(html, SiteFormat::partHref(module, k), std::to_string(k + 1));
+      }
+      html.append(" ");
+    }
+    Html::appendEnd(html, "nav");
+    html.append("\n");
+  }
+  html.append(kPageEnd);
+  return html;
+}
+
+std::string indexPage(const std::vector<std::pair<std::string_view, std::size_t>>& modules) {
+  std::string html = pageStart("Quibbet");
+  Html::appendElement(html, "h1", "Modules");
+  html.append("\n");
+  appendSearchBox(html);
+  html.append("<table>\n<thead><tr><th>Module</th><th>Entries</th></tr></thead>\n<tbody>\n");
+  for (const auto& [module, entries] : modules) {
+    Html::appendStart(html, "tr");
+    Html::appendStart(html, "td");
+    Html::appendLink(html, SiteFormat::pageHref(module), Html::text(module));
+    Html::appendEnd(html, "td");
+    Html::appendElement(html, "td", std::to_string(entries), {{"class", "count"}});
+    Html::appendEnd(html, "tr");
+    html.append("\n");
+  }
+  html.append("</tbody>\n</table>\n").append(kPageEnd);
+  return html;
+}
+
+}  // namespace quibbet::Lookup::SitePages

@@ -1,0 +1,42 @@
+// The pages of the exported site, as HTML: the module list, a module's
+// part pages with its names and entries, and what every page shares (the
+// head, whose Content-Security-Policy lets only the site's own script and
+// style run, and the search box). Texts are escaped by Html; names of
+// pages and anchors come from SiteFormat.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace quibbet::Lookup::SitePages {
+
+// What a page shows of an entry: its text, or why there is none.
+enum class EntryState { Present, Unreadable, BeingWritten, Missing };
+
+// An entry's section: its heading (with a note when it is stale or has no
+// text) and its text, appended to `out`.
+void appendEntry(std::string& out, std::string_view name, bool stale, EntryState state,
+                 std::string_view text);
+
+// A name of a module's list on its first page.
+struct ListedName {
+  std::string_view name;
+  bool stale;
+  std::size_t part;  // the part page its entry stands on
+};
+
+// Part `part` of a module's `parts` pages around its entries' sections.
+// The first part lists every name (names(i) for i < count), linked to the
+// page of its part.
+std::string modulePage(std::string_view module, std::size_t part, std::size_t parts,
+                       std::string_view entries, std::size_t count,
+                       const std::function<ListedName(std::size_t)>& names);
+
+// index.html: every module with its number of entries.
+std::string indexPage(const std::vector<std::pair<std::string_view, std::size_t>>& modules);
+
+}  // namespace quibbet::Lookup::SitePages
