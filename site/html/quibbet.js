@@ -6,11 +6,14 @@
 // Latin-1 letters, as the lookup folds it. Texts are searched by word:
 // an entry is found when every word of the query stands in one of its
 // words, as quibbet-lookup -k finds each. Nothing is evaluated; every text is set as text.
+// The site's file names, sizes and letter tables are not kept here: the
+// export writes them into F from the C++ that writes the data.
 "use strict";
 (function () {
-  var limit = 100;        // name results shown
-  var textLimit = 20;     // text results shown
-  var perBucket = 64;     // entries of a text bucket
+  var F = /*FORMAT*/{};
+  var limit = F.nameResults;     // name results shown
+  var textLimit = F.textResults; // text results shown
+  var perBucket = F.perBucket;   // entries of a text bucket
   var names = null;       // the prepared data of names.js
   var chunks = {};        // word chunks by key: {} once loaded
   var texts = {};         // text buckets by "m-b"
@@ -18,22 +21,34 @@
   var rerun = null;       // the search to run again when a script has come
   var last = null;        // the previous query's pattern and candidates
 
-  function fold(c) {
-    return (c >= 65 && c <= 90) || (c >= 0xc0 && c <= 0xde && c !== 0xd7) ? c + 32 : c;
+  // The tables of the codes 0-255 from their ranges: whether a code is in
+  // them, or the lower case of each.
+  function table(ranges, inside, outside) {
+    var t = [];
+    for (var c = 0; c < 256; c++) t.push(outside(c));
+    for (var r = 0; r < ranges.length; r++) {
+      for (var k = ranges[r][0]; k <= ranges[r][1]; k++) t[k] = inside(k);
+    }
+    return t;
   }
+  function yes() { return true; }
+  function no() { return false; }
+  var lower = table(F.capitals, function (c) { return c + 32; }, function (c) { return c; });
+  var alnum = table(F.alnum, yes, no);        // the Latin-1 letters, marks and digits the store keeps
+  var asciiAlnum = table(F.asciiAlnum, yes, no);
+
+  function fold(c) { return c < 256 ? lower[c] : c; }
   function folded(s) {
     var out = "";
     for (var i = 0; i < s.length; i++) out += String.fromCharCode(fold(s.charCodeAt(i)));
     return out;
   }
-  function isAlnum(c) {  // the Latin-1 letters, marks and digits the store keeps
-    return (c >= 48 && c <= 57) || (c >= 65 && c <= 90) || (c >= 97 && c <= 122) ||
-      c === 0xaa || c === 0xb2 || c === 0xb3 || c === 0xb5 || c === 0xb9 || c === 0xba ||
-      (c >= 0xbc && c <= 0xbe) || (c >= 0xc0 && c <= 0xff && c !== 0xd7 && c !== 0xf7);
-  }
   function isWordChar(c) {
-    if (c <= 0xff) return isAlnum(c);
-    return !(c >= 0x2000 && c <= 0x206f) && !(c >= 0x3000 && c <= 0x303f) && c !== 0xfffd;
+    if (c <= 0xff) return alnum[c];
+    for (var r = 0; r < F.nonWord.length; r++) {
+      if (c >= F.nonWord[r][0] && c <= F.nonWord[r][1]) return false;
+    }
+    return true;
   }
 
   function load(file) {
@@ -51,7 +66,7 @@
 
   // names.js: the modules in listing order, each with its names in listing
   // order; an entry's number is its place in that order.
-  window.quibbetNames = function (data) {
+  window[F.namesCallback] = function (data) {
     var all = [], fnames = [], moduleOf = [], localOf = [];
     for (var m = 0; m < data.n.length; m++) {
       for (var i = 0; i < data.n[m].length; i++) {
@@ -65,35 +80,37 @@
     for (var k = 0; k < data.k.length; k++) keys[data.k[k]] = true;
     names = { data: data, all: all, folded: fnames, moduleOf: moduleOf, localOf: localOf, keys: keys };
   };
-  window.quibbetWords = function (chunk) { chunks[chunk[0]] = chunk[1]; };
-  window.quibbetTexts = function (bucket) { texts[bucket[0] + "-" + bucket[1]] = bucket[2]; };
+  window[F.wordsCallback] = function (chunk) { chunks[chunk[0]] = chunk[1]; };
+  window[F.textsCallback] = function (bucket) { texts[bucket[0] + "-" + bucket[1]] = bucket[2]; };
 
-  function hex2(c) { return (c < 16 ? "0" : "") + c.toString(16).toUpperCase(); }
+  function hex2(c) { return F.hexDigits[c >> 4] + F.hexDigits[c & 15]; }
   function plainAscii(name) {
     for (var i = 0; i < name.length; i++) {
       var c = name.charCodeAt(i);
-      if (!((c >= 48 && c <= 57) || (c >= 65 && c <= 90) || (c >= 97 && c <= 122))) return false;
+      if (!(c < 128 && asciiAlnum[c])) return false;
     }
     return true;
   }
-  // An ASCII name's anchor and display form, as the export makes them.
+  // An ASCII name's anchor and display form, as the export makes them for
+  // every name that names.js does not carry.
   function anchorOf(name) {
-    var id = "e_";
+    var id = F.anchorPrefix;
     for (var i = 0; i < name.length; i++) {
       var c = name.charCodeAt(i);
-      id += (c >= 48 && c <= 57) || (c >= 65 && c <= 90) || (c >= 97 && c <= 122)
-        ? name[i] : "_" + hex2(c);
+      id += c < 128 && asciiAlnum[c] ? name[i] : F.anchorMark + hex2(c);
     }
     return id;
+  }
+  function shownOf(module, name) {
+    return module + "." + (plainAscii(name) ? name : "(" + name + ")");
   }
   function entryOf(e) {
     var d = names.data, m = names.moduleOf[e], name = names.all[e];
     var extra = d.x[e];
     var part = d.p[m] ? d.p[m][names.localOf[e]] : 0;
     var page = d.m[m][1];
-    if (part > 0) page = page.replace(/\.html$/, "-p" + (part + 1) + ".html");
-    var shown = extra ? extra[1]
-      : d.m[m][0] + "." + (plainAscii(name) ? name : "(" + name + ")");
+    if (part > 0) page = page.replace(/\.html$/, F.partMark + (part + 1) + ".html");
+    var shown = extra ? extra[1] : shownOf(d.m[m][0], name);
     return { shown: shown, href: page + "#" + (extra ? extra[0] : anchorOf(name)), module: m };
   }
 
@@ -195,7 +212,7 @@
       var word = words[w];
       if (Array.from(word).length < 2) continue;
       var key = keyOf(word), chunk = names.keys[key] ? chunks[key] : {};
-      if (chunk === undefined) { load("ft-" + key + ".js"); return null; }
+      if (chunk === undefined) { load(F.chunkPrefix + key + F.scriptSuffix); return null; }
       var found = {};
       for (var candidate in chunk) {
         if (candidate.indexOf(word) < 0) continue;
@@ -267,7 +284,7 @@
       while (textList.firstChild) textList.removeChild(textList.firstChild);
       first = null;
       if (box.value === "") { done(); return; }
-      if (!names) { load("names.js"); rerun = show; return; }
+      if (!names) { load(F.namesFile); rerun = show; return; }
       var found = searchNames(box.value);
       for (var i = 0; i < found.best.length; i++) {
         var e = entryOf(found.best[i]);
@@ -283,7 +300,11 @@
       for (var t = 0; t < inTexts.length && t < textLimit; t++) {
         var n = inTexts[t], entry = entryOf(n);
         var bucket = entry.module + "-" + Math.floor(names.localOf[n] / perBucket);
-        if (texts[bucket] === undefined) { load("tx-" + bucket + ".js"); rerun = show; return; }
+        if (texts[bucket] === undefined) {
+          load(F.bucketPrefix + bucket + F.scriptSuffix);
+          rerun = show;
+          return;
+        }
         item(entry.shown, entry.href, excerpt(texts[bucket][names.localOf[n] % perBucket], words),
              textList);
       }
@@ -293,7 +314,7 @@
       if (found.count === 0 && inTexts.length === 0) note("nothing matches", list);
       done();
     }
-    function wake() { if (!names) load("names.js"); }
+    function wake() { if (!names) load(F.namesFile); }
     box.addEventListener("focus", wake);
     box.addEventListener("input", show);
     box.addEventListener("keydown", function (event) {
@@ -313,6 +334,20 @@
   window.quibbetSearch = function (text) {
     var found = searchNames(text);
     return found.best.map(entryOf);
+  };
+  // The rules the export shares with this script, for the tests that hold
+  // both to one table of cases.
+  window.quibbetRules = {
+    rank: function (name, p) {
+      var fp = folded(p), fname = folded(name);
+      if (!holds(fname, fp)) return null;
+      var l = level(name, fname, p, fp);
+      return { level: l, span: l === 6 ? scatteredSpan(fname, fp) : 0 };
+    },
+    words: wordsOf,
+    chunkKey: function (word) { return Array.from(word).length < 2 ? "" : keyOf(word); },
+    anchor: anchorOf,
+    shown: shownOf
   };
   if (document.readyState === "loading") {
     document.addEventListener("DOMContentLoaded", start);

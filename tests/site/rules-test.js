@@ -1,0 +1,45 @@
+// node rules-test.js QUIBBET_JS CASES_JSON: runs the exported site's
+// script with no page around it and holds its ranking, word, chunk-key,
+// anchor and display rules to the table of cases the C++ tests use.
+"use strict";
+const fs = require("fs");
+const [scriptPath, casesPath] = process.argv.slice(2);
+
+// Just enough of a browser for the script to load: it finds no search box
+// and waits for nothing.
+globalThis.window = globalThis;
+globalThis.document = {
+  readyState: "complete",
+  getElementById: () => null,
+  addEventListener: () => {},
+};
+// The script as the export wrote it, run as a page would run it.
+new Function(fs.readFileSync(scriptPath, "utf8"))();
+const rules = globalThis.quibbetRules;
+const cases = JSON.parse(fs.readFileSync(casesPath, "utf8"));
+
+let failures = 0;
+function expect(label, got, want) {
+  const g = JSON.stringify(got), w = JSON.stringify(want);
+  if (g !== w) {
+    failures++;
+    console.error(`${label}: got ${g}, want ${w}`);
+  }
+}
+
+for (const c of cases.ranking) {
+  const r = rules.rank(c.name, c.pattern);
+  expect(`rank ${c.pattern} ${c.name}`, r ? [r.level, r.span] : null, c.rank);
+}
+for (const c of cases.words) expect(`words ${c.text}`, rules.words(c.text), c.words);
+for (const c of cases.chunkKeys) expect(`chunk key ${c.word}`, rules.chunkKey(c.word), c.key);
+for (const c of cases.anchors) expect(`anchor ${c.name}`, rules.anchor(c.name), c.derived);
+for (const c of cases.shown) expect(`shown ${c.name}`, rules.shown(c.module, c.name), c.shown);
+
+const total = cases.ranking.length + cases.words.length + cases.chunkKeys.length +
+              cases.anchors.length + cases.shown.length;
+if (failures > 0) {
+  console.error(`${failures} of ${total} cases differ from the export's rules`);
+  process.exit(1);
+}
+console.log(`the script's rules agree with the export's on ${total} cases`);

@@ -1,0 +1,71 @@
+// The rules the export shares with the page's script, held to the one
+// table of cases (tests/cases/site-rules.json) that the node test holds
+// the script to.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "search/Pattern.h"
+#include "site/SiteFormat.h"
+#include "store/QuibbetDatabase.h"
+
+namespace quibbet::testing {
+extern const std::string_view kSiteRuleCases;  // made by the build from the file
+}  // namespace quibbet::testing
+
+namespace quibbet::Lookup {
+namespace {
+
+using Json = nlohmann::json;
+
+const Json& cases() {
+  static const Json all = Json::parse(testing::kSiteRuleCases);
+  return all;
+}
+
+TEST(SiteRules, RankingAsTheScriptRanks) {
+  for (const Json& c : cases()["ranking"]) {
+    const std::string pattern = c["pattern"], name = c["name"];
+    std::optional<Rank> want;
+    if (!c["rank"].is_null()) want = Rank{c["rank"][0], c["rank"][1]};
+    EXPECT_EQ(Pattern(pattern).rank(name), want) << pattern << " " << name;
+  }
+}
+
+TEST(SiteRules, WordsAndChunkKeysAsTheScriptCutsThem) {
+  for (const Json& c : cases()["words"]) {
+    const std::string text = c["text"];
+    std::vector<std::string> words;
+    const std::string cut = SiteFormat::wordsOf(text);
+    for (std::size_t at = 0; at < cut.size();) {
+      const std::size_t end = cut.find('\0', at);
+      words.push_back(cut.substr(at, end - at));
+      at = end + 1;
+    }
+    EXPECT_EQ(words, c["words"].get<std::vector<std::string>>()) << text;
+  }
+  for (const Json& c : cases()["chunkKeys"]) {
+    EXPECT_EQ(SiteFormat::chunkKey(c["word"].get<std::string>()), c["key"]) << c["word"];
+  }
+}
+
+// The anchor the page links to is the one the export writes, whoever
+// makes it: the script derives it where names.js carries none.
+TEST(SiteRules, AnchorsAndDisplayFormsAsTheScriptMakesThem) {
+  for (const Json& c : cases()["anchors"]) {
+    const std::string name = c["name"];
+    EXPECT_EQ(SiteFormat::anchorId(name), c["anchor"]) << name;
+    EXPECT_EQ(SiteFormat::derivedAnchor(name), c["derived"]) << name;
+    EXPECT_EQ(SiteFormat::scriptDerives("M", name), c["anchor"] == c["derived"]) << name;
+  }
+  for (const Json& c : cases()["shown"]) {
+    const std::string module = c["module"], name = c["name"];
+    EXPECT_EQ(SiteFormat::derivedShown(module, name), c["shown"]) << name;
+    EXPECT_EQ(QuibbetDatabase::show({module, name}), c["shown"]) << name;
+  }
+}
+
+}  // namespace
+}  // namespace quibbet::Lookup
