@@ -496,19 +496,14 @@ class PosixPlatform final : public FileSystem, public Console, public Process {
 };
 
 PosixPlatform realPlatform;
-FileSystem* currentFileSystem = &realPlatform;
-Console* currentConsole = &realPlatform;
-Process* currentProcess = &realPlatform;
 
 }  // namespace
 
-FileSystem& fileSystem() { return *currentFileSystem; }
-Console& console() { return *currentConsole; }
-Process& process() { return *currentProcess; }
+FileSystem& realFileSystem() { return realPlatform; }
+Console& realConsole() { return realPlatform; }
+Process& realProcess() { return realPlatform; }
 
-void setFileSystem(FileSystem* fs) { currentFileSystem = fs ? fs : &realPlatform; }
-void setConsole(Console* c) { currentConsole = c ? c : &realPlatform; }
-void setProcess(Process* p) { currentProcess = p ? p : &realPlatform; }
+
 
 std::string shownPath(std::string_view path) { return hostPath(path); }
 

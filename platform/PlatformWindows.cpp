@@ -588,23 +588,18 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
 };
 
 WindowsPlatform realPlatform;
-FileSystem* currentFileSystem = &realPlatform;
-Console* currentConsole = &realPlatform;
-Process* currentProcess = &realPlatform;
 
 }  // namespace
 
-FileSystem& fileSystem() { return *currentFileSystem; }
-Console& console() { return *currentConsole; }
-Process& process() { return *currentProcess; }
+FileSystem& realFileSystem() { return realPlatform; }
+Console& realConsole() { return realPlatform; }
+Process& realProcess() { return realPlatform; }
+
 
 IOError win32ErrorRecord(const char* operation, const std::string& path, unsigned long code) {
   return win32Error(operation, path, code);
 }
 
-void setFileSystem(FileSystem* fs) { currentFileSystem = fs ? fs : &realPlatform; }
-void setConsole(Console* c) { currentConsole = c ? c : &realPlatform; }
-void setProcess(Process* p) { currentProcess = p ? p : &realPlatform; }
 
 std::string shownPath(std::string_view path) { return std::string(path); }
 

@@ -4,28 +4,37 @@
 
 namespace quibbet::Lookup::Html {
 
+namespace {
+
+// The character references of the characters that markup reserves, by
+// byte; empty for every other byte.
+struct References {
+  std::string_view of[256];
+};
+
+constexpr References makeReferences() {
+  References r{};
+  r.of[static_cast<unsigned char>('&')] = "&amp;";
+  r.of[static_cast<unsigned char>('<')] = "&lt;";
+  r.of[static_cast<unsigned char>('>')] = "&gt;";
+  r.of[static_cast<unsigned char>('"')] = "&quot;";
+  r.of[static_cast<unsigned char>('\'')] = "&#39;";
+  return r;
+}
+
+constexpr References kReferences = makeReferences();
+
+}  // namespace
+
 std::string escape(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size() + utf8.size() / 8);
   for (char c : utf8) {
-    switch (c) {
-      case '&':
-        out.append("&amp;");
-        break;
-      case '<':
-        out.append("&lt;");
-        break;
-      case '>':
-        out.append("&gt;");
-        break;
-      case '"':
-        out.append("&quot;");
-        break;
-      case '\'':
-        out.append("&#39;");
-        break;
-      default:
-        out.push_back(c);
+    const std::string_view reference = kReferences.of[static_cast<unsigned char>(c)];
+    if (reference.empty()) {
+      out.push_back(c);
+    } else {
+      out.append(reference);
     }
   }
   return out;
