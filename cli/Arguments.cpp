@@ -25,7 +25,7 @@ const std::string_view kUsage =
     "  -1                         lists one name per line\n"
     "  -C                         lists packed into lines, also in a pipe\n"
     "  -w, --width N              the width of packed lists\n"
-    "      --format=FORMAT        text (the default), tsv or json, for every form\n"
+    "      --format=FORMAT        text (the default), tsv or json, for every result\n"
     "      --color=WHEN           -k marks the word: auto (on a terminal, unless\n"
     "                             NO_COLOR is set), always or never\n"
     "      --no-pager             never page, also on a terminal\n"

@@ -254,3 +254,42 @@ TEST(LookupPager, AFailingPagerLosesNothing) {
 
 }  // namespace
 }  // namespace quibbet::Lookup
+
+namespace quibbet::Lookup {
+namespace {
+
+// --format means one thing for every form that prints results, --html's
+// report among them; the texts for people refuse any other format.
+TEST(LookupFormat, EveryFormPrintsThroughTheFormatOrRefusesIt) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const std::string index = platform::shownPath("site\\index.html");
+  std::string escaped;
+  for (char c : index) escaped.append(c == '\\' ? "\\\\" : std::string(1, c));
+  const Case cases[] = {
+      {{"--html", "site"}, 0, index + "\n", ""},
+      {{"--html", "site", "--format=tsv"}, 0, escaped + "\n", ""},
+      {{"--html", "site", "--format=json"}, 0, "{\"index\":\"" + escaped + "\",\"modules\":2}\n", ""},
+      {{"--help", "--format=json"}, 2, "",
+       "quibbet-lookup: --format=json does not apply to --help\nTry 'quibbet-lookup --help'.\n"},
+      {{"--version", "--format=tsv"}, 2, "",
+       "quibbet-lookup: --format=tsv does not apply to --version\nTry 'quibbet-lookup --help'.\n"},
+      {{"--format=xml", "Lists"}, 2, "",
+       "quibbet-lookup: the format must be text, tsv or json: xml\nTry 'quibbet-lookup --help'.\n"},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    seed(fake);
+    const std::string label = c.args.back();
+    EXPECT_EQ(lookupMain("quibbet-lookup", c.args), c.status) << label;
+    EXPECT_EQ(fake.standardOutput, c.out) << label;
+    EXPECT_EQ(fake.standardError, c.err) << label;
+  }
+}
+
+}  // namespace
+}  // namespace quibbet::Lookup
