@@ -148,6 +148,27 @@ int lookupBenchmark(const fs::path& programs, const fs::path& dir, bool quick, i
         pair({{lookup, "-k", "needle"}, {{"QUIBBET_DATADIR", hugeStore.string()}}},
              {{"grep", "-c", "-i", "-F", "needle", hugeEntry.string()}, {}}, pairs),
         "<= 3");
+  // One entry of 37 MB whose text is full of the word's letters (t, h, e)
+  // but not of its rarest: the search scans for that one, as ripgrep does.
+  const fs::path loremStore = dir / "lorem";
+  fs::create_directories(loremStore / "Lorem");
+  const fs::path loremEntry = loremStore / "Lorem" / "text";
+  {
+    std::ofstream out(loremEntry, std::ios::binary);
+    out << "text x\r\n";
+    const long long bytes = quick ? (4LL << 20) : 37LL * 1000 * 1000;
+    const std::string line = "    lorem ipsum dolor sit amet tt\r\n";
+    for (long long written = 0; written < bytes; written += static_cast<long long>(line.size())) {
+      out << line;
+    }
+    std::ofstream(loremStore / "comptable", std::ios::binary) << "Lorem,text\r\n";
+  }
+  if (have("rg")) {
+    print("-k thexyz, one 37 MB entry / rg -ci thexyz",
+          pair({{lookup, "-k", "thexyz"}, {{"QUIBBET_DATADIR", loremStore.string()}}},
+               {{"rg", "-c", "-i", "thexyz", loremEntry.string()}, {}}, pairs),
+          "<= 1.5");
+  }
   // Into a new directory each time, and over the previous export, whose
   // files it then leaves alone.
   const std::string site = (dir / "site").string();

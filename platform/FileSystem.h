@@ -11,7 +11,9 @@
 // in-memory double with setFileSystem().
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +33,20 @@ struct DirectoryItem {
   FileKind kind;
 };
 
+// A file's bytes as they lie on the disk (CR LF line ends, perhaps a byte
+// 26 where text mode would end), mapped into memory rather than read. The
+// file stays open, shared for reading only, until this is destroyed.
+class MappedFile {
+ public:
+  virtual ~MappedFile() = default;
+  virtual std::string_view bytes() const = 0;
+};
+
+struct StoreFileContents {
+  std::string text;
+  std::unique_ptr<MappedFile> mapped;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -46,6 +62,13 @@ class FileSystem {
   // type" ("openFile", detail "is a directory", "is a FIFO", ...) and the
   // open never waits: an odd file in a store cannot hold the reader.
   virtual std::string readStoreFile(const std::string& path) = 0;
+
+  // A file of the store for a search: its text as readStoreFile gives it,
+  // or, when it has at least `mapAtLeast` bytes, its bytes mapped instead
+  // of copied (`mapped` set, `text` empty). Refused as readStoreFile
+  // refuses it; a mapping the system refuses fails as a read ("readFile").
+  virtual StoreFileContents readOrMapStoreFile(const std::string& path,
+                                               std::size_t mapAtLeast) = 0;
 
   // The same text as readStoreFile, delivered in order in pieces of whole
   // lines (each ends with a line feed, but perhaps the last), read through

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <langinfo.h>
@@ -129,8 +130,42 @@ struct ClosedAtExit {
   ~ClosedAtExit() { ::close(fd); }
 };
 
+// A mapping of a whole file, unmapped and closed with it.
+class PosixMappedFile final : public MappedFile {
+ public:
+  PosixMappedFile(int fd, const void* data, std::size_t size) : fd_(fd), data_(data), size_(size) {}
+  ~PosixMappedFile() override {
+    ::munmap(const_cast<void*>(data_), size_);
+    ::close(fd_);
+  }
+  std::string_view bytes() const override {
+    return std::string_view(static_cast<const char*>(data_), size_);
+  }
+
+ private:
+  int fd_;
+  const void* data_;
+  std::size_t size_;
+};
+
 class PosixPlatform final : public FileSystem, public Console, public Process {
  public:
+  StoreFileContents readOrMapStoreFile(const std::string& path, std::size_t mapAtLeast) override {
+    const std::string host = hostPath(path);
+    struct stat st;
+    const int fd = openRegularForReading(host, st);
+    const auto size = static_cast<std::size_t>(st.st_size);
+    if (size < mapAtLeast || size == 0) return {readWhole(host, fd, st), nullptr};
+    void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (data == MAP_FAILED) {
+      const int err = errno;
+      ::close(fd);
+      throw posixError("readFile", host, err);
+    }
+    ::madvise(data, size, MADV_SEQUENTIAL);
+    return {{}, std::make_unique<PosixMappedFile>(fd, data, size)};
+  }
+
   void readTextFileInPieces(const std::string& path,
                             const std::function<void(std::string_view)>& piece) override {
     const std::string host = hostPath(path);

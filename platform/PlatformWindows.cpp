@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -198,6 +199,27 @@ void writeConsole(HANDLE console, std::string_view text, bool visibleControls) {
   }
 }
 
+// A view of a whole file, unmapped and closed with it.
+class WindowsMappedFile final : public MappedFile {
+ public:
+  WindowsMappedFile(std::FILE* file, HANDLE mapping, const void* view, std::size_t size)
+      : file_(file), mapping_(mapping), view_(view), size_(size) {}
+  ~WindowsMappedFile() override {
+    UnmapViewOfFile(view_);
+    CloseHandle(mapping_);
+    std::fclose(file_);
+  }
+  std::string_view bytes() const override {
+    return std::string_view(static_cast<const char*>(view_), size_);
+  }
+
+ private:
+  std::FILE* file_;
+  HANDLE mapping_;
+  const void* view_;
+  std::size_t size_;
+};
+
 class WindowsPlatform final : public FileSystem, public Console, public Process {
  public:
   void readTextFileInPieces(const std::string& path,
@@ -232,6 +254,31 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
 
   std::string readStoreFile(const std::string& path) override {
     return readOpenFile(openStoreFile(path), path);
+  }
+
+  StoreFileContents readOrMapStoreFile(const std::string& path, std::size_t mapAtLeast) override {
+    std::FILE* file = openStoreFile(path);
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(handle, &size)) {
+      const DWORD error = GetLastError();
+      std::fclose(file);
+      throw win32Error("readFile", path, error);
+    }
+    const auto bytes = static_cast<unsigned long long>(size.QuadPart);
+    if (bytes < mapAtLeast || bytes == 0 || bytes > SIZE_MAX) {
+      return {readOpenFile(file, path), nullptr};
+    }
+    const HANDLE mapping = CreateFileMappingA(handle, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    const void* view = mapping ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
+    if (view == nullptr) {
+      const DWORD error = GetLastError();
+      if (mapping) CloseHandle(mapping);
+      std::fclose(file);
+      throw win32Error("readFile", path, error);
+    }
+    return {{},
+            std::make_unique<WindowsMappedFile>(file, mapping, view, static_cast<std::size_t>(bytes))};
   }
 
   // Opens a file of the store for reading. A directory, or anything but a

@@ -10,6 +10,7 @@
 #include "base/DisplayText.h"
 #include "base/Failure.h"
 #include "base/Latin1.h"
+#include "search/ByteScan.h"
 #include "store/Listing.h"
 #include "store/StoreView.h"
 #include "pool/WorkPool.h"
@@ -21,7 +22,12 @@ FoldedWord::FoldedWord(std::string_view word) {
   DisplayText::decodeLine(word, chars);
   for (char32_t c : chars) DisplayText::appendUtf8(DisplayText::foldChar(c), word_);
   ascii_ = DisplayText::isAscii(word_);
+  fileBytes_ = ascii_ && !word_.empty() && word_.find_first_of("\r\n\x1A") == std::string::npos;
   const std::size_t m = word_.size();
+  for (std::size_t i = 1; i < m; ++i) {
+    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(word_[k]); };
+    if (ByteScan::commonness(at(i)) < ByteScan::commonness(at(rare_))) rare_ = i;
+  }
   // The shift of a text byte is that of its folded form: how far the last
   // place of the window is from that byte's last place in the word, the
   // last place itself not counted. An ASCII word is searched in the stored
@@ -36,14 +42,15 @@ FoldedWord::FoldedWord(std::string_view word) {
 }
 
 template <typename Fold>
-std::optional<std::size_t> FoldedWord::search(std::string_view text, Fold fold) const {
+std::optional<std::size_t> FoldedWord::horspool(std::string_view text, std::size_t from,
+                                                Fold fold) const {
   const std::size_t m = word_.size();
-  if (m == 0) return 0;
+  if (m == 0) return from;
   if (m > text.size()) return std::nullopt;
   const unsigned char* t = reinterpret_cast<const unsigned char*>(text.data());
   const unsigned char* w = reinterpret_cast<const unsigned char*>(word_.data());
   const unsigned char last = w[m - 1];
-  for (std::size_t at = 0; at + m <= text.size();) {
+  for (std::size_t at = from; at + m <= text.size();) {
     const unsigned char c = t[at + m - 1];
     if (fold(c) == last) {
       std::size_t i = 0;
@@ -53,6 +60,30 @@ std::optional<std::size_t> FoldedWord::search(std::string_view text, Fold fold) 
     at += shift_[c];
   }
   return std::nullopt;
+}
+
+std::optional<std::size_t> FoldedWord::byRareByte(std::string_view text) const {
+  const std::size_t m = word_.size();
+  if (m == 0) return 0;
+  if (m > text.size()) return std::nullopt;
+  const unsigned char* t = reinterpret_cast<const unsigned char*>(text.data());
+  const unsigned char* w = reinterpret_cast<const unsigned char*>(word_.data());
+  const auto rare = static_cast<unsigned char>(word_[rare_]);
+  // The candidates found and the bytes they were found in: once the scan
+  // stops every few bytes, it costs more than it saves.
+  std::size_t candidates = 0;
+  for (std::size_t next = rare_;;) {
+    const std::size_t hit = ByteScan::findEitherCase(text, next, rare);
+    if (hit == std::string_view::npos || hit - rare_ + m > text.size()) return std::nullopt;
+    const std::size_t at = hit - rare_;
+    std::size_t i = 0;
+    while (i < m && Latin1::toLower(t[at + i]) == w[i]) ++i;
+    if (i == m) return at;
+    if (++candidates > 64 && candidates * 16 > hit) {
+      return horspool(text, at + 1, [](unsigned char c) { return Latin1::toLower(c); });
+    }
+    next = hit + 1;
+  }
 }
 
 bool FoldedWord::foundIn(std::string_view text) const { return find(text).has_value(); }
@@ -82,17 +113,35 @@ std::optional<Excerpt> FoldedWord::find(std::string_view text) const {
     return e;
   };
   if (ascii_) {
-    std::optional<std::size_t> at =
-        search(text, [](unsigned char c) { return Latin1::toLower(c); });
+    std::optional<std::size_t> at = byRareByte(text);
     if (!at) return std::nullopt;
     return excerpt(text, *at, false);
   }
   // Characters: decoded line by line and folded. A UTF-8 word found in
   // UTF-8 text begins and ends on whole characters.
   const std::string folded = DisplayText::foldedLinesToUtf8(text);
-  std::optional<std::size_t> at = search(folded, [](unsigned char c) { return c; });
+  std::optional<std::size_t> at = horspool(folded, 0, [](unsigned char c) { return c; });
   if (!at) return std::nullopt;
   return excerpt(folded, *at, true);
+}
+
+std::optional<Excerpt> FoldedWord::findInFileBytes(std::string_view bytes) const {
+  // The word holds no line end and no byte 26, so a match in the bytes is
+  // a match in the text, unless a byte 26 before it ended the text.
+  const std::optional<std::size_t> at = byRareByte(bytes);
+  if (!at || std::memchr(bytes.data(), 26, *at) != nullptr) return std::nullopt;
+  // Its line, as text mode reads it: cut at its line feed or at a byte 26,
+  // the CR of a CR LF dropped.
+  const std::size_t start = bytes.rfind('\n', *at) == std::string_view::npos
+                                ? 0
+                                : bytes.rfind('\n', *at) + 1;
+  std::size_t end = bytes.find_first_of("\n\x1A", *at);
+  if (end == std::string_view::npos) end = bytes.size();
+  std::string_view line = bytes.substr(start, end - start);
+  if (end < bytes.size() && bytes[end] == '\n' && !line.empty() && line.back() == '\r') {
+    line.remove_suffix(1);
+  }
+  return find(line);
 }
 
 bool containsFolded(std::string_view text, std::string_view foldedWord) {
@@ -103,6 +152,10 @@ std::vector<AproposHit> aproposSearch(StoreView& store, const std::vector<EntryS
                                       std::string_view word, std::size_t threads,
                                       const std::function<void(const EntryProblem&)>& problem) {
   const FoldedWord foldedWord(word);
+  // A big entry is searched where it lies on the disk, mapped, not copied.
+  constexpr std::size_t kMapAtLeast = std::size_t{1} << 20;
+  const std::optional<std::size_t> mapAtLeast =
+      foldedWord.searchesFileBytes() ? std::optional<std::size_t>(kMapAtLeast) : std::nullopt;
   // The first matching line of each match; nothing for the rest.
   std::vector<std::unique_ptr<Excerpt>> matched(specs.size());
   // The few entries that could not be searched, by index, with their problem.
@@ -116,7 +169,7 @@ std::vector<AproposHit> aproposSearch(StoreView& store, const std::vector<EntryS
       Work::forEachIndex(specs.size(), threads, [&](std::size_t i, std::size_t) {
         StoreReader::EntryRead entry;
         try {
-          entry = store.readEntry(specs[i]);
+          entry = store.readEntry(specs[i], mapAtLeast);
         } catch (const IOError& e) {
           if (e.kind() != IOErrorKind::InappropriateType) throw;
           note(i, EntryProblem::Unreadable, DisplayText::shortened(e.what()));
@@ -126,7 +179,9 @@ std::vector<AproposHit> aproposSearch(StoreView& store, const std::vector<EntryS
           note(i, EntryProblem::Missing, store.missingMessage(specs[i]));
         } else if (entry.state == StoreReader::EntryState::Empty) {
           note(i, EntryProblem::Empty, store.emptyMessage(specs[i]));
-        } else if (std::optional<Excerpt> excerpt = foldedWord.find(entry.text)) {
+        } else if (std::optional<Excerpt> excerpt =
+                       entry.mapped ? foldedWord.findInFileBytes(entry.mapped->bytes())
+                                    : foldedWord.find(entry.text)) {
           matched[i] = std::make_unique<Excerpt>(std::move(*excerpt));
         }
       });

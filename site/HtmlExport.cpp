@@ -140,7 +140,7 @@ class SiteExport {
   void appendEntry(std::string& html, ModulePage& page, const std::string& name, bool stale,
                    std::vector<std::string>& problems) {
     const EntrySpec spec{page.module, name};
-    StoreReader::EntryRead entry{StoreReader::EntryState::Missing, {}};
+    StoreReader::EntryRead entry{StoreReader::EntryState::Missing, {}, nullptr};
     SitePages::EntryState state = SitePages::EntryState::Missing;
     try {
       entry = store_.readEntry(spec);

@@ -105,15 +105,20 @@ std::string entryText(const std::string& dir, const EntrySpec& spec) {
   return platform::fileSystem().readTextFile(QuibbetDatabase::entryPath(dir, spec));
 }
 
-EntryRead readEntry(const std::string& dir, const EntrySpec& spec) {
+EntryRead readEntry(const std::string& dir, const EntrySpec& spec,
+                    std::optional<std::size_t> mapAtLeast) {
   const std::string path = QuibbetDatabase::entryPath(dir, spec);
   constexpr int kTries = 5;
   for (int attempt = 1;; ++attempt) {
-    std::optional<std::string> text =
-        unlessMissing([&] { return platform::fileSystem().readStoreFile(path); });
-    if (!text) return {EntryState::Missing, {}};
-    if (!text->empty()) return {EntryState::Present, std::move(*text)};
-    if (attempt == kTries) return {EntryState::Empty, {}};
+    std::optional<platform::StoreFileContents> read = unlessMissing([&] {
+      platform::FileSystem& fs = platform::fileSystem();
+      if (mapAtLeast) return fs.readOrMapStoreFile(path, *mapAtLeast);
+      return platform::StoreFileContents{fs.readStoreFile(path), nullptr};
+    });
+    if (!read) return {EntryState::Missing, {}, nullptr};
+    if (read->mapped) return {EntryState::Present, {}, std::move(read->mapped)};
+    if (!read->text.empty()) return {EntryState::Present, std::move(read->text), nullptr};
+    if (attempt == kTries) return {EntryState::Empty, {}, nullptr};
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
 }

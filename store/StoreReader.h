@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -119,7 +120,8 @@ std::string entryText(const std::string& dir, const EntrySpec& spec);
 enum class EntryState { Present, Missing, Empty };
 struct EntryRead {
   EntryState state;
-  std::string text;  // when Present
+  std::string text;                              // when Present, unless mapped
+  std::unique_ptr<platform::MappedFile> mapped;  // when Present and asked for
 };
 
 // The entry's text for a reader. An entry file always holds at least its
@@ -127,7 +129,10 @@ struct EntryRead {
 // again a few times over about 100 ms before it is given up as Empty.
 // Missing when the file does not exist. A FIFO, a device or a directory in
 // its place fails with kind "inappropriate type", and never blocks; every
-// other failure is thrown as it comes.
-EntryRead readEntry(const std::string& dir, const EntrySpec& spec);
+// other failure is thrown as it comes. With `mapAtLeast`, a file of at
+// least that many bytes is mapped instead (`mapped`, its bytes as on the
+// disk), for a search that reads it once.
+EntryRead readEntry(const std::string& dir, const EntrySpec& spec,
+                    std::optional<std::size_t> mapAtLeast = std::nullopt);
 
 }  // namespace quibbet::StoreReader

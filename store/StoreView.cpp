@@ -83,8 +83,9 @@ std::optional<std::vector<std::string>> StoreView::moduleNames(const std::string
   return names;
 }
 
-StoreReader::EntryRead StoreView::readEntry(const EntrySpec& spec) {
-  return StoreReader::readEntry(dir_, spec);
+StoreReader::EntryRead StoreView::readEntry(const EntrySpec& spec,
+                                            std::optional<std::size_t> mapAtLeast) {
+  return StoreReader::readEntry(dir_, spec, mapAtLeast);
 }
 
 std::string StoreView::missingMessage(const EntrySpec& spec) const {

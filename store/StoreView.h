@@ -47,7 +47,9 @@ class StoreView {
   std::optional<std::vector<std::string>> moduleNames(const std::string& module);
 
   // The entry's text, or why there is none (StoreReader::readEntry).
-  StoreReader::EntryRead readEntry(const EntrySpec& spec);
+  // With `mapAtLeast`, a big file is mapped instead (StoreReader::readEntry).
+  StoreReader::EntryRead readEntry(const EntrySpec& spec,
+                                   std::optional<std::size_t> mapAtLeast = std::nullopt);
 
   // "the index lists Lists.sort but its file is missing".
   std::string missingMessage(const EntrySpec& spec) const;

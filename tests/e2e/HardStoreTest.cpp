@@ -289,3 +289,29 @@ TEST(HardStore, ARepeatedOptionTakesItsLastValue) {
 
 }  // namespace
 }  // namespace quibbet::e2e
+
+namespace quibbet::e2e {
+namespace {
+
+// An entry too big to copy is searched where it lies on the disk: CR LF
+// line ends, a lone CR kept, and a byte 26 ending the text as text mode
+// ends it, on both builds.
+TEST(HardStore, AHugeEntryIsSearchedAsItsText) {
+  Sandbox box;
+  std::string big = "big x\r\n";
+  while (big.size() < (3u << 20)) big.append("    lorem ipsum dolor sit amet tt\r\n");
+  big.append("    the Needle\rline\r\n");
+  while (big.size() < (6u << 20)) big.append("    lorem ipsum dolor sit amet tt\r\n");
+  big.append("\x1A    after the end xyzzy\r\n");
+  box.write("db/Huge/big", big);
+  box.write("db/comptable", "Huge,big\r\n");
+  RunResult found = box.lookup({"-k", "NEEDLE", "--format=tsv"});
+  EXPECT_EQ(found.status, 0) << found.err;
+  EXPECT_EQ(found.out, lines({"Huge\tbig\tHuge.big\t    the Needle\\rline"}));
+  RunResult cut = box.lookup({"-k", "xyzzy"});
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_EQ(cut.err, std::string(kLookup) + ": nothing matches xyzzy" + kNl);
+}
+
+}  // namespace
+}  // namespace quibbet::e2e

@@ -106,6 +106,31 @@ std::string FakePlatform::readStoreFile(const std::string& path) {
   return it->second;
 }
 
+namespace {
+
+class FakeMappedFile final : public platform::MappedFile {
+ public:
+  explicit FakeMappedFile(std::string bytes) : bytes_(std::move(bytes)) {}
+  std::string_view bytes() const override { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
+}  // namespace
+
+platform::StoreFileContents FakePlatform::readOrMapStoreFile(const std::string& path,
+                                                             std::size_t mapAtLeast) {
+  std::string text = readStoreFile(path);
+  std::string bytes;
+  for (char c : text) {
+    if (c == '\n') bytes.push_back('\r');
+    bytes.push_back(c);
+  }
+  if (bytes.empty() || bytes.size() < mapAtLeast) return {std::move(text), nullptr};
+  return {{}, std::make_unique<FakeMappedFile>(std::move(bytes))};
+}
+
 // One piece: the whole text, with the same calls and faults as readStoreFile.
 void FakePlatform::readTextFileInPieces(const std::string& path,
                                         const std::function<void(std::string_view)>& piece) {

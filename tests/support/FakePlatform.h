@@ -65,6 +65,9 @@ class FakePlatform final : public platform::FileSystem,
 
   std::string readTextFile(const std::string& path) override;
   std::string readStoreFile(const std::string& path) override;
+  // Mapped, a file holds its text as the disk would: CR LF line ends.
+  platform::StoreFileContents readOrMapStoreFile(const std::string& path,
+                                                 std::size_t mapAtLeast) override;
   std::vector<platform::DirectoryItem> listDirectoryItems(const std::string& path) override;
   void readTextFileInPieces(const std::string& path,
                             const std::function<void(std::string_view)>& piece) override;

@@ -1,10 +1,13 @@
 // The lookup's ranks and orders, and the text tables under them.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "search/Apropos.h"
 #include "search/Pattern.h"
 #include "base/DisplayText.h"
 #include "base/Latin1.h"
+#include "platform/TextMode.h"
 #include "store/Listing.h"
 
 namespace quibbet::Lookup {
@@ -58,6 +61,46 @@ TEST(Apropos, ContainsFoldedFindsEitherCaseOfTheFirstLetter) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(containsFolded(c.text, c.foldedWord), c.found) << c.text << " " << c.foldedWord;
+  }
+}
+
+// The rare-byte search against a plain one: random texts of few letters,
+// so that the candidates come thick, the rarest byte in either case, and
+// the fallback to Horspool taken; and a file's bytes as the disk holds
+// them (CR LF, a lone CR, a byte 26 that ends the text) searched as they
+// are, against their text.
+TEST(Apropos, TheRareByteAndFileByteSearchesFindWhatAPlainSearchFinds) {
+  std::mt19937 random(20261225);
+  const std::string alphabet = "abAB xX\xE9\n";
+  const std::string fileAlphabet = "abAB x\r\n\x1A\xC9";
+  auto draw = [&](const std::string& from, std::size_t length) {
+    std::string out;
+    for (std::size_t i = 0; i < length; ++i) out.push_back(from[random() % from.size()]);
+    return out;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    const std::string word = draw("abx", 1 + random() % 4);
+    const std::size_t length = round % 100 == 0 ? 5000 : random() % 60;
+    const std::string text = draw(alphabet, length);
+    const std::string folded = Latin1::folded(text);
+    const std::size_t at = folded.find(word);
+    const FoldedWord w(word);
+    const std::optional<Excerpt> found = w.find(text);
+    ASSERT_EQ(found.has_value(), at != std::string::npos) << word << " in " << text;
+    if (found) {
+      const std::size_t start = text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
+      EXPECT_EQ(found->line, text.substr(start, text.find('\n', at) - start)) << word << " in " << text;
+    }
+    std::string bytes = draw(fileAlphabet, length);
+    std::string asText = bytes;
+    platform::textFromFileBytes(asText);
+    const std::optional<Excerpt> inText = w.find(asText), inBytes = w.findInFileBytes(bytes);
+    ASSERT_EQ(inBytes.has_value(), inText.has_value()) << word << " in bytes " << bytes;
+    if (inText) {
+      EXPECT_EQ(inBytes->line, inText->line) << word << " in bytes " << bytes;
+      EXPECT_EQ(inBytes->begin, inText->begin) << word << " in bytes " << bytes;
+      EXPECT_EQ(inBytes->end, inText->end) << word << " in bytes " << bytes;
+    }
   }
 }
 
