@@ -141,7 +141,7 @@ std::string foldedLinesToUtf8(std::string_view bytes) {
   return out;
 }
 
-std::string forTerminal(std::string_view bytes, Charset charset, bool highlight) {
+std::string forTerminal(std::string_view bytes, Charset charset, const Highlights& highlights) {
   std::string out;
   out.reserve(bytes.size() + 16);
   std::u32string chars;
@@ -149,32 +149,48 @@ std::string forTerminal(std::string_view bytes, Charset charset, bool highlight)
     out.push_back('^');
     out.push_back(c == 0x7F ? '?' : static_cast<char>(c + 0x40));
   };
+  // The next span boundary: at or after it, colour goes on or off.
+  std::size_t span = 0;
+  bool inside = false;
+  auto boundary = [&](std::size_t at) {
+    while (span < highlights.size()) {
+      const std::size_t edge = inside ? highlights[span].end : highlights[span].begin;
+      if (at < edge) return;
+      out.append(inside ? kColourOff : kColourOn);
+      if (inside) ++span;
+      inside = !inside;
+    }
+  };
+  std::size_t lineStart = 0;
   forEachLine(bytes, [&](std::string_view line) {
+    const std::size_t base = lineStart;
+    lineStart += line.size();
     if (charset == Charset::Bytes) {
       for (std::size_t i = 0; i < line.size(); ++i) {
+        boundary(base + i);
         const char ch = line[i];
         const unsigned char c = static_cast<unsigned char>(ch);
-        // The highlight marks, in UTF-8: EE 80 80 and EE 80 81.
-        if (c == 0xEE && line.substr(i, 2) == "\xEE\x80" && i + 2 < line.size() &&
-            (line[i + 2] == '\x80' || line[i + 2] == '\x81')) {
-          if (highlight) out.append(line[i + 2] == '\x80' ? "\x1b[1;31m" : "\x1b[m");
-          i += 2;
-          continue;
-        }
         if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F) {
           caret(c);
         } else {
           out.push_back(ch);
         }
       }
+      boundary(base + line.size());
       return;
     }
+    // Each character's bytes in the line: UTF-8 where the line is valid,
+    // else one byte a character.
+    const bool utf8 = isValidUtf8(line);
     chars.clear();
     decodeLine(line, chars);
+    std::size_t at = 0;
     for (char32_t c : chars) {
-      if (c == kHighlightOn || c == kHighlightOff) {
-        if (highlight) out.append(c == kHighlightOn ? "\x1b[1;31m" : "\x1b[m");
-        continue;
+      boundary(base + at);
+      if (!utf8 || c < 0x80) {
+        at += 1;
+      } else {
+        at += c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
       }
       if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F) {
         caret(static_cast<unsigned char>(c));
@@ -187,7 +203,9 @@ std::string forTerminal(std::string_view bytes, Charset charset, bool highlight)
         out.push_back(c <= 0xFF ? static_cast<char>(c) : '?');
       }
     }
+    boundary(base + line.size());
   });
+  if (inside) out.append(kColourOff);
   return out;
 }
 

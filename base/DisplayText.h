@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quibbet::DisplayText {
 
@@ -64,16 +65,25 @@ std::string shortened(std::string_view name);
 // How a terminal takes characters.
 enum class Charset { Utf8, Latin1, Bytes };
 
+// A stretch of a text to show highlighted: bytes [begin, end) of it.
+// Highlighting travels beside the text, never in it, so that no character
+// a store holds can turn colour on or off.
+struct Span {
+  std::size_t begin, end;
+};
+using Highlights = std::vector<Span>;
+
 // Text for a terminal: each line decoded by the rule, control characters
 // made visible (C0 controls other than tab and line feed as ^@ to ^_, DEL
 // as ^?, C1 controls as U+FFFD), then encoded in the terminal's charset.
 // Bytes (a terminal of unknown charset) keeps every other byte as stored.
-// With `highlight`, the two marks kHighlightOn and kHighlightOff (private
-// use characters that only the reader puts in) become the terminal's bold
-// red and back; else they are dropped.
-std::string forTerminal(std::string_view bytes, Charset charset, bool highlight = false);
+// The spans of `highlights` (in order, each within one line, on whole
+// characters) are wrapped in the terminal's bold red and back.
+std::string forTerminal(std::string_view bytes, Charset charset, const Highlights& highlights = {});
 
-inline constexpr char32_t kHighlightOn = 0xE000;
-inline constexpr char32_t kHighlightOff = 0xE001;
+// The sequences forTerminal wraps a highlighted span in: the only ESC
+// bytes its output holds, every stored one being shown as ^[.
+inline constexpr std::string_view kColourOn = "\x1b[1;31m";
+inline constexpr std::string_view kColourOff = "\x1b[m";
 
 }  // namespace quibbet::DisplayText

@@ -36,7 +36,8 @@ class JsonPrinter final : public Printer {
     return document(array);
   }
 
-  std::string matches(const std::vector<AproposHit>& hits) const override {
+  std::string matches(const std::vector<AproposHit>& hits,
+                      DisplayText::Highlights&) const override {
     Json array = Json::array();
     for (const AproposHit& hit : hits) {
       Json r = record(hit.spec);

@@ -94,9 +94,12 @@ PrintStyle printStyle(const Options& options) {
     }
   }
   style.lines = options.format == "text" && terminal.has_value();
+  // Under auto, NO_COLOR set and not empty, or a terminal that says it
+  // has no colour (TERM=dumb), turns colour off.
   const std::optional<std::string> noColor = process.getEnv("NO_COLOR");
+  const bool colourless = (noColor && !noColor->empty()) || process.getEnv("TERM") == "dumb";
   style.highlight = style.lines && (options.color == Color::Always ||
-                                    (options.color == Color::Auto && (!noColor || noColor->empty())));
+                                    (options.color == Color::Auto && !colourless));
   return style;
 }
 
@@ -104,6 +107,8 @@ class Session {
  public:
   // What the form printed, for the pager or standard output at the end.
   const std::string& output() const { return out_; }
+  // The spans of output() to show highlighted.
+  const DisplayText::Highlights& highlights() const { return highlights_; }
 
   Session(std::string program, const Printer& printer, std::string dir)
       : program_(std::move(program)), printer_(printer), store_(std::move(dir)) {}
@@ -200,7 +205,14 @@ class Session {
           report(problem.message);
           (problem.kind == EntryProblem::Missing ? missing : unreadable) = true;
         });
-    if (!found.empty()) print(printer_.matches(found));
+    if (!found.empty()) {
+      DisplayText::Highlights spans;
+      const std::string text = printer_.matches(found, spans);
+      for (DisplayText::Span& span : spans) {
+        highlights_.push_back({out_.size() + span.begin, out_.size() + span.end});
+      }
+      print(text);
+    }
     if (unreadable) return notFound("");
     if (found.empty()) return notFound(missing ? "" : "nothing matches " + shortened(word));
     return kFound;
@@ -259,6 +271,7 @@ class Session {
   StoreView store_;
   std::optional<IndexDamage> damage_;
   std::string out_;
+  DisplayText::Highlights highlights_;
 };
 
 // --format names a printer that does not print --help or --version.
@@ -275,13 +288,12 @@ Outcome run(const std::string& program, const Options& options) {
       throw FormatRefused{"--format=" + options.format + " does not apply to " +
                           (options.help ? "--help" : "--version")};
     }
-    console.writeStandardOutput(*text);
+    console.writeStandardOutput(*text, {});
     return kFound;
   }
   std::string dir = QuibbetDatabase::usableDatabasePrefix();
   const PrintStyle style = printStyle(options);
   const std::unique_ptr<Printer> printer = makePrinter(options.format, style);
-  if (style.highlight) console.highlightOnTerminals();
   Session session(program, *printer, std::move(dir));
   const Outcome outcome = [&] {
     if (options.html) return session.html(*options.html);
@@ -296,7 +308,7 @@ Outcome run(const std::string& program, const Options& options) {
     console.writeStandardError(program + ": " + *warning + "\n");
   }
   if (!session.output().empty()) {
-    if (std::optional<std::string> pagerFailure = deliver(options, session.output())) {
+    if (std::optional<std::string> pagerFailure = deliver(options, session.output(), session.highlights())) {
       console.writeStandardError(program + ": " + *pagerFailure + "\n");
     }
   }

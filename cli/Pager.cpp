@@ -23,15 +23,16 @@ std::optional<std::string> pagerFor(const Options& options, std::string_view tex
   return host.defaultPager();
 }
 
-std::optional<std::string> deliver(const Options& options, std::string_view text) {
+std::optional<std::string> deliver(const Options& options, std::string_view text,
+                                   const DisplayText::Highlights& highlights) {
   platform::Console& host = platform::console();
   std::optional<std::string> failure;
   if (std::optional<std::string> pager = pagerFor(options, text)) {
-    failure = host.runPager(*pager, text);
+    failure = host.runPager(*pager, text, highlights);
     if (!failure) return std::nullopt;
     failure = "the pager '" + *pager + "' failed (" + *failure + "); the text follows without it";
   }
-  host.writeStandardOutput(text);
+  host.writeStandardOutput(text, highlights);
   return failure;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/DisplayText.h"
 #include "cli/Arguments.h"
 
 namespace quibbet::Lookup {
@@ -19,6 +20,7 @@ std::optional<std::string> pagerFor(const Options& options, std::string_view tex
 // pager that cannot be started or fails loses nothing: the text is then
 // written to standard output as if there were no pager, and the returned
 // message says what became of the pager, for standard error.
-std::optional<std::string> deliver(const Options& options, std::string_view text);
+std::optional<std::string> deliver(const Options& options, std::string_view text,
+                                   const DisplayText::Highlights& highlights);
 
 }  // namespace quibbet::Lookup

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/DisplayText.h"
 #include "search/Apropos.h"
 #include "store/QuibbetDatabase.h"
 #include "store/StoreCheck.h"
@@ -31,7 +32,7 @@ struct ListStyle {
 struct PrintStyle {
   ListStyle list{false, 80};
   bool lines = false;      // -k: each name with its first matching line
-  bool highlight = false;  // that line's word between DisplayText's marks
+  bool highlight = false;  // that line's word highlighted
 };
 
 class Printer {
@@ -42,8 +43,10 @@ class Printer {
   virtual std::string names(const std::vector<std::string>& names) const = 0;
   // -s's results, best first.
   virtual std::string results(const std::vector<EntrySpec>& specs) const = 0;
-  // -k's results, each with its first matching line.
-  virtual std::string matches(const std::vector<AproposHit>& hits) const = 0;
+  // -k's results, each with its first matching line; where the word is
+  // to show highlighted, its spans in the text returned go to `highlights`.
+  virtual std::string matches(const std::vector<AproposHit>& hits,
+                              DisplayText::Highlights& highlights) const = 0;
   // One entry's text.
   virtual std::string entry(const EntrySpec& spec, std::string_view text) const = 0;
   // --check's findings.

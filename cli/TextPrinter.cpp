@@ -1,4 +1,6 @@
 // --format=text, the default: the forms people read.
+#include <algorithm>
+
 #include "base/DisplayText.h"
 #include "cli/Printer.h"
 
@@ -6,28 +8,18 @@ namespace quibbet::Lookup {
 
 namespace {
 
-// The line as UTF-8 with the word between the highlight marks; the marks
-// themselves, should the text hold them, made U+FFFD.
-std::string highlighted(const Excerpt& e, bool highlight) {
-  std::string utf8 = DisplayText::linesToUtf8(e.line);
-  auto clean = [](std::string_view part) {
-    std::string out;
-    std::u32string chars;
-    DisplayText::decodeLine(part, chars);
-    for (char32_t c : chars) {
-      DisplayText::appendUtf8(
-          c == DisplayText::kHighlightOn || c == DisplayText::kHighlightOff ? 0xFFFD : c, out);
-    }
-    return out;
-  };
-  std::string out = clean(std::string_view(utf8).substr(0, e.begin));
-  if (highlight) DisplayText::appendUtf8(DisplayText::kHighlightOn, out);
-  out.append(clean(std::string_view(utf8).substr(e.begin, e.end - e.begin)));
-  if (highlight) DisplayText::appendUtf8(DisplayText::kHighlightOff, out);
-  out.append(clean(std::string_view(utf8).substr(e.end)));
-  // Shown indented under its name, its own indentation taken away.
-  const std::size_t start = out.find_first_not_of(" \t");
-  return start == std::string::npos ? std::string() : out.substr(start);
+// The line as UTF-8, its own indentation taken away, and where the word
+// stands in it.
+struct ShownLine {
+  std::string text;
+  std::size_t begin, end;
+};
+
+ShownLine shownLine(const Excerpt& e) {
+  const std::string utf8 = DisplayText::linesToUtf8(e.line);
+  const std::size_t start = std::min(utf8.find_first_not_of(" \t"), utf8.size());
+  const std::size_t begin = std::max(e.begin, start), end = std::max(e.end, start);
+  return {utf8.substr(start), begin - start, end - start};
 }
 
 class TextPrinter final : public Printer {
@@ -45,13 +37,18 @@ class TextPrinter final : public Printer {
   }
 
   // Each name alone, or on a terminal with its first matching line below.
-  std::string matches(const std::vector<AproposHit>& hits) const override {
+  std::string matches(const std::vector<AproposHit>& hits,
+                      DisplayText::Highlights& highlights) const override {
     std::string out;
     for (const AproposHit& hit : hits) {
       out.append(QuibbetDatabase::show(hit.spec)).push_back('\n');
-      if (style_.lines) {
-        out.append("    ").append(highlighted(hit.excerpt, style_.highlight)).push_back('\n');
+      if (!style_.lines) continue;
+      const ShownLine line = shownLine(hit.excerpt);
+      out.append("    ");
+      if (style_.highlight && line.end > line.begin) {
+        highlights.push_back({out.size() + line.begin, out.size() + line.end});
       }
+      out.append(line.text).push_back('\n');
     }
     return out;
   }

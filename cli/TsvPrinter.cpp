@@ -36,7 +36,8 @@ class TsvPrinter final : public Printer {
     return out;
   }
 
-  std::string matches(const std::vector<AproposHit>& hits) const override {
+  std::string matches(const std::vector<AproposHit>& hits,
+                      DisplayText::Highlights&) const override {
     std::string out;
     for (const AproposHit& hit : hits) {
       const EntrySpec& spec = hit.spec;

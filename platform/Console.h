@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/DisplayText.h"
+
 namespace quibbet::platform {
 
 class Console {
@@ -17,8 +19,12 @@ class Console {
   // When standard output is a Windows console the text goes there as
   // characters instead (each line UTF-8 where it is valid UTF-8, else
   // Latin-1); redirected output stays the bytes. A failed or short write
-  // fails ("writeStandardOutput", file name "<stdout>").
-  virtual void writeStandardOutput(std::string_view text) = 0;
+  // fails ("writeStandardOutput", file name "<stdout>"). The spans of
+  // `highlights` show in colour where the output is a terminal or a
+  // console (bold red on Linux, a bright red text attribute on a Windows
+  // console); redirected output never gets colour.
+  virtual void writeStandardOutput(std::string_view text,
+                                   const DisplayText::Highlights& highlights) = 0;
 
   // Flushes standard output; fails as writeStandardOutput does, so that a
   // full disk that shows only at the flush is still reported.
@@ -40,9 +46,11 @@ class Console {
   // text on its standard input and waits for it. Nullopt when it ended
   // well (quitting early is ending well); otherwise why it did not ("exit
   // status 1", "killed by signal 9", "cannot be started: ..."), so that the
-  // caller writes the text itself and nothing is lost.
-  virtual std::optional<std::string> runPager(const std::string& command,
-                                              std::string_view text) = 0;
+  // caller writes the text itself and nothing is lost. The pager shows on
+  // the terminal: it gets the text as the terminal would, the spans of
+  // `highlights` in colour.
+  virtual std::optional<std::string> runPager(const std::string& command, std::string_view text,
+                                              const DisplayText::Highlights& highlights) = 0;
 
   // Writes to standard error in text mode; failures are ignored, there is
   // nowhere left to report them.
@@ -58,11 +66,6 @@ class Console {
   // characters (Windows console). Redirected output stays the stored bytes.
   // Only the lookup asks for it; the importer's reports stay as they are.
   virtual void showTextOnTerminals() = 0;
-
-  // Text for standard output that is a terminal (Linux) or for its pager
-  // then shows DisplayText's highlight marks in colour; where it cannot
-  // (a Windows console), the marks are dropped.
-  virtual void highlightOnTerminals() = 0;
 
   // A word from the command line (a name or a pattern, as typed) as UTF-8
   // characters: decoded from the locale's charset on Linux (UTF-8 where it

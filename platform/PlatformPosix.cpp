@@ -405,10 +405,11 @@ class PosixPlatform final : public FileSystem, public Console, public Process {
 
   unsigned long processId() override { return static_cast<unsigned long>(::getpid()); }
 
-  void writeStandardOutput(std::string_view text) override {
+  void writeStandardOutput(std::string_view text,
+                           const DisplayText::Highlights& highlights) override {
     std::string shown;
     if (showText_ && ::isatty(STDOUT_FILENO)) {
-      shown = DisplayText::forTerminal(text, terminalCharset(), highlight_);
+      shown = DisplayText::forTerminal(text, terminalCharset(), highlights);
       text = shown;
     }
     errno = 0;
@@ -447,14 +448,15 @@ class PosixPlatform final : public FileSystem, public Console, public Process {
     return std::nullopt;
   }
 
-  std::optional<std::string> runPager(const std::string& command, std::string_view text) override {
+  std::optional<std::string> runPager(const std::string& command, std::string_view text,
+                                      const DisplayText::Highlights& highlights) override {
     std::fflush(stdout);
     std::FILE* pipe = ::popen(command.c_str(), "w");
     if (pipe == nullptr) return std::string("cannot be started: ") + std::strerror(errno);
     // The pager shows on the terminal: it gets what the terminal would.
     std::string shown;
     if (showText_) {
-      shown = DisplayText::forTerminal(text, terminalCharset(), highlight_);
+      shown = DisplayText::forTerminal(text, terminalCharset(), highlights);
       text = shown;
     }
     // A pager quit early closes the pipe: that ends the writing, not us.
@@ -499,7 +501,6 @@ class PosixPlatform final : public FileSystem, public Console, public Process {
   }
 
   void showTextOnTerminals() override { showText_ = true; }
-  void highlightOnTerminals() override { highlight_ = true; }
 
   std::string charactersOfWord(std::string_view word) override {
     if (terminalCharset() == DisplayText::Charset::Latin1) return DisplayText::latin1ToUtf8(word);
@@ -527,7 +528,6 @@ class PosixPlatform final : public FileSystem, public Console, public Process {
   }
 
   bool showText_ = false;
-  bool highlight_ = false;
 };
 
 PosixPlatform realPlatform;

@@ -165,27 +165,8 @@ int closeKeepingErrno(std::FILE* file) {
   return rc;
 }
 
-// A console shows characters, not bytes: the text is decoded (UTF-8 where
-// it is valid, else Latin-1) and written as UTF-16, so that stored names
-// show the same in every code page.
-void writeConsole(HANDLE console, std::string_view text, bool visibleControls) {
-  const std::string utf8 = visibleControls
-                               ? DisplayText::forTerminal(text, DisplayText::Charset::Utf8)
-                               : DisplayText::linesToUtf8(text);
-  std::wstring wide;
-  if (!utf8.empty()) {
-    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    wide.resize(static_cast<std::size_t>(n));
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
-  }
-  // The console wants CR LF, as the C runtime's text mode would write.
-  std::wstring lines;
-  lines.reserve(wide.size() + wide.size() / 16);
-  for (wchar_t c : wide) {
-    if (c == L'\n') lines.push_back(L'\r');
-    lines.push_back(c);
-  }
-  std::fflush(stdout);
+// Writes UTF-16 to the console in chunks.
+void writeWide(HANDLE console, const std::wstring& lines) {
   const wchar_t* p = lines.data();
   std::size_t left = lines.size();
   while (left > 0) {
@@ -197,6 +178,58 @@ void writeConsole(HANDLE console, std::string_view text, bool visibleControls) {
     p += written;
     left -= written;
   }
+}
+
+// UTF-8 as the console's UTF-16, each LF written CR LF as the C runtime's
+// text mode would.
+std::wstring consoleLines(std::string_view utf8) {
+  std::wstring wide;
+  if (!utf8.empty()) {
+    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    wide.resize(static_cast<std::size_t>(n));
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+  }
+  std::wstring lines;
+  lines.reserve(wide.size() + wide.size() / 16);
+  for (wchar_t c : wide) {
+    if (c == L'\n') lines.push_back(L'\r');
+    lines.push_back(c);
+  }
+  return lines;
+}
+
+// A console shows characters, not bytes: the text is decoded (UTF-8 where
+// it is valid, else Latin-1) and written as UTF-16, so that stored names
+// show the same in every code page. The highlighted spans are written in
+// bright red by the console's text attribute, the attribute restored
+// after each: forTerminal marks them with the only ESC sequences its
+// output holds.
+void writeConsole(HANDLE console, std::string_view text, bool visibleControls,
+                  const DisplayText::Highlights& highlights = {}) {
+  const std::string utf8 = visibleControls
+                               ? DisplayText::forTerminal(text, DisplayText::Charset::Utf8, highlights)
+                               : DisplayText::linesToUtf8(text);
+  std::fflush(stdout);
+  if (!visibleControls || highlights.empty()) return writeWide(console, consoleLines(utf8));
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  const bool attributes = GetConsoleScreenBufferInfo(console, &info);
+  std::string_view rest = utf8;
+  while (!rest.empty()) {
+    const std::size_t on = rest.find(DisplayText::kColourOn);
+    writeWide(console, consoleLines(rest.substr(0, on)));
+    if (on == std::string_view::npos) break;
+    rest.remove_prefix(on + DisplayText::kColourOn.size());
+    const std::size_t off = rest.find(DisplayText::kColourOff);
+    if (attributes) {
+      SetConsoleTextAttribute(console, static_cast<WORD>((info.wAttributes & 0xFFF0) |
+                                                         FOREGROUND_RED | FOREGROUND_INTENSITY));
+    }
+    writeWide(console, consoleLines(rest.substr(0, off)));
+    if (attributes) SetConsoleTextAttribute(console, info.wAttributes);
+    if (off == std::string_view::npos) break;
+    rest.remove_prefix(off + DisplayText::kColourOff.size());
+  }
+}
 }
 
 // A view of a whole file, unmapped and closed with it.
@@ -545,11 +578,12 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
 
   unsigned long processId() override { return GetCurrentProcessId(); }
 
-  void writeStandardOutput(std::string_view text) override {
+  void writeStandardOutput(std::string_view text,
+                           const DisplayText::Highlights& highlights) override {
     HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD mode;
     if (GetConsoleMode(console, &mode)) {
-      writeConsole(console, text, showText_);
+      writeConsole(console, text, showText_, highlights);
       return;
     }
     errno = 0;
@@ -580,13 +614,15 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
   // Windows has no pager everyone has: only one the user names.
   std::optional<std::string> defaultPager() override { return std::nullopt; }
 
-  std::optional<std::string> runPager(const std::string& command, std::string_view text) override {
+  std::optional<std::string> runPager(const std::string& command, std::string_view text,
+                                      const DisplayText::Highlights& highlights) override {
     std::fflush(stdout);
     errno = 0;
     std::FILE* pipe = _popen(command.c_str(), "w");
     if (pipe == nullptr) return std::string("cannot be started: ") + std::strerror(errno);
     const std::string shown =
-        showText_ ? DisplayText::forTerminal(text, DisplayText::Charset::Bytes) : std::string(text);
+        showText_ ? DisplayText::forTerminal(text, DisplayText::Charset::Bytes, highlights)
+                  : std::string(text);
     std::fwrite(shown.data(), 1, shown.size(), pipe);
     // cmd's status: the pager's own, or 9009 for a command it does not know.
     const int status = _pclose(pipe);
@@ -611,7 +647,6 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
   }
 
   void showTextOnTerminals() override { showText_ = true; }
-  void highlightOnTerminals() override { highlight_ = true; }
 
   std::string charactersOfWord(std::string_view word) override {
     if (word.empty()) return std::string();
@@ -631,7 +666,6 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
 
  private:
   bool showText_ = false;
-  bool highlight_ = false;
 };
 
 WindowsPlatform realPlatform;

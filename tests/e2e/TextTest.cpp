@@ -155,9 +155,39 @@ TEST(TextLinux, AproposShowsTheMatchingLineOnATerminal) {
   EXPECT_EQ(box.lookup({"-k", "na\xC3\xAFve", "--format=json"}).out,
             "[{\"module\":\"Mixed\",\"name\":\"mixed\",\"shown\":\"Mixed.mixed\",\"line\":\"  "
             "na\xC3\xAFve in Latin-1\"}]\n");
+  // TERM=dumb: no colour under auto.
+  EXPECT_EQ(inTerminal(box, {"-k", "IN utf"}, {{"LC_ALL", "C.UTF-8"}, {"TERM", "dumb"}}, 40),
+            "Mixed." + uncoloured);
   RunResult bad = box.lookup({"-k", "x", "--color=sometimes"});
   EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(bad.err.rfind("quibbet-lookup: the colour must be auto, always or never: sometimes\n", 0), 0u);
+}
+// Highlighting travels beside the text: the private-use characters U+E000
+// and U+E001 in a stored name or text show as themselves under every
+// colour setting, and only the matching word is ever coloured.
+TEST(TextLinux, StoredCharactersNeverTurnColourOn) {
+  Sandbox box;
+  box.write("P", "a\xEE\x80\x80" "b x\n    t \xEE\x80\x81 word\n");
+  ASSERT_EQ(box.run({"P"}).status, 0);
+  const std::string red = "\x1b[1;31m", plain = "\x1b[m";
+  struct Case {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {{"P"}, {}, "a\xEE\x80\x80" "b\n"},
+      {{"P"}, {{"NO_COLOR", "1"}}, "a\xEE\x80\x80" "b\n"},
+      {{"P", "a\xEE\x80\x80" "b"}, {}, "a\xEE\x80\x80" "b x\n    t \xEE\x80\x81 word\n"},
+      {{"-k", "word"}, {}, "P.(a\xEE\x80\x80" "b)\n    t \xEE\x80\x81 " + red + "word" + plain + "\n"},
+      {{"-k", "word"}, {{"NO_COLOR", "1"}}, "P.(a\xEE\x80\x80" "b)\n    t \xEE\x80\x81 word\n"},
+      {{"-k", "\xEE\x80\x81"}, {}, "P.(a\xEE\x80\x80" "b)\n    t " + red + "\xEE\x80\x81" + plain + " word\n"},
+  };
+  for (const Case& c : cases) {
+    std::map<std::string, std::string> env{{"LC_ALL", "C.UTF-8"}};
+    env.insert(c.env.begin(), c.env.end());
+    EXPECT_EQ(inTerminal(box, c.args, env, 40), c.shown) << c.args.back();
+  }
 }
 #endif
 

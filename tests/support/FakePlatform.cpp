@@ -248,13 +248,14 @@ std::string FakePlatform::executablePath() {
 
 namespace quibbet::testing {
 
-void FakePlatform::writeStandardOutput(std::string_view text) {
+void FakePlatform::writeStandardOutput(std::string_view text,
+                                       const DisplayText::Highlights& highlights) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (standardOutputFailure) {
     throw ioErrorFromErrno("writeStandardOutput", "<stdout>", *standardOutputFailure);
   }
   if (showText && terminalWidth) {
-    standardOutput.append(DisplayText::forTerminal(text, DisplayText::Charset::Utf8, highlight));
+    standardOutput.append(DisplayText::forTerminal(text, DisplayText::Charset::Utf8, highlights));
   } else {
     standardOutput.append(text);
   }

@@ -83,14 +83,16 @@ class FakePlatform final : public platform::FileSystem,
   std::optional<std::string> getEnv(const std::string& name) override;
   std::string executablePath() override;
   unsigned long processId() override { return 4242; }
-  void writeStandardOutput(std::string_view text) override;
+  void writeStandardOutput(std::string_view text,
+                           const DisplayText::Highlights& highlights) override;
   void finishStandardOutput() override;
   std::optional<int> standardOutputWidth() override { return terminalWidth; }
   std::optional<int> standardOutputHeight() override {
     return terminalWidth ? std::optional<int>(terminalHeight) : std::nullopt;
   }
   std::optional<std::string> defaultPager() override { return fallbackPager; }
-  std::optional<std::string> runPager(const std::string& command, std::string_view text) override {
+  std::optional<std::string> runPager(const std::string& command, std::string_view text,
+                                      const DisplayText::Highlights&) override {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     paged.push_back({command, std::string(text)});
     return pagerFailure;
@@ -104,8 +106,6 @@ class FakePlatform final : public platform::FileSystem,
   // terminal would be.
   bool showText = false;
   void showTextOnTerminals() override { showText = true; }
-  bool highlight = false;
-  void highlightOnTerminals() override { highlight = true; }
   // Typed words are UTF-8 where valid, else Latin-1, as in a UTF-8 locale.
   std::string charactersOfWord(std::string_view word) override;
 
