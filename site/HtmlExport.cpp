@@ -80,6 +80,7 @@ class SiteExport {
     writeSharedParts();
     writeSharedData();
     writeSiteFiles();
+    files_->finish();
     release();
     return result();
   }

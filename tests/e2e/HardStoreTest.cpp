@@ -315,3 +315,74 @@ TEST(HardStore, AHugeEntryIsSearchedAsItsText) {
 
 }  // namespace
 }  // namespace quibbet::e2e
+
+namespace quibbet::e2e {
+namespace {
+
+// The site directory: an export removes the files of the site that the
+// last export wrote and this one does not (the parts of a module that
+// shrank, the page of a module gone), and nothing else of any name.
+TEST(HardStore, TheExportRemovesOnlyItsOwnOldFiles) {
+  Sandbox box;
+  std::string grow;
+  for (int i = 0; i < 4500; ++i) grow.append("g").append(std::to_string(i)).append(" x\n  text\n");
+  box.write("docs/Grow", grow);
+  box.write("docs/Gone", "gone x\n  soon gone\n");
+  ASSERT_EQ(box.run({hp("docs/Grow"), hp("docs/Gone")}).status, 0);
+  ASSERT_EQ(box.lookup({"--html", "site"}).status, 0);
+  for (const char* name : {"Grow-p2.html", "Grow-p3.html", "Gone.html"}) {
+    ASSERT_TRUE(fs::exists(box.root() / "site" / name)) << name;
+  }
+  box.write("site/notes.html", "mine");
+  box.write("site/.hidden-mine", "mine");
+  box.mkdir("site/old.html");
+  box.write("docs/Grow", "g0 x\n  text\n");
+  fs::remove_all(box.root() / "db");
+  ASSERT_EQ(box.run({hp("docs/Grow")}).status, 0);
+  RunResult r = box.lookup({"--html", "site"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const struct {
+    const char* name;
+    bool stays;
+  } after[] = {{"Grow.html", true},        {"Grow-p2.html", false}, {"Grow-p3.html", false},
+               {"Gone.html", false},       {"notes.html", true},    {".hidden-mine", true},
+               {"old.html", true},         {"index.html", true}};
+  for (const auto& file : after) {
+    EXPECT_EQ(fs::exists(box.root() / "site" / file.name), file.stays) << file.name;
+  }
+  EXPECT_EQ(box.read("site/notes.html"), "mine");
+}
+
+#ifndef _WIN32
+// Names that look like the export's temporary files, made by the user, of
+// the very process id the export then runs as: left alone, and never a
+// reason to stop.
+TEST(HardStoreLinux, TheExportLeavesHiddenNamesOfItsOwnProcessIdAlone) {
+  Sandbox box;
+  importExamples(box);
+  ASSERT_EQ(box.lookup({"--html", "site"}).status, 0);
+  const std::string script =
+      "echo precious > \"site/.thesis draft-$$\"; mkdir \"site/.index.html-$$\" "
+      "\"site/.index.html.quibbet-$$.tmp\"; exec \"$0\" --html site";
+  RunOptions options;
+  options.env["QUIBBET_DATADIR"] = "db";
+  RunResult r = box.runProgram("/bin/sh", {"-c", script, lookupPath()}, options);
+  EXPECT_EQ(r.status, 0) << r.err;
+  int mine = 0;
+  for (const auto& file : fs::directory_iterator(box.root() / "site")) {
+    const std::string name = file.path().filename().string();
+    if (name.rfind(".thesis draft-", 0) == 0) {
+      ++mine;
+      EXPECT_EQ(box.read("site/" + name), "precious\n");
+    }
+    if (name.rfind(".index.html", 0) == 0) {
+      ++mine;
+      EXPECT_TRUE(file.is_directory()) << name;
+    }
+  }
+  EXPECT_EQ(mine, 3);
+}
+#endif
+
+}  // namespace
+}  // namespace quibbet::e2e

@@ -236,9 +236,9 @@ TEST(LookupForms, HtmlExportWritesItsOwnFilesOnly) {
   for (const auto& [path, bytes] : box.tree("site")) names.push_back(path);
   // The pages, and the search's data: the names, a chunk of words for each
   // pair of letters in them ("bold", "more", "sort"), the texts for the
-  // excerpts.
+  // excerpts; and the list of the site's own files.
   EXPECT_EQ(names, (std::vector<std::string>{
-                       "site/", "site/Lists.html", "site/comptabl%65.html", "site/ft-626f.js",
+                       "site/", "site/.quibbet-site", "site/Lists.html", "site/comptabl%65.html", "site/ft-626f.js",
                        "site/ft-6c64.js", "site/ft-6d6f.js", "site/ft-6f6c.js", "site/ft-6f72.js",
                        "site/ft-7265.js", "site/ft-7274.js", "site/ft-736f.js", "site/index.html",
                        "site/mine.txt", "site/names.js", "site/quibbet.css", "site/quibbet.js",
