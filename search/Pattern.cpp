@@ -83,11 +83,10 @@ std::optional<Rank> rankIn(View name, View pattern, View folded) {
 
 }  // namespace
 
-Pattern::Pattern(std::string_view pattern) {
+Pattern::Pattern(std::string_view pattern) : word_(pattern) {
   DisplayText::decodeLine(pattern, chars_);
   for (char32_t c : chars_) folded_.push_back(DisplayText::foldChar(c));
   ascii_ = DisplayText::isAscii(pattern);
-  for (char32_t c : chars_) DisplayText::appendUtf8(c, utf8_);
   if (ascii_) {
     bytes_.assign(pattern);
     foldedBytes_ = Latin1::folded(pattern);
@@ -110,10 +109,7 @@ std::optional<Rank> Pattern::rank(std::string_view name) const {
   return rankIn<std::u32string_view>(decoded, chars_, folded_);
 }
 
-bool Pattern::contains(std::string_view text) const {
-  if (ascii_) return text.find(bytes_) != std::string_view::npos;
-  return DisplayText::toUtf8(text).find(utf8_) != std::string::npos;
-}
+bool Pattern::contains(std::string_view text) const { return word_.foundIn(text); }
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "search/FoldedWord.h"
 #include "store/QuibbetDatabase.h"
 
 namespace quibbet::Lookup {
@@ -36,14 +37,15 @@ class Pattern {
   // The best rank of the name, or nullopt when it does not match at all.
   std::optional<Rank> rank(std::string_view name) const;
 
-  // Whether the text holds the pattern's characters as they are (-m).
+  // Whether the text holds the pattern's characters in any letter case,
+  // folded on characters as -s and -k fold them (-m).
   bool contains(std::string_view text) const;
 
  private:
   bool ascii_;
   std::string bytes_, foldedBytes_;  // an ASCII pattern
   std::u32string chars_, folded_;
-  std::string utf8_;  // the characters as UTF-8
+  FoldedWord word_;
 };
 
 // A ranked name, viewing the module and name of a record kept elsewhere.

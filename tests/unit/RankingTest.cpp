@@ -46,6 +46,22 @@ TEST(Ranking, SearchOrdersByRankThenSpanThenListingOrder) {
   EXPECT_EQ(rankedSearch(specs, "srtby", "B"), (std::vector<EntrySpec>{{"B", "sxortBy"}}));
 }
 
+// -m keeps the modules that hold the pattern in any letter case, folded on
+// characters whichever encoding the name came in, as -s folds.
+TEST(Ranking, TheModulePatternFoldsCase) {
+  const std::vector<EntrySpec> specs{{"Lat", "x"}, {"M\xC3\xA9", "x"}, {"M\xE9t", "x"}, {"Other", "x"}};
+  const std::pair<const char*, std::vector<EntrySpec>> cases[] = {
+      {"lat", {{"Lat", "x"}}},
+      {"LAT", {{"Lat", "x"}}},
+      {"m\xC3\x89", {{"M\xC3\xA9", "x"}, {"M\xE9t", "x"}}},  // mÉ: UTF-8 and Latin-1 Mé
+      {"\xC3\xA9T", {{"M\xE9t", "x"}}},
+      {"her", {{"Other", "x"}}},
+  };
+  for (const auto& [pattern, found] : cases) {
+    EXPECT_EQ(rankedSearch(specs, "x", pattern), found) << pattern;
+  }
+}
+
 TEST(Apropos, ContainsFoldedFindsEitherCaseOfTheFirstLetter) {
   struct Case {
     const char* text;

@@ -1,0 +1,56 @@
+// A word found in texts ignoring letter case: -k's search of the entries'
+// texts and -m's of module names.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quibbet::Lookup {
+
+// A word to find in texts ignoring letter case, word and texts compared as
+// characters (each line decoded by the one rule, UTF-8 where valid, else
+// Latin-1), made once for many texts. An ASCII word is looked for in the
+// stored bytes, with no folded copy of the text: a vector scan finds each
+// place of its rarest byte (in either case), and only there is the word
+// compared whole; where those places come too thick to pay, a Horspool
+// search takes over, so the time grows with the text alone.
+// The first line of a text that holds the word: its stored bytes, without
+// the line feed, and where the word stands in the line's UTF-8 (the line
+// decoded by the rule), for highlighting.
+struct Excerpt {
+  std::string line;
+  std::size_t begin, end;
+};
+
+class FoldedWord {
+ public:
+  explicit FoldedWord(std::string_view word);
+  bool foundIn(std::string_view text) const;
+  std::optional<Excerpt> find(std::string_view text) const;
+
+  // Whether a file's bytes as they lie on the disk (CR LF line ends, a
+  // byte 26 ending the text) can be searched as they are: an ASCII word
+  // holding no line end and no byte 26.
+  bool searchesFileBytes() const { return fileBytes_; }
+  // The same as find on the text that `bytes` hold in text mode.
+  std::optional<Excerpt> findInFileBytes(std::string_view bytes) const;
+
+ private:
+  // Where the folded word first stands in the text at or after `from`,
+  // its bytes folded by fold: a Horspool search.
+  template <typename Fold>
+  std::optional<std::size_t> horspool(std::string_view text, std::size_t from, Fold fold) const;
+  // The same for an ASCII word, by its rarest byte.
+  std::optional<std::size_t> byRareByte(std::string_view text) const;
+
+  std::string word_;  // folded, UTF-8
+  bool ascii_;
+  bool fileBytes_;
+  std::size_t rare_ = 0;                // the place in the word of its rarest byte
+  std::array<std::size_t, 256> shift_;  // by the text's byte
+};
+
+}  // namespace quibbet::Lookup
