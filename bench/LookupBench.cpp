@@ -126,6 +126,20 @@ int lookupBenchmark(const fs::path& programs, const fs::path& dir, bool quick, i
         pair({{lookup, "-s", "ction99"}, inBigStore}, {{"grep", "-c", "-i", "-F", "ction99", index}, {}},
              pairs),
         "<= 2");
+  // Long names whose every letter but one is the pattern's first: the
+  // fuzzy span is found in one walk over each name.
+  const fs::path longStore = dir / "long";
+  fs::create_directories(longStore);
+  {
+    std::ofstream out(longStore / "comptable", std::ios::binary);
+    const std::string name = std::string(240, 'a') + "xb";
+    for (int i = 0; i < (quick ? 10000 : 100000); ++i) out << "Long" << i / 1000 << "," << name << "\r\n";
+  }
+  const std::string longIndex = (longStore / "comptable").string();
+  print("-s ab, 100,000 names of 242 letters / grep",
+        pair({{lookup, "-s", "ab"}, {{"QUIBBET_DATADIR", longStore.string()}, {"QUIBBET_THREADS", "1"}}},
+             {{"grep", "-c", "-i", "-F", "ab", longIndex}, {}}, pairs),
+        "none (before: 3.9 s)");
   print("MODULE NAME: 10,000-entry / 100-entry module",
         pair({{lookup, "Large", "entry57"}, inStore}, {{lookup, "Small", "entry57"}, inStore}, pairs),
         "1 (no listing)");

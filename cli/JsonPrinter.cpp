@@ -19,7 +19,7 @@ std::string document(const Json& json) { return json.dump() + "\n"; }
 Json record(const EntrySpec& spec) {
   return {{"module", text(spec.specModule)},
           {"name", text(spec.specFunction)},
-          {"shown", text(QuibbetDatabase::show(spec))}};
+          {"shown", shownAsCharacters(spec)}};
 }
 
 class JsonPrinter final : public Printer {

@@ -93,7 +93,8 @@ PrintStyle printStyle(const Options& options) {
         style.list.width = *width;
     }
   }
-  style.lines = options.format == "text" && terminal.has_value();
+  style.terminal = terminal.has_value();
+  style.lines = options.format == "text" && style.terminal;
   // Under auto, NO_COLOR set and not empty, or a terminal that says it
   // has no colour (TERM=dumb), turns colour off.
   const std::optional<std::string> noColor = process.getEnv("NO_COLOR");
@@ -170,6 +171,11 @@ class Session {
     }
     if (!names) return notFound("no module named " + shortened(module));
     if (!blankName) {
+      // The module found by its characters may hold the name as typed.
+      if (shownModule != module && std::find(names->begin(), names->end(), name) != names->end()) {
+        Outcome outcome = printEntry({shownModule, name}, false);
+        if (outcome.status == 0 || !outcome.message.empty()) return outcome;
+      }
       // Failing the bytes, the characters: the name typed as shown.
       if (std::optional<std::string> shownName = nameAsShown(*names, name)) {
         Outcome outcome = printEntry({shownModule, *shownName}, false);

@@ -1,5 +1,6 @@
 #include "cli/Printer.h"
 
+#include "base/DisplayText.h"
 #include "support/Utils.h"
 
 namespace quibbet::Lookup {
@@ -59,6 +60,15 @@ std::string layOut(const ListStyle& style, const std::vector<std::string>& words
 std::string oneItemPerLine(const std::vector<std::string>& items) {
   std::string out;
   for (const std::string& item : items) out.append(item).push_back('\n');
+  return out;
+}
+
+std::string shownAsCharacters(const EntrySpec& spec) {
+  const std::string shown = QuibbetDatabase::show(spec);
+  const bool bracketed = shown.size() != spec.specModule.size() + 1 + spec.specFunction.size();
+  std::string out = DisplayText::linesToUtf8(spec.specModule);
+  out.append(bracketed ? ".(" : ".").append(DisplayText::linesToUtf8(spec.specFunction));
+  if (bracketed) out.push_back(')');
   return out;
 }
 

@@ -31,6 +31,7 @@ struct ListStyle {
 // How the text printer lays things out for where the output goes.
 struct PrintStyle {
   ListStyle list{false, 80};
+  bool terminal = false;   // standard output is a terminal or a console
   bool lines = false;      // -k: each name with its first matching line
   bool highlight = false;  // that line's word highlighted
 };
@@ -81,6 +82,10 @@ std::string layOut(const ListStyle& style, const std::vector<std::string>& words
 
 // One item per line, always (search and apropos results).
 std::string oneItemPerLine(const std::vector<std::string>& items);
+
+// The display form as characters, module and name each decoded by the
+// one rule on its own ("Mé.(café)" for a Latin-1 module and a UTF-8 name).
+std::string shownAsCharacters(const EntrySpec& spec);
 
 // The records of a finding for tools: a case or encoding finding names
 // every spelling, one record each.

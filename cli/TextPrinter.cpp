@@ -41,7 +41,10 @@ class TextPrinter final : public Printer {
                       DisplayText::Highlights& highlights) const override {
     std::string out;
     for (const AproposHit& hit : hits) {
-      out.append(QuibbetDatabase::show(hit.spec)).push_back('\n');
+      // On a terminal the name as characters, as its line below is: the
+      // two show alike under any locale.
+      out.append(style_.lines ? shownAsCharacters(hit.spec) : QuibbetDatabase::show(hit.spec));
+      out.push_back('\n');
       if (!style_.lines) continue;
       const ShownLine line = shownLine(hit.excerpt);
       out.append("    ");

@@ -2,19 +2,24 @@
 // tsvField, so that a record is always one line.
 #include <initializer_list>
 
+#include "base/DisplayText.h"
 #include "cli/Printer.h"
 
 namespace quibbet::Lookup {
 
 namespace {
 
-std::string tsvLine(std::initializer_list<std::string_view> fields) {
+// A record's fields; on a terminal each decoded by the one rule on its
+// own, line by line, so that a Latin-1 field leaves a UTF-8 one be (the
+// terminal would otherwise take the record as one line). A display form
+// comes decoded already: its module and name may differ.
+std::string tsvLine(std::initializer_list<std::string_view> fields, bool terminal) {
   std::string line;
   bool first = true;
   for (std::string_view field : fields) {
     if (!first) line.push_back('\t');
     first = false;
-    line.append(tsvField(field));
+    line.append(terminal ? tsvField(DisplayText::linesToUtf8(field)) : tsvField(field));
   }
   line.push_back('\n');
   return line;
@@ -22,6 +27,8 @@ std::string tsvLine(std::initializer_list<std::string_view> fields) {
 
 class TsvPrinter final : public Printer {
  public:
+  explicit TsvPrinter(bool terminal) : terminal_(terminal) {}
+
   std::string names(const std::vector<std::string>& names) const override {
     std::string out;
     for (const std::string& name : names) out.append(tsvLine({name}));
@@ -31,7 +38,7 @@ class TsvPrinter final : public Printer {
   std::string results(const std::vector<EntrySpec>& specs) const override {
     std::string out;
     for (const EntrySpec& spec : specs) {
-      out.append(tsvLine({spec.specModule, spec.specFunction, QuibbetDatabase::show(spec)}));
+      out.append(tsvLine({spec.specModule, spec.specFunction, shown(spec)}));
     }
     return out;
   }
@@ -41,8 +48,7 @@ class TsvPrinter final : public Printer {
     std::string out;
     for (const AproposHit& hit : hits) {
       const EntrySpec& spec = hit.spec;
-      out.append(tsvLine(
-          {spec.specModule, spec.specFunction, QuibbetDatabase::show(spec), hit.excerpt.line}));
+      out.append(tsvLine({spec.specModule, spec.specFunction, shown(spec), hit.excerpt.line}));
     }
     return out;
   }
@@ -73,12 +79,24 @@ class TsvPrinter final : public Printer {
   }
 
   std::optional<std::string> help(std::string_view) const override { return std::nullopt; }
+
+ private:
+  // On a terminal, as characters (decoded per part); else the stored bytes.
+  std::string shown(const EntrySpec& spec) const {
+    return terminal_ ? shownAsCharacters(spec) : QuibbetDatabase::show(spec);
+  }
+
+  std::string tsvLine(std::initializer_list<std::string_view> fields) const {
+    return Lookup::tsvLine(fields, terminal_);
+  }
+
+  bool terminal_;
 };
 
 }  // namespace
 
-std::unique_ptr<Printer> makeTsvPrinter(const PrintStyle&) {
-  return std::make_unique<TsvPrinter>();
+std::unique_ptr<Printer> makeTsvPrinter(const PrintStyle& style) {
+  return std::make_unique<TsvPrinter>(style.terminal);
 }
 
 }  // namespace quibbet::Lookup

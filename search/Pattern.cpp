@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <tuple>
+#include <vector>
 
 #include "base/DisplayText.h"
 #include "base/Failure.h"
@@ -36,21 +37,28 @@ MatchAt matchAt(View name, std::size_t at, View pattern, View foldedPattern) {
 }
 
 // The shortest stretch of the name that holds the folded pattern's
-// characters in order, or nullopt.
+// characters in order, or nullopt, in one walk over the name: for each
+// place in the pattern, the latest start from which the name so far holds
+// the pattern up to that place. Time: the name's length times the
+// pattern's, however often the letters repeat.
 template <typename View>
 std::optional<std::size_t> scatteredSpan(View name, View foldedPattern) {
-  if (foldedPattern.empty()) return 0;
-  const char32_t first = valueOf(foldedPattern[0]);
+  const std::size_t m = foldedPattern.size();
+  if (m == 0) return 0;
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  thread_local std::vector<std::size_t> latest;
+  latest.assign(m, kNone);
   std::optional<std::size_t> best;
-  for (std::size_t start = 0; start < name.size(); ++start) {
-    if (foldOf(name[start]) != first) continue;
-    std::size_t at = start, matched = 1;
-    while (matched < foldedPattern.size() && ++at < name.size()) {
-      if (foldOf(name[at]) == valueOf(foldedPattern[matched])) ++matched;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char32_t c = foldOf(name[i]);
+    // From the back, so that one character of the name moves one place.
+    for (std::size_t j = m - 1; j > 0; --j) {
+      if (c == valueOf(foldedPattern[j]) && latest[j - 1] != kNone) latest[j] = latest[j - 1];
     }
-    if (matched < foldedPattern.size()) return best;  // no later start can match either
-    std::size_t span = at - start + 1;
-    if (!best || span < *best) best = span;
+    if (c == valueOf(foldedPattern[0])) latest[0] = i;
+    if (latest[m - 1] != kNone && (!best || i - latest[m - 1] + 1 < *best)) {
+      best = i - latest[m - 1] + 1;
+    }
   }
   return best;
 }

@@ -114,18 +114,33 @@
     return { shown: shown, href: page + "#" + (extra ? extra[0] : anchorOf(name)), module: m };
   }
 
+  // The characters of a string as code points, as the export counts them:
+  // a character beyond U+FFFF is one, not two halves.
+  var surrogate = /[\ud800-\udbff]/;
+  function codePoints(s) {
+    if (!surrogate.test(s)) {
+      var out = [];
+      for (var i = 0; i < s.length; i++) out.push(s.charCodeAt(i));
+      return out;
+    }
+    return Array.from(s).map(function (c) { return c.codePointAt(0); });
+  }
+  // The shortest stretch of the folded name holding the folded pattern's
+  // characters in order, in one walk over the name: for each place in the
+  // pattern, the latest start from which the name so far holds the
+  // pattern up to there. Time: the name's length times the pattern's.
   function scatteredSpan(name, p) {
-    if (p.length === 0) return 0;
-    var best = -1;
-    for (var start = 0; start < name.length; start++) {
-      if (name.charCodeAt(start) !== p.charCodeAt(0)) continue;
-      var at = start, matched = 1;
-      while (matched < p.length && ++at < name.length) {
-        if (name.charCodeAt(at) === p.charCodeAt(matched)) matched++;
+    var n = codePoints(name), q = codePoints(p), m = q.length;
+    if (m === 0) return 0;
+    var latest = [], best = -1;
+    for (var j = 0; j < m; j++) latest.push(-1);
+    for (var i = 0; i < n.length; i++) {
+      var c = n[i];
+      for (var k = m - 1; k > 0; k--) {
+        if (c === q[k] && latest[k - 1] >= 0) latest[k] = latest[k - 1];
       }
-      if (matched < p.length) return best;
-      var span = at - start + 1;
-      if (best < 0 || span < best) best = span;
+      if (c === q[0]) latest[0] = i;
+      if (latest[m - 1] >= 0 && (best < 0 || i - latest[m - 1] + 1 < best)) best = i - latest[m - 1] + 1;
     }
     return best;
   }

@@ -162,6 +162,30 @@ TEST(TextLinux, AproposShowsTheMatchingLineOnATerminal) {
   EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(bad.err.rfind("quibbet-lookup: the colour must be auto, always or never: sometimes\n", 0), 0u);
 }
+// The one rule, line by line, holds per field of a TSV record on a
+// terminal, and for -k's name line as for the line below it under any
+// locale: a Latin-1 module name turns no UTF-8 field into mojibake.
+TEST(TextLinux, EachFieldAndEachLineIsDecodedOnItsOwn) {
+  Sandbox box;
+  box.write("M\xE9", "caf\xC3\xA9 x\n    na\xC3\xAFve\n");
+  ASSERT_EQ(box.run({"M\xE9"}).status, 0);
+  const struct {
+    std::vector<std::string> args;
+    std::string locale;
+    std::string shown;
+  } cases[] = {
+      {{"-k", "na\xC3\xAFve", "--format=tsv"}, "C.UTF-8",
+       "M\xC3\xA9\tcaf\xC3\xA9\tM\xC3\xA9.(caf\xC3\xA9)\t    na\xC3\xAFve\n"},
+      {{"M\xC3\xA9", "caf\xC3\xA9", "--format=tsv"}, "C.UTF-8",
+       "M\xC3\xA9\tcaf\xC3\xA9\tcaf\xC3\xA9 x\\n    na\xC3\xAFve\\n\n"},
+      {{"-k", "na\xC3\xAFve", "--color=never"}, "C",
+       "M\xC3\xA9.(caf\xC3\xA9)\n    na\xC3\xAFve\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(inTerminal(box, c.args, {{"LC_ALL", c.locale}}, 40), c.shown) << c.args[1];
+  }
+}
+
 // Highlighting travels beside the text: the private-use characters U+E000
 // and U+E001 in a stored name or text show as themselves under every
 // colour setting, and only the matching word is ever coloured.
