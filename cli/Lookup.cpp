@@ -228,7 +228,7 @@ class Session {
   // are reported, and make the status 1.
   Outcome html(const std::string& dir) {
     if (!store_.hasIndex()) return notFound(store_.noIndexMessage());
-    std::string core = platform::coreFormOfPath(dir);
+    std::string core = platform::coreFormOfOptionPath(dir);
     ExportResult result = exportHtml(store_, core, workerThreads());
     for (const std::string& problem : result.problems) report(problem);
     print(printer_.site(platform::shownPath(PathUtils::joinPath(core, "index.html")),

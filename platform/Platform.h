@@ -24,6 +24,11 @@ std::string shownPath(std::string_view path);
 // core's form: on Linux "/" becomes "\\"; on Windows it stays as it is.
 std::string coreFormOfPath(std::string_view path);
 
+// A path of the reader's options (--html DIR) in the core's form, every
+// separator the host takes made the core's: on Windows "/" is one too, so
+// that "a/b/c" names three levels, made one by one, and is shown with "\".
+std::string coreFormOfOptionPath(std::string_view path);
+
 // The command-line arguments after argv[0] that name paths, in the core's
 // form. On Windows they are taken in their wide form, wildcards expanded as
 // the C runtime's start-up does, and converted to the ANSI code page without

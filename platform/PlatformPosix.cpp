@@ -544,6 +544,8 @@ std::string shownPath(std::string_view path) { return hostPath(path); }
 
 std::string coreFormOfPath(std::string_view path) { return corePath(path); }
 
+std::string coreFormOfOptionPath(std::string_view path) { return corePath(path); }
+
 std::vector<std::string> commandLineArguments(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(corePath(argv[i]));

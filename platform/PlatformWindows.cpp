@@ -686,6 +686,12 @@ std::string shownPath(std::string_view path) { return std::string(path); }
 
 std::string coreFormOfPath(std::string_view path) { return std::string(path); }
 
+std::string coreFormOfOptionPath(std::string_view path) {
+  std::string core(path);
+  std::replace(core.begin(), core.end(), '/', '\\');
+  return core;
+}
+
 std::vector<std::string> commandLineArguments(int, char**) {
   // The wide arguments, wildcards expanded by the C runtime exactly as its
   // narrow start-up would (the last argument asks for the expansion).

@@ -28,6 +28,23 @@ std::string script(std::string_view call, const Json& data) {
 
 }  // namespace
 
+std::string excerptText(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return DisplayText::linesToUtf8(text);
+  const std::size_t before = text.rfind('\n', limit - 1);
+  const std::size_t start = before == std::string_view::npos ? 0 : before + 1;
+  std::string out = DisplayText::linesToUtf8(text.substr(0, start));
+  const std::string_view line = text.substr(start, text.find('\n', start) - start);
+  const std::size_t keep = limit - start;
+  // The line the cut falls in decoded as a whole line is: a UTF-8 line cut
+  // on a whole character, a Latin-1 one anywhere.
+  if (DisplayText::isValidUtf8(line)) {
+    out.append(line.substr(0, DisplayText::wholeCharacterCut(line, keep)));
+  } else {
+    out.append(DisplayText::latin1ToUtf8(line.substr(0, keep)));
+  }
+  return out;
+}
+
 NamesPart namesPart(const ModuleEntry& entry, std::size_t module, std::size_t first) {
   NamesPart part;
   part.m = Json::array({DisplayText::linesToUtf8(entry.module), entry.href, entry.pageParts}).dump();
@@ -206,9 +223,7 @@ std::string textScript(std::size_t module, std::size_t bucket,
   Json list = Json::array();
   const std::size_t per = SiteFormat::kTextsPerBucket, first = bucket * per;
   for (std::size_t i = first; i < texts.size() && i < first + per; ++i) {
-    const std::string_view text = texts[i];
-    list.push_back(DisplayText::linesToUtf8(
-        text.substr(0, DisplayText::wholeCharacterCut(text, SiteFormat::kExcerptBytes))));
+    list.push_back(excerptText(texts[i], SiteFormat::kExcerptBytes));
   }
   return script(SiteFormat::kTextsCallback, Json::array({module, bucket, list}));
 }

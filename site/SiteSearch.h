@@ -101,6 +101,10 @@ class WordChunks {
   std::vector<std::vector<KeyedWord>> groups_;   // by key group, sorted by key and word
 };
 
+// The text's first `limit` bytes as UTF-8, every line decoded by the rule
+// for the whole line, not for the part kept.
+std::string excerptText(std::string_view text, std::size_t limit);
+
 // One text bucket: module m's texts b*64 ... in listing order, each cut to
 // its first kExcerptBytes (not inside a character), decoded by the
 // reader's rule.

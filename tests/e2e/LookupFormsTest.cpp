@@ -354,3 +354,26 @@ TEST(LookupForms, EveryWriteIsChecked) {
 
 }  // namespace
 }  // namespace quibbet::e2e
+
+namespace quibbet::e2e {
+namespace {
+
+// --html makes the missing directories above DIR, on both builds, and
+// names its first page with the host's one separator, whichever the user
+// typed ("/" is one on Windows too).
+TEST(LookupForms, HtmlMakesMissingParentsAndShowsOneSeparator) {
+  Sandbox box;
+  importExamples(box);
+  for (const std::string& dir : {std::string("wx/c/d"), hp("wy/c/d")}) {
+    RunResult r = box.lookup({"--html", dir});
+    EXPECT_EQ(r.status, 0) << dir << r.err;
+    const std::string shown = hp(dir.substr(0, 2) + "/c/d/index.html");
+    EXPECT_EQ(r.out, lines({shown})) << dir;
+    EXPECT_NE(box.read(dir.substr(0, 2) + "/c/d/index.html").find("<h1>Modules</h1>"),
+              std::string::npos)
+        << dir;
+  }
+}
+
+}  // namespace
+}  // namespace quibbet::e2e

@@ -103,5 +103,23 @@ TEST(SiteSearch, WordsOfATextAndTheirChunks) {
   EXPECT_EQ(chunkKeys("needle"), (std::vector<std::string>{"646c", "6564", "6565", "6c65", "6e65"}));
 }
 
+// An excerpt cut inside a line decodes that line as the whole line
+// decodes: a line that is Latin-1 as a whole stays Latin-1 in the part kept.
+TEST(SiteSearch, AnExcerptDecodesEachLineAsAWholeLine) {
+  const std::string pad(10, 'x');
+  const struct {
+    std::string text;
+    std::size_t limit;
+    std::string excerpt;
+  } cases[] = {
+      {pad + "caf\xC3\xA9 \xE9t\xE9\n", 16, pad + "caf\xC3\x83\xC2\xA9 "},  // Latin-1 as a whole
+      {pad + "caf\xC3\xA9 \xC3\xA9t\xC3\xA9\n", 16, pad + "caf\xC3\xA9 "},   // UTF-8 as a whole
+      {pad + "caf\xC3\xA9\n", 14, pad + "caf"},                                // not inside a character
+      {"ok\n" + pad + "\xE9\n", 8, "ok\n" + std::string(5, 'x')},
+      {"short\n", 100, "short\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(excerptText(c.text, c.limit), c.excerpt) << c.text;
+}
+
 }  // namespace
 }  // namespace quibbet::Lookup::SiteSearch
