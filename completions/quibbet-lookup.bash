@@ -21,6 +21,27 @@ _quibbet_lookup_dequote() {
       else
         out+=$c
       fi
+    elif [[ $c == '$' && ${word:i+1:1} == "'" ]]; then
+      # $'...', as %q writes a name holding a TAB: its escapes read by
+      # printf's %b, which takes the same ones.
+      local raw= piece
+      for ((i += 2; i < ${#word}; i++)); do
+        c=${word:i:1}
+        if [[ $c == '\' ]]; then
+          if [[ ${word:i+1:1} == "'" ]]; then
+            raw+="'"
+          else
+            raw+=${word:i:2}
+          fi
+          ((i++))
+        elif [[ $c == "'" ]]; then
+          break
+        else
+          raw+=$c
+        fi
+      done
+      printf -v piece '%b' "$raw"
+      out+=$piece
     elif [[ $c == "'" || $c == '"' ]]; then
       quote=$c
     elif [[ $c == '\' ]]; then
@@ -35,14 +56,26 @@ _quibbet_lookup_dequote() {
 
 # The names of `program -1 ARGS...` that begin with the prefix, each quoted
 # for the command line and ended by a line feed; read and matched as bytes.
-_quibbet_lookup_matching() {  # prefix, program, arguments...
-  local LC_ALL=C prefix=$1 name quoted
-  shift
+# Inside a quote the user opened (' or "), a name is written as that quote
+# takes it, for readline closes the quote itself: as it is in '...' (a name
+# holding ' cannot stand there and is left out), with \ " $ ` escaped in
+# "..."; outside, quoted with %q.
+_quibbet_lookup_matching() {  # quote, prefix, program, arguments...
+  local LC_ALL=C quote=$1 prefix=$2 name quoted
+  shift 2
   while IFS= read -r name; do
     [[ $name == "$prefix"* ]] || continue
-    # Only ASCII signs mean anything to the shell: other bytes go in as
-    # they are, anything else is quoted.
-    if [[ $name == *[!A-Za-z0-9._+@%,:/=$'\x80'-$'\xff'-]* ]]; then
+    if [[ $quote == "'" ]]; then
+      [[ $name == *"'"* ]] && continue
+      quoted=$name
+    elif [[ $quote == '"' ]]; then
+      quoted=${name//\\/\\\\}
+      quoted=${quoted//\"/\\\"}
+      quoted=${quoted//\$/\\\$}
+      quoted=${quoted//\`/\\\`}
+    elif [[ $name == *[!A-Za-z0-9._+@%,:/=$'\x80'-$'\xff'-]* ]]; then
+      # Only ASCII signs mean anything to the shell: other bytes go in as
+      # they are, anything else is quoted.
       printf -v quoted '%q' "$name"
     else
       quoted=$name
@@ -111,7 +144,9 @@ _quibbet_lookup() {
     _quibbet_lookup_is_module "${positional[0]}" "${words[0]}" || return
     list+=(-- "${positional[0]}")
   fi
-  mapfile -t COMPREPLY < <(_quibbet_lookup_matching "$(_quibbet_lookup_dequote "$cur")" \
+  local quote=
+  [[ $cur == [\'\"]* ]] && quote=${cur:0:1}
+  mapfile -t COMPREPLY < <(_quibbet_lookup_matching "$quote" "$(_quibbet_lookup_dequote "$cur")" \
     "${words[0]}" "${list[@]}")
 }
 complete -F _quibbet_lookup quibbet-lookup quibbet-lookup.exe

@@ -29,7 +29,13 @@ function __quibbet_lookup_positional
     return 0
 end
 
+# A TAB starts fish's description of a completion, and a line feed ends
+# it: a name holding either cannot be offered as itself and is left out.
 function __quibbet_lookup_names
+    __quibbet_lookup_listed | string match -v -r '\t'
+end
+
+function __quibbet_lookup_listed
     set -l tokens (commandline -opc)
     set -l words (__quibbet_lookup_positional)
     or return
