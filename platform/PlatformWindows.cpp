@@ -230,7 +230,6 @@ void writeConsole(HANDLE console, std::string_view text, bool visibleControls,
     rest.remove_prefix(off + DisplayText::kColourOff.size());
   }
 }
-}
 
 // A view of a whole file, unmapped and closed with it.
 class WindowsMappedFile final : public MappedFile {
