@@ -17,9 +17,11 @@ const std::string_view kUsage =
     "  QUALIFIED                  the text of the entry shown as QUALIFIED\n"
     "                             (Lists.sort, Text.Util.<+>, Text.Util.(<+>))\n"
     "  -s, --search PATTERN       entries whose name matches PATTERN, best first\n"
-    "  -m, --module PATTERN       with --search: only modules containing PATTERN\n"
+    "                             (MODULE.NAME also splits at a dot: json.dumps)\n"
+    "  -m, --module PATTERN       with -s or -k: only modules containing PATTERN\n"
     "  -k, --apropos WORD         entries whose text contains WORD, any letter case\n"
     "                             (on a terminal each with its first matching line)\n"
+    "  -n, --max-count N          with -s or -k: the first N results only\n"
     "      --check                the store's faults: missing, stale, case, index\n"
     "      --html DIR             the whole store as a web site in DIR, with search\n"
     "  -1                         lists one name per line\n"
@@ -53,7 +55,7 @@ bool chooseValue(const std::string& word,
 
 // The options as given, or the first usage error found.
 std::optional<std::string> parseInto(const std::vector<std::string>& args, Options& options) {
-  std::optional<std::string> width, format, color;
+  std::optional<std::string> width, format, color, maxCount;
   bool noPager = false;
   CLI::App app;
   app.set_help_flag();  // our own --help, with our own text
@@ -66,6 +68,7 @@ std::optional<std::string> parseInto(const std::vector<std::string>& args, Optio
   last(app.add_option("-m,--module", options.modulePattern));
   last(app.add_option("-k,--apropos", options.apropos));
   last(app.add_option("-w,--width", width));
+  last(app.add_option("-n,--max-count", maxCount));
   app.add_flag("--check", options.check);
   last(app.add_option("--html", options.html));
   last(app.add_option("--format", format));
@@ -116,7 +119,18 @@ std::optional<std::string> parseInto(const std::vector<std::string>& args, Optio
   options.pager = !noPager;
   if (options.search && options.apropos)
     return "--search and --apropos exclude each other";
-  if (options.modulePattern && !options.search) return "--module needs --search";
+  if (maxCount) {
+    options.maxCount = Numbers::parseWhole(*maxCount);
+    if (!options.maxCount || *options.maxCount <= 0) {
+      return "the count must be a positive whole number: " + *maxCount;
+    }
+  }
+  if (options.modulePattern && !options.search && !options.apropos) {
+    return "--module needs --search or --apropos";
+  }
+  if (options.maxCount && !options.search && !options.apropos) {
+    return "--max-count needs --search or --apropos";
+  }
   if (options.check && (options.search || options.apropos))
     return "--check takes no search";
   if (options.html && (options.search || options.apropos || options.check))

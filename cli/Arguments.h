@@ -23,6 +23,7 @@ struct Options {
   std::optional<std::string> modulePattern;
   std::optional<std::string> apropos;
   std::optional<std::int32_t> width;
+  std::optional<std::int32_t> maxCount;  // -n: the results -s and -k keep
   Layout layout = Layout::Automatic;
   std::string format = "text";  // a name of formatNames() (Printer.h)
   Color color = Color::Auto;

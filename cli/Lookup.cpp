@@ -17,6 +17,7 @@
 #include "report/FailureReport.h"
 #include "search/Apropos.h"
 #include "search/IndexSearch.h"
+#include "search/Pattern.h"
 #include "search/Resolve.h"
 #include "site/HtmlExport.h"
 #include "store/QuibbetDatabase.h"
@@ -188,7 +189,8 @@ class Session {
     return notFound(store_, message, module + "." + name);
   }
 
-  Outcome search(const std::string& pattern, const std::string& modulePattern) {
+  Outcome search(const std::string& pattern, const std::string& modulePattern,
+                 std::optional<std::int32_t> maxCount) {
     platform::Console& console = platform::console();
     std::optional<SearchResult> result =
         searchIndex(store_.dir(), console.charactersOfWord(pattern),
@@ -196,21 +198,38 @@ class Session {
     if (!result) return notFound(store_.noIndexMessage());
     damage_ = result->damage;
     if (result->found.empty()) return notFound("nothing matches " + shortened(pattern));
+    if (maxCount && result->found.size() > static_cast<std::size_t>(*maxCount)) {
+      result->found.resize(static_cast<std::size_t>(*maxCount));
+    }
     print(printer_.results(result->found));
     return kFound;
   }
 
   // Entries that cannot be read are reported and passed over; an empty one
   // (an import is writing it) or one that is not a file makes the status 1.
-  Outcome apropos(const std::string& word) {
+  Outcome apropos(const std::string& word, const std::string& modulePattern,
+                  std::optional<std::int32_t> maxCount) {
     if (!store_.hasIndex()) return notFound(store_.noIndexMessage());
     bool missing = false, unreadable = false;
+    platform::Console& console = platform::console();
+    // -m: the entries of the modules it keeps, and only they are read.
+    std::vector<EntrySpec> narrowed;
+    if (!modulePattern.empty()) {
+      const Pattern modules(console.charactersOfWord(modulePattern));
+      for (const EntrySpec& spec : store_.specs()) {
+        if (modules.contains(spec.specModule)) narrowed.push_back(spec);
+      }
+    }
     std::vector<AproposHit> found = aproposSearch(
-        store_, store_.specs(), platform::console().charactersOfWord(word), workerThreads(),
+        store_, modulePattern.empty() ? store_.specs() : narrowed,
+        console.charactersOfWord(word), workerThreads(),
         [&](const EntryProblem& problem) {
           report(problem.message);
           (problem.kind == EntryProblem::Missing ? missing : unreadable) = true;
         });
+    if (maxCount && found.size() > static_cast<std::size_t>(*maxCount)) {
+      found.resize(static_cast<std::size_t>(*maxCount));
+    }
     if (!found.empty()) {
       DisplayText::Highlights spans;
       const std::string text = printer_.matches(found, spans);
@@ -304,8 +323,9 @@ Outcome run(const std::string& program, const Options& options) {
   const Outcome outcome = [&] {
     if (options.html) return session.html(*options.html);
     if (options.check) return session.check();
-    if (options.search) return session.search(*options.search, options.modulePattern.value_or(""));
-    if (options.apropos) return session.apropos(*options.apropos);
+    const std::string modules = options.modulePattern.value_or("");
+    if (options.search) return session.search(*options.search, modules, options.maxCount);
+    if (options.apropos) return session.apropos(*options.apropos, modules, options.maxCount);
     if (options.positional.empty()) return session.listModules();
     if (options.positional.size() == 1) return session.moduleOrQualified(options.positional[0]);
     return session.entry(options.positional[0], options.positional[1]);

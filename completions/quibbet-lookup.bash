@@ -102,7 +102,7 @@ _quibbet_lookup() {
   local LC_ALL=C
 
   case $prev in
-    -s | --search | -m | --module | -k | --apropos | -w | --width) return ;;
+    -s | --search | -m | --module | -k | --apropos | -w | --width | -n | --max-count) return ;;
     --html)
       _filedir -d
       return
@@ -119,7 +119,7 @@ _quibbet_lookup() {
   [[ $split == true ]] && return
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '-s --search -m --module -k --apropos --check --html -1 -C -w
-      --width --format --color --no-pager -h --help --version' -- "$cur"))
+      --width -n --max-count --format --color --no-pager -h --help --version' -- "$cur"))
     return
   fi
 
@@ -129,7 +129,8 @@ _quibbet_lookup() {
       -s | --search | -k | --apropos | --check | --html | --search=* | --apropos=* | --html=*)
         searching=1
         ;;&
-      -s | --search | -m | --module | -k | --apropos | -w | --width | --format | --color | --html)
+      -s | --search | -m | --module | -k | --apropos | -w | --width | -n | --max-count | --format |
+        --color | --html)
         ((i++))
         ;;
       -*) ;;

@@ -16,7 +16,7 @@ function __quibbet_lookup_positional
                 return 1
             case --check '--search=*' '--apropos=*' '--html=*'
                 return 1
-            case -m --module -w --width --format --color
+            case -m --module -w --width -n --max-count --format --color
                 set skip 1
             case '-*'
             case '*'
@@ -59,6 +59,7 @@ complete -c quibbet-lookup -l html -x -a '(__fish_complete_directories)' -d 'The
 complete -c quibbet-lookup -s 1 -d 'One name per line'
 complete -c quibbet-lookup -s C -d 'Names packed into lines'
 complete -c quibbet-lookup -s w -l width -x -d 'Width of packed lists'
+complete -c quibbet-lookup -s n -l max-count -x -d 'The first N results only'
 complete -c quibbet-lookup -l format -x -a 'text tsv json' -d 'Output format'
 complete -c quibbet-lookup -l color -x -a 'auto always never' -d 'Mark the word found by -k'
 complete -c quibbet-lookup -l no-pager -d 'Never page'

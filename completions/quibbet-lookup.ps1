@@ -5,10 +5,10 @@ Register-ArgumentCompleter -Native -CommandName 'quibbet-lookup', 'quibbet-looku
     param($wordToComplete, $commandAst, $cursorPosition)
 
     $options = '-s', '--search', '-m', '--module', '-k', '--apropos', '--check', '--html', '-1', '-C',
-        '-w', '--width', '--format=text', '--format=tsv', '--format=json', '--color=auto', '--color=always',
+        '-w', '--width', '-n', '--max-count', '--format=text', '--format=tsv', '--format=json', '--color=auto', '--color=always',
         '--color=never', '--no-pager',
         '-h', '--help', '--version'
-    $withValue = '-s', '--search', '-m', '--module', '-k', '--apropos', '-w', '--width', '--format',
+    $withValue = '-s', '--search', '-m', '--module', '-k', '--apropos', '-w', '--width', '-n', '--max-count', '--format',
         '--html'
     $searching = '-s', '--search', '-k', '--apropos', '--check', '--html'
 

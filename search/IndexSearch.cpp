@@ -9,8 +9,8 @@ namespace quibbet::Lookup {
 void IndexSearch::feed(const StoreReader::IndexPiece& piece) {
   piece.forEachEntry(damage_, [&](const StoreLayout::IndexLine& line) {
     if (!modulePattern_.empty() && !modules_.contains(line.module)) return;
-    if (std::optional<Rank> r = pattern_.rank(line.name)) {
-      hits_.push_back({*r, {std::string(line.module), std::string(line.name)}});
+    if (std::optional<Placing> p = pattern_.place(line.module, line.name)) {
+      hits_.push_back({*p, {std::string(line.module), std::string(line.name)}});
     }
   });
 }
@@ -25,7 +25,7 @@ void IndexSearch::merge(IndexSearch&& other) {
 std::vector<EntrySpec> IndexSearch::results() {
   std::vector<Hit> views;
   views.reserve(hits_.size());
-  for (const Found& f : hits_) views.push_back({f.rank, f.spec.specModule, f.spec.specFunction});
+  for (const Found& f : hits_) views.push_back({f.placing, f.spec.specModule, f.spec.specFunction});
   return ordered(views);
 }
 

@@ -40,10 +40,10 @@ class IndexSearch {
 
  private:
   struct Found {
-    Rank rank;
+    Placing placing;
     EntrySpec spec;
   };
-  Pattern pattern_;
+  SearchPattern pattern_;
   std::string modulePattern_;
   Pattern modules_;
   std::vector<Found> hits_;

@@ -119,11 +119,38 @@ std::optional<Rank> Pattern::rank(std::string_view name) const {
 
 bool Pattern::contains(std::string_view text) const { return word_.foundIn(text); }
 
+bool placedBefore(const Placing& a, const Placing& b) {
+  const int worstA = std::max(a.name.level, a.module.level);
+  const int worstB = std::max(b.name.level, b.module.level);
+  return std::tie(worstA, a.name.level, a.module.level, a.name.span, a.module.span) <
+         std::tie(worstB, b.name.level, b.module.level, b.name.span, b.module.span);
+}
+
+SearchPattern::SearchPattern(std::string_view pattern) : whole_(pattern) {
+  for (std::size_t dot = pattern.find('.'); dot != std::string_view::npos;
+       dot = pattern.find('.', dot + 1)) {
+    if (dot > 0) splits_.emplace_back(Pattern(pattern.substr(0, dot)), Pattern(pattern.substr(dot + 1)));
+  }
+}
+
+std::optional<Placing> SearchPattern::place(std::string_view module, std::string_view name) const {
+  std::optional<Placing> best;
+  if (std::optional<Rank> r = whole_.rank(name)) best = Placing{*r};
+  for (const auto& [modulePart, namePart] : splits_) {
+    const std::optional<Rank> m = modulePart.rank(module);
+    if (!m) continue;
+    const std::optional<Rank> n = namePart.rank(name);
+    if (!n) continue;
+    const Placing placing{*n, *m};
+    if (!best || placedBefore(placing, *best)) best = placing;
+  }
+  return best;
+}
+
 namespace {
 
 bool hitBefore(const Hit& a, const Hit& b) {
-  if (a.rank.level != b.rank.level) return a.rank.level < b.rank.level;
-  if (a.rank.span != b.rank.span) return a.rank.span < b.rank.span;
+  if (!(a.placing == b.placing)) return placedBefore(a.placing, b.placing);
   if (a.module != b.module) return Latin1::lessForListing(a.module, b.module);
   return Latin1::lessForListing(a.name, b.name);
 }
@@ -149,7 +176,7 @@ std::vector<EntrySpec> rankedSearch(const std::vector<EntrySpec>& specs, std::st
   for (const EntrySpec& spec : specs) {
     if (!modulePattern.empty() && !modules.contains(spec.specModule)) continue;
     if (std::optional<Rank> r = p.rank(spec.specFunction)) {
-      hits.push_back({*r, spec.specModule, spec.specFunction});
+      hits.push_back({{*r}, spec.specModule, spec.specFunction});
     }
   }
   return ordered(hits);

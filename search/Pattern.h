@@ -48,9 +48,38 @@ class Pattern {
   FoldedWord word_;
 };
 
-// A ranked name, viewing the module and name of a record kept elsewhere.
+// Where an entry stands for a -s pattern: its name's rank and, when the
+// pattern was split at a dot into a module part and a name part, its
+// module's rank (a match of the whole name counts its module as exact).
+// Placings order by the worse of the two levels, then the name's level,
+// the module's, the name's span and the module's: the whole-name matches
+// and the split ones in one order.
+struct Placing {
+  Rank name;
+  Rank module{0, 0};
+
+  friend bool operator==(const Placing&, const Placing&) = default;
+};
+bool placedBefore(const Placing& a, const Placing& b);
+
+// A -s pattern. It matches a name as one pattern; and where it holds a
+// dot, also each way that a dot splits it into a module part (not empty)
+// matching the module and a name part matching the name, so that
+// "json.dumps" finds dumps in json, and "Path.glob" still the name
+// Path.glob. An entry's placing is the best of the ways it matches.
+class SearchPattern {
+ public:
+  explicit SearchPattern(std::string_view pattern);
+  std::optional<Placing> place(std::string_view module, std::string_view name) const;
+
+ private:
+  Pattern whole_;
+  std::vector<std::pair<Pattern, Pattern>> splits_;  // module part, name part
+};
+
+// A placed entry, viewing the module and name of a record kept elsewhere.
 struct Hit {
-  Rank rank;
+  Placing placing;
   std::string_view module;
   std::string_view name;
 };
@@ -59,8 +88,9 @@ struct Hit {
 // once: equal entries have equal ranks and sort next to each other.
 std::vector<EntrySpec> ordered(std::vector<Hit>& hits);
 
-// The entries whose name matches, best rank first; `modulePattern`, when
-// not empty, keeps the modules that contain it.
+// The entries whose name matches, best rank first, the pattern taken as a
+// name alone; `modulePattern`, when not empty, keeps the modules that
+// contain it.
 std::vector<EntrySpec> rankedSearch(const std::vector<EntrySpec>& specs, std::string_view pattern,
                                     std::string_view modulePattern);
 

@@ -167,10 +167,69 @@
     }
     return matched === fp.length;
   }
+  // A name's rank for a pattern, [level, span], or null.
+  function rankOf(name, fname, p, fp) {
+    if (!holds(fname, fp)) return null;
+    var l = level(name, fname, p, fp);
+    return [l, l === 6 ? scatteredSpan(fname, fp) : 0];
+  }
+  // Each way a dot splits the pattern into a module part (not empty) and
+  // a name part.
+  function splitsOf(p) {
+    var out = [];
+    for (var at = p.indexOf("."); at >= 0; at = p.indexOf(".", at + 1)) {
+      if (at > 0) {
+        var m = p.substr(0, at), n = p.substr(at + 1);
+        out.push({ m: m, fm: folded(m), n: n, fn: folded(n) });
+      }
+    }
+    return out;
+  }
+  // An entry's placing as -s places it: [the worse level, the name's level,
+  // the module's, the name's span, the module's], compared in that order;
+  // a match of the whole name counts its module as exact.
+  function placeOf(name, fname, p, fp, splits, moduleRanks) {
+    var best = null, whole = rankOf(name, fname, p, fp);
+    if (whole) best = [whole[0], whole[0], 0, whole[1], 0];
+    for (var s = 0; s < splits.length; s++) {
+      var mr = moduleRanks[s];
+      if (!mr) continue;
+      var nr = rankOf(name, fname, splits[s].n, splits[s].fn);
+      if (!nr) continue;
+      var key = [Math.max(nr[0], mr[0]), nr[0], mr[0], nr[1], mr[1]];
+      if (!best || keyBefore(key, best)) best = key;
+    }
+    return best;
+  }
+  function keyBefore(a, b) {
+    for (var i = 0; i < a.length; i++) if (a[i] !== b[i]) return a[i] < b[i];
+    return false;
+  }
+  // A pattern with a dot: every entry placed, then sorted by placing and
+  // listing order.
+  function searchQualified(p) {
+    var fp = folded(p), splits = splitsOf(p), d = names.data, byModule = [];
+    for (var m = 0; m < d.m.length; m++) {
+      var ranks = [], shown = d.m[m][0];
+      for (var s = 0; s < splits.length; s++) ranks.push(rankOf(shown, folded(shown), splits[s].m, splits[s].fm));
+      byModule.push(ranks);
+    }
+    var placed = [];
+    for (var e = 0; e < names.all.length; e++) {
+      var key = placeOf(names.all[e], names.folded[e], p, fp, splits, byModule[names.moduleOf[e]]);
+      if (key) placed.push({ e: e, key: key });
+    }
+    placed.sort(function (a, b) { return keyBefore(a.key, b.key) ? -1 : keyBefore(b.key, a.key) ? 1 : a.e - b.e; });
+    var best = [];
+    for (var i = 0; i < placed.length && i < limit; i++) best.push(placed[i].e);
+    last = null;
+    return { best: best, count: placed.length };
+  }
   // The best `limit` names and the number of all that match. The names are
   // in listing order, so each level (and each span of the last) is in order
   // as it is filled: no sort. A longer query narrows the previous one's.
   function searchNames(p) {
+    if (splitsOf(p).length > 0) return searchQualified(p);
     var fp = folded(p), candidates = null;
     if (last && p.indexOf(last.p) === 0 && folded(last.p) === fp.substr(0, last.p.length)) {
       candidates = last.hits;
@@ -354,10 +413,14 @@
   // both to one table of cases.
   window.quibbetRules = {
     rank: function (name, p) {
-      var fp = folded(p), fname = folded(name);
-      if (!holds(fname, fp)) return null;
-      var l = level(name, fname, p, fp);
-      return { level: l, span: l === 6 ? scatteredSpan(fname, fp) : 0 };
+      var r = rankOf(name, folded(name), p, folded(p));
+      return r ? { level: r[0], span: r[1] } : null;
+    },
+    place: function (module, name, p) {
+      var splits = splitsOf(p), ranks = [];
+      for (var s = 0; s < splits.length; s++) ranks.push(rankOf(module, folded(module), splits[s].m, splits[s].fm));
+      var key = placeOf(name, folded(name), p, folded(p), splits, ranks);
+      return key ? [key[1], key[3], key[2], key[4]] : null;
     },
     words: wordsOf,
     chunkKey: function (word) { return Array.from(word).length < 2 ? "" : keyOf(word); },

@@ -65,7 +65,7 @@ TEST(Lookup, NotFoundAndUsageErrors) {
       {{"--search"}, lookupMessage("option --search needs a value") + tryHelp, 2},
       {{"-w", "12a"}, lookupMessage("the width must be a whole number: 12a") + tryHelp, 2},
       {{"--width=1.5"}, lookupMessage("the width must be a whole number: 1.5") + tryHelp, 2},
-      {{"-m", "L"}, lookupMessage("--module needs --search") + tryHelp, 2},
+      {{"-m", "L"}, lookupMessage("--module needs --search or --apropos") + tryHelp, 2},
       {{"a", "b", "c"}, lookupMessage("unexpected argument c") + tryHelp, 2},
   };
   for (const Case& c : cases) expectNothing(box.lookup(c.args), c.err, c.status);
@@ -146,6 +146,55 @@ TEST(Lookup, DamagedStores) {
     std::filesystem::remove_all(box.root() / "db" / "Geometry");
     box.write("db/Geometry", "a file");  // a module directory that is a file
     expectNothing(box.lookup({"Geometry", "area"}), lookupMessage("no module named Geometry"));
+  }
+}
+
+}  // namespace
+}  // namespace quibbet::e2e
+
+namespace quibbet::e2e {
+namespace {
+
+// Search aimed as people aim it: a pattern with a dot split into a module
+// part and a name part (and still a name of its own), -m narrowing -k as
+// it narrows -s, and -n keeping the first results.
+TEST(Lookup, QualifiedPatternsModulesAndCounts) {
+  Sandbox box;
+  importExamples(box);
+  box.write("docs/dotted", "Path.glob p\n    A name with a dot.\n\nglob p\n    Another.\n");
+  box.run({hp("examples/Geometry"), hp("examples/Lists"), hp("examples/Text.Util"), hp("docs/dotted")});
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> out;
+  } cases[] = {
+      {{"-s", "Text.Util.words"}, {"Text.Util.words", "Text.Util.unwords"}},
+      {{"-s", "util.w"}, {"Text.Util.words", "Text.Util.unwords"}},
+      {{"-s", "text.wrds"}, {"Text.Util.unwords", "Text.Util.words"}},
+      {{"-s", "Lists.s"}, {"Lists.sort"}},
+      {{"-s", "Path.glob"}, {"dotted.(Path.glob)"}},
+      {{"-s", "dotted.glob"}, {"dotted.glob", "dotted.(Path.glob)"}},
+      {{"-s", "words", "-m", "TEXT"}, {"Text.Util.words", "Text.Util.unwords"}},
+      {{"-k", "blank", "-m", "text"}, {"Text.Util.(<+>)", "Text.Util.unwords", "Text.Util.words"}},
+      {{"-k", "the", "-n", "2"}, {"dotted.glob", "Geometry.(<->)"}},
+      {{"-s", "s", "-n", "1"}, {"Lists.sort"}},
+  };
+  for (const auto& c : cases) {
+    RunResult r = box.lookup(c.args);
+    EXPECT_EQ(r.status, 0) << c.args[1] << r.err;
+    EXPECT_EQ(r.out, lines(c.out)) << c.args[1];
+  }
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } refused[] = {
+      {{"-k", "blank", "-m", "lists"}, "nothing matches blank"},
+      {{"-s", "x", "-n", "0"}, "the count must be a positive whole number: 0"},
+      {{"-n", "2", "Lists"}, "--max-count needs --search or --apropos"},
+  };
+  for (const auto& c : refused) {
+    RunResult r = box.lookup(c.args);
+    EXPECT_NE(r.status, 0) << c.args[1];
+    EXPECT_EQ(r.err.rfind(std::string(kLookup) + ": " + c.err + kNl, 0), 0u) << r.err;
   }
 }
 

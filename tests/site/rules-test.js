@@ -31,12 +31,15 @@ for (const c of cases.ranking) {
   const r = rules.rank(c.name, c.pattern);
   expect(`rank ${c.pattern} ${c.name}`, r ? [r.level, r.span] : null, c.rank);
 }
+for (const c of cases.placing) {
+  expect(`place ${c.pattern} ${c.module}.${c.name}`, rules.place(c.module, c.name, c.pattern), c.placing);
+}
 for (const c of cases.words) expect(`words ${c.text}`, rules.words(c.text), c.words);
 for (const c of cases.chunkKeys) expect(`chunk key ${c.word}`, rules.chunkKey(c.word), c.key);
 for (const c of cases.anchors) expect(`anchor ${c.name}`, rules.anchor(c.name), c.derived);
 for (const c of cases.shown) expect(`shown ${c.name}`, rules.shown(c.module, c.name), c.shown);
 
-const total = cases.ranking.length + cases.words.length + cases.chunkKeys.length +
+const total = cases.ranking.length + cases.placing.length + cases.words.length + cases.chunkKeys.length +
               cases.anchors.length + cases.shown.length;
 if (failures > 0) {
   console.error(`${failures} of ${total} cases differ from the export's rules`);

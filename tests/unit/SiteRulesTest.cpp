@@ -34,6 +34,21 @@ TEST(SiteRules, RankingAsTheScriptRanks) {
   }
 }
 
+// A qualified pattern: the name as one, and each split at a dot into a
+// module part and a name part; [name level, name span, module level,
+// module span] of the best of them.
+TEST(SiteRules, QualifiedPatternsPlaceAsTheScriptPlaces) {
+  for (const Json& c : cases()["placing"]) {
+    const std::string pattern = c["pattern"], module = c["module"], name = c["name"];
+    std::optional<Placing> want;
+    if (!c["placing"].is_null()) {
+      const Json& p = c["placing"];
+      want = Placing{Rank{p[0], p[1]}, Rank{p[2], p[3]}};
+    }
+    EXPECT_EQ(SearchPattern(pattern).place(module, name), want) << pattern << " " << name;
+  }
+}
+
 TEST(SiteRules, WordsAndChunkKeysAsTheScriptCutsThem) {
   for (const Json& c : cases()["words"]) {
     const std::string text = c["text"];
