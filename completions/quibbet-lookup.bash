@@ -129,8 +129,7 @@ _quibbet_lookup() {
       -s | --search | -k | --apropos | --check | --html | --search=* | --apropos=* | --html=*)
         searching=1
         ;;&
-      -s | --search | -m | --module | -k | --apropos | -w | --width | -n | --max-count | --format |
-        --color | --html)
+      -s | --search | -m | --module | -k | --apropos | -w | --width | -n | --max-count | --format | --color | --html)
         ((i++))
         ;;
       -*) ;;
