@@ -9,6 +9,38 @@
 
 namespace quibbet::Lookup {
 
+namespace {
+
+// The characters of UTF-8 text, their letter case folded.
+std::u32string foldedCharacters(std::string_view utf8) {
+  std::u32string chars;
+  DisplayText::decodeLine(utf8, chars);
+  for (char32_t& c : chars) c = DisplayText::foldChar(c);
+  return chars;
+}
+
+// Edits from one to the other: a character put in, left out or changed,
+// or two neighbours swapped, each one edit (the optimal string alignment).
+std::size_t editDistance(const std::u32string& a, const std::u32string& b) {
+  const std::size_t n = a.size(), m = b.size();
+  if (n > m + 2 || m > n + 2) return 3;  // more than any budget
+  std::vector<std::vector<std::size_t>> d(n + 1, std::vector<std::size_t>(m + 1));
+  for (std::size_t i = 0; i <= n; ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= m; ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= n; ++i) {
+    for (std::size_t j = 1; j <= m; ++j) {
+      const std::size_t change = a[i - 1] == b[j - 1] ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return d[n][m];
+}
+
+}  // namespace
+
 std::optional<EntrySpec> resolveQualified(StoreView& store, const std::string& argument) {
   for (const EntrySpec& spec : store.specs()) {
     const std::string& m = spec.specModule;
@@ -80,9 +112,62 @@ std::vector<std::string> suggestions(StoreView& store, const std::string& argume
     if (module.empty() || spec.specModule == module) inModule.push_back(spec);
   }
   const std::string chars = platform::console().charactersOfWord(name);
+  // The names that hold the typed letters in order, and where no module
+  // was named, the modules too, in one order of rank: a module before an
+  // entry of the same rank, being what the entry's name begins with.
+  struct Candidate {
+    Rank rank;
+    bool module;
+    std::string shown;
+  };
+  std::vector<Candidate> ranked;
+  const Pattern pattern(chars);
   for (const EntrySpec& spec : rankedSearch(inModule, chars, "")) {
+    ranked.push_back({*pattern.rank(spec.specFunction), false, QuibbetDatabase::show(spec)});
+  }
+  if (module.empty()) {
+    const std::vector<std::string> modules = store.modules().value_or(std::vector<std::string>{});
+    for (const std::string& m : modules) {
+      if (std::optional<Rank> r = pattern.rank(m)) ranked.push_back({*r, true, m});
+    }
+  }
+  std::stable_sort(ranked.begin(), ranked.end(), [](const Candidate& a, const Candidate& b) {
+    if (!(a.rank == b.rank)) return placedBefore({a.rank}, {b.rank});
+    return a.module && !b.module;
+  });
+  for (Candidate& c : ranked) {
+    if (shown.size() == count) return shown;
+    shown.push_back(std::move(c.shown));
+  }
+  // Then the names a typing slip away: one edit for a short name, two for
+  // a longer one, two letters swapped counting as one.
+  const std::u32string typed = foldedCharacters(chars);
+  const std::size_t budget = typed.size() <= 4 ? 1 : 2;
+  struct Near {
+    std::size_t distance;
+    bool module;
+    EntrySpec spec;  // a module: its name alone
+  };
+  std::vector<Near> near;
+  auto consider = [&](const std::string& candidate, bool isModule, const EntrySpec& spec) {
+    const std::size_t d = editDistance(typed, foldedCharacters(DisplayText::toUtf8(candidate)));
+    if (d <= budget) near.push_back({d, isModule, spec});
+  };
+  for (const EntrySpec& spec : inModule) consider(spec.specFunction, false, spec);
+  if (module.empty()) {
+    for (const std::string& m : store.modules().value_or(std::vector<std::string>{})) {
+      consider(m, true, {m, ""});
+    }
+  }
+  std::stable_sort(near.begin(), near.end(), [](const Near& a, const Near& b) {
+    if (a.distance != b.distance) return a.distance < b.distance;
+    if (a.module != b.module) return a.module;
+    return Store::lessForListing(a.spec, b.spec);
+  });
+  for (const Near& n : near) {
     if (shown.size() == count) break;
-    shown.push_back(QuibbetDatabase::show(spec));
+    std::string form = n.module ? n.spec.specModule : QuibbetDatabase::show(n.spec);
+    if (std::find(shown.begin(), shown.end(), form) == shown.end()) shown.push_back(std::move(form));
   }
   return shown;
 }

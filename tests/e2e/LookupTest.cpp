@@ -200,3 +200,33 @@ TEST(Lookup, QualifiedPatternsModulesAndCounts) {
 
 }  // namespace
 }  // namespace quibbet::e2e
+
+namespace quibbet::e2e {
+namespace {
+
+// Suggestions: modules as well as entries, a module first at equal rank,
+// and a slip of one edit (two letters swapped counting as one) for a
+// short name, two for a longer one.
+TEST(Lookup, SuggestionsTakeModulesAndSlips) {
+  Sandbox box;
+  importExamples(box);
+  box.write("docs/json", "dumps obj\n    Serializes.\n\nloads s\n    Parses.\n\nJSONDecodeError e\n    Why.\n");
+  box.run({hp("examples/Geometry"), hp("examples/Lists"), hp("examples/Text.Util"), hp("docs/json")});
+  const std::pair<std::string, std::string> cases[] = {
+      {"json.dumsp", "json.dumps"},
+      {"jsn", "json, json.JSONDecodeError"},
+      {"Geomtery", "Geometry"},
+      {"Lists.sotr", "Lists.sort"},
+      {"Lists.srt", "Lists.sort"},
+  };
+  for (const auto& [typed, meant] : cases) {
+    RunResult r = box.lookup({typed});
+    EXPECT_EQ(r.status, 1) << typed;
+    EXPECT_EQ(r.err, std::string(kLookup) + ": no module named " + typed + kNl + "did you mean: " +
+                         meant + "?" + kNl)
+        << typed;
+  }
+}
+
+}  // namespace
+}  // namespace quibbet::e2e
