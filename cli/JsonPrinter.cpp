@@ -79,6 +79,7 @@ class JsonPrinter final : public Printer {
 
 }  // namespace
 
+// Named in the table of formats (Printer.cpp).
 std::unique_ptr<Printer> makeJsonPrinter(const PrintStyle&) {
   return std::make_unique<JsonPrinter>();
 }

@@ -5,6 +5,11 @@
 
 namespace quibbet::Lookup {
 
+// One printer each, in its own file.
+std::unique_ptr<Printer> makeTextPrinter(const PrintStyle& style);
+std::unique_ptr<Printer> makeTsvPrinter(const PrintStyle& style);
+std::unique_ptr<Printer> makeJsonPrinter(const PrintStyle& style);
+
 namespace {
 
 struct FormatEntry {

@@ -2,7 +2,8 @@
 // Printer, chosen once from --format: text for people, TSV (one result per
 // line, tab-separated fields) or JSON (one document) for tools. A printer
 // only formats: it is handed what a form found and returns the text. A
-// new format is one new file and one line of the table in Printer.cpp.
+// new format is one new file, defining its make function, and its line
+// in the table of Printer.cpp.
 #pragma once
 
 #include <cstddef>
@@ -67,11 +68,6 @@ std::vector<std::string_view> formatNames();
 
 // The printer of a format name, or nullptr for a name formatNames lacks.
 std::unique_ptr<Printer> makePrinter(std::string_view format, const PrintStyle& style);
-
-// One printer each, in its own file.
-std::unique_ptr<Printer> makeTextPrinter(const PrintStyle& style);
-std::unique_ptr<Printer> makeTsvPrinter(const PrintStyle& style);
-std::unique_ptr<Printer> makeJsonPrinter(const PrintStyle& style);
 
 // A field of a tab-separated line: tab, line feed, carriage return and
 // backslash written as \t, \n, \r and \\, so a record is always one line.

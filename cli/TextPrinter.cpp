@@ -80,6 +80,7 @@ class TextPrinter final : public Printer {
 
 }  // namespace
 
+// Named in the table of formats (Printer.cpp).
 std::unique_ptr<Printer> makeTextPrinter(const PrintStyle& style) {
   return std::make_unique<TextPrinter>(style);
 }

@@ -95,6 +95,7 @@ class TsvPrinter final : public Printer {
 
 }  // namespace
 
+// Named in the table of formats (Printer.cpp).
 std::unique_ptr<Printer> makeTsvPrinter(const PrintStyle& style) {
   return std::make_unique<TsvPrinter>(style.terminal);
 }
