@@ -43,39 +43,17 @@ void SiteFiles::write(const std::string& name, std::string_view content) {
     std::lock_guard<std::mutex> lock(mutex_);
     written_.insert(name);
   }
-  platform::FileSystem& fs = platform::fileSystem();
   const std::string target = PathUtils::joinPath(dir_, name);
   if (!before_.count(name)) {
-    try {
-      if (fs.createTextFile(target, content)) return;
-    } catch (const IOError& e) {
-      // Made by this call and not whole (a full disk, say): it goes.
-      if (e.operation() == "writeFile") ReplaceFile::removeQuietly(target);
-      throw;
-    }
-  } else if (fs.holdsText(target, content)) {
+    if (ReplaceFile::createAnew(target, content)) return;
+  } else if (platform::fileSystem().holdsText(target, content)) {
     return;
   }
   // A temporary name nothing stands under: whatever a user keeps in DIR,
   // of any name, is never opened, written or removed.
   constexpr int kAttempts = 8;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    const std::string temporary = temporaryName(name, attempt);
-    bool made = false;
-    try {
-      made = fs.createTextFile(temporary, content);
-    } catch (const IOError& e) {
-      if (e.operation() == "writeFile") ReplaceFile::removeQuietly(temporary);
-      throw;
-    }
-    if (!made) continue;
-    try {
-      fs.renameFile(temporary, target);
-    } catch (...) {
-      ReplaceFile::removeQuietly(temporary);
-      throw;
-    }
-    return;
+    if (ReplaceFile::replaceFileAnew(target, temporaryName(name, attempt), content)) return;
   }
   throw IOError(IOErrorKind::AlreadyExists, "openFile", temporaryName(name, kAttempts - 1),
                 "every temporary name is taken");

@@ -7,7 +7,6 @@
 #include "base/DisplayText.h"
 #include "base/Hex.h"
 #include "base/Latin1.h"
-#include "store/QuibbetDatabase.h"
 #include "store/StoreLayout.h"
 #include "support/URLEncoding.h"
 
@@ -163,12 +162,8 @@ std::string derivedShown(std::string_view moduleUtf8, std::string_view name) {
   return shown.append("(").append(name).append(")");
 }
 
-bool scriptDerives(std::string_view module, std::string_view name) {
-  if (!DisplayText::isAscii(name)) return false;
-  const std::string moduleUtf8 = DisplayText::linesToUtf8(module);
-  return anchorId(name) == derivedAnchor(name) &&
-         DisplayText::linesToUtf8(QuibbetDatabase::show({std::string(module), std::string(name)})) ==
-             derivedShown(moduleUtf8, name);
+bool scriptDerives(std::string_view name) {
+  return DisplayText::isAscii(name) && anchorId(name) == derivedAnchor(name);
 }
 
 bool isWordChar(char32_t c) {

@@ -87,7 +87,10 @@ inline constexpr char kAnchorMark = '_';
 // whose real ones differ (a device name's escaped anchor).
 std::string derivedAnchor(std::string_view name);
 std::string derivedShown(std::string_view moduleUtf8, std::string_view name);
-bool scriptDerives(std::string_view module, std::string_view name);
+// Whether the script derives the name's anchor itself. Its display form
+// it derives alike for every ASCII name: show() brackets it by the same
+// letters and digits, and an ASCII name leaves the module's decoding be.
+bool scriptDerives(std::string_view name);
 
 // Letters and digits of the search's words: the Latin-1 ones, and above
 // U+00FF every character outside kNonWordRanges.

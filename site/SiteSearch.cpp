@@ -53,7 +53,7 @@ NamesPart namesPart(const ModuleEntry& entry, std::size_t module, std::size_t fi
   for (const std::string& name : entry.data->names) {
     if (part.n.size() > 1) part.n.push_back(',');
     part.n.append(Json(DisplayText::linesToUtf8(name)).dump());
-    if (!SiteFormat::scriptDerives(entry.module, name)) {
+    if (!SiteFormat::scriptDerives(name)) {
       if (!part.x.empty()) part.x.push_back(',');
       part.x.append("\"").append(std::to_string(global)).append("\":");
       part.x.append(Json::array({SiteFormat::anchorId(name),

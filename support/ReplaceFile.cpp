@@ -24,4 +24,26 @@ void replaceFile(const std::string& target, const std::string& temporary, std::s
   }
 }
 
+bool createAnew(const std::string& path, std::string_view text) {
+  try {
+    return platform::fileSystem().createTextFile(path, text);
+  } catch (const IOError& e) {
+    // Made by this call and not whole (a full disk, say): it goes.
+    if (e.operation() == "writeFile") removeQuietly(path);
+    throw;
+  }
+}
+
+bool replaceFileAnew(const std::string& target, const std::string& temporary,
+                     std::string_view text) {
+  if (!createAnew(temporary, text)) return false;
+  try {
+    platform::fileSystem().renameFile(temporary, target);
+  } catch (...) {
+    removeQuietly(temporary);
+    throw;
+  }
+  return true;
+}
+
 }  // namespace quibbet::ReplaceFile

@@ -20,6 +20,16 @@ namespace quibbet::ReplaceFile {
 void replaceFile(const std::string& target, const std::string& temporary, std::string_view text,
                  platform::WriteMode mode, const std::function<void()>& beforeRename = {});
 
+// Creates `path` anew with the text, opening nothing that stands there:
+// false, with nothing written, when anything does. A file this call made
+// but could not write whole is removed, and the failure passes through.
+bool createAnew(const std::string& path, std::string_view text);
+
+// replaceFile for a temporary file created anew (createAnew): false, with
+// nothing written, when the temporary name is taken.
+bool replaceFileAnew(const std::string& target, const std::string& temporary,
+                     std::string_view text);
+
 // Removes the file and ignores a failure: after a failure, that one is the
 // one to report, and what cannot be removed stays.
 void removeQuietly(const std::string& path);

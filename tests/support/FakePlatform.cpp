@@ -1,5 +1,6 @@
 #include "support/FakePlatform.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "base/DisplayText.h"
@@ -122,12 +123,15 @@ class FakeMappedFile final : public platform::MappedFile {
 platform::StoreFileContents FakePlatform::readOrMapStoreFile(const std::string& path,
                                                              std::size_t mapAtLeast) {
   std::string text = readStoreFile(path);
+  const std::size_t onDisk =
+      text.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  if (text.empty() || onDisk < mapAtLeast) return {std::move(text), nullptr};
   std::string bytes;
+  bytes.reserve(onDisk);
   for (char c : text) {
     if (c == '\n') bytes.push_back('\r');
     bytes.push_back(c);
   }
-  if (bytes.empty() || bytes.size() < mapAtLeast) return {std::move(text), nullptr};
   return {{}, std::make_unique<FakeMappedFile>(std::move(bytes))};
 }
 

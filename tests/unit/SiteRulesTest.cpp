@@ -73,7 +73,7 @@ TEST(SiteRules, AnchorsAndDisplayFormsAsTheScriptMakesThem) {
     const std::string name = c["name"];
     EXPECT_EQ(SiteFormat::anchorId(name), c["anchor"]) << name;
     EXPECT_EQ(SiteFormat::derivedAnchor(name), c["derived"]) << name;
-    EXPECT_EQ(SiteFormat::scriptDerives("M", name), c["anchor"] == c["derived"]) << name;
+    EXPECT_EQ(SiteFormat::scriptDerives(name), c["anchor"] == c["derived"]) << name;
   }
   for (const Json& c : cases()["shown"]) {
     const std::string module = c["module"], name = c["name"];
