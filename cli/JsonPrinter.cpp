@@ -41,7 +41,7 @@ class JsonPrinter final : public Printer {
     Json array = Json::array();
     for (const AproposHit& hit : hits) {
       Json r = record(hit.spec);
-      r["line"] = text(hit.excerpt.line);
+      r["line"] = text(hit.line);
       array.push_back(std::move(r));
     }
     return document(array);

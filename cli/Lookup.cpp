@@ -222,7 +222,7 @@ class Session {
     }
     std::vector<AproposHit> found = aproposSearch(
         store_, modulePattern.empty() ? store_.specs() : narrowed,
-        console.charactersOfWord(word), workerThreads(),
+        queryWords(console.charactersOfWord(word)), workerThreads(),
         [&](const EntryProblem& problem) {
           report(problem.message);
           (problem.kind == EntryProblem::Missing ? missing : unreadable) = true;

@@ -8,18 +8,22 @@ namespace quibbet::Lookup {
 
 namespace {
 
-// The line as UTF-8, its own indentation taken away, and where the word
-// stands in it.
+// The line as UTF-8, its own indentation taken away, and where the words
+// stand in it.
 struct ShownLine {
   std::string text;
-  std::size_t begin, end;
+  DisplayText::Highlights spans;
 };
 
-ShownLine shownLine(const Excerpt& e) {
-  const std::string utf8 = DisplayText::linesToUtf8(e.line);
+ShownLine shownLine(const AproposHit& hit) {
+  const std::string utf8 = DisplayText::linesToUtf8(hit.line);
   const std::size_t start = std::min(utf8.find_first_not_of(" \t"), utf8.size());
-  const std::size_t begin = std::max(e.begin, start), end = std::max(e.end, start);
-  return {utf8.substr(start), begin - start, end - start};
+  ShownLine shown{utf8.substr(start), {}};
+  for (const DisplayText::Span& s : hit.spans) {
+    const std::size_t begin = std::max(s.begin, start), end = std::max(s.end, start);
+    if (end > begin) shown.spans.push_back({begin - start, end - start});
+  }
+  return shown;
 }
 
 class TextPrinter final : public Printer {
@@ -46,10 +50,10 @@ class TextPrinter final : public Printer {
       out.append(style_.lines ? shownAsCharacters(hit.spec) : QuibbetDatabase::show(hit.spec));
       out.push_back('\n');
       if (!style_.lines) continue;
-      const ShownLine line = shownLine(hit.excerpt);
+      const ShownLine line = shownLine(hit);
       out.append("    ");
-      if (style_.highlight && line.end > line.begin) {
-        highlights.push_back({out.size() + line.begin, out.size() + line.end});
+      for (const DisplayText::Span& s : line.spans) {
+        if (style_.highlight) highlights.push_back({out.size() + s.begin, out.size() + s.end});
       }
       out.append(line.text).push_back('\n');
     }

@@ -48,7 +48,7 @@ class TsvPrinter final : public Printer {
     std::string out;
     for (const AproposHit& hit : hits) {
       const EntrySpec& spec = hit.spec;
-      out.append(tsvLine({spec.specModule, spec.specFunction, shown(spec), hit.excerpt.line}));
+      out.append(tsvLine({spec.specModule, spec.specFunction, shown(spec), hit.line}));
     }
     return out;
   }

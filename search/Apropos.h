@@ -1,5 +1,5 @@
-// quibbet-lookup -k: the entries whose text contains a word, in any letter
-// case. The entry files are read and searched on the work pool, each file
+// quibbet-lookup -k: the entries whose text contains every word of a
+// query, each in any letter case, as a part of a longer word or not. The entry files are read and searched on the work pool, each file
 // read once and searched where it lies; what is found, what is missing and
 // what fails is then taken in index order, so the output is the same
 // whatever the number of threads.
@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/DisplayText.h"
 #include "search/FoldedWord.h"
 #include "store/StoreView.h"
 
@@ -30,10 +31,18 @@ struct EntryProblem {
   std::string message;
 };
 
-// A matching entry and its first matching line.
+// A query's words: cut at spaces and tabs only, so a word keeps its
+// punctuation ("x->y", "C++"). A query of blanks alone is one word.
+std::vector<std::string> queryWords(std::string_view query);
+
+// A matching entry and the line to show for it: of the lines where a word
+// first stands, the first that holds the most words. `spans` are where the
+// words stand in the line as UTF-8 (decoded by the one rule), in order,
+// words that stand together, a blank apart, joined in one span.
 struct AproposHit {
   EntrySpec spec;
-  Excerpt excerpt;
+  std::string line;  // its stored bytes, without the line feed
+  DisplayText::Highlights spans;
 };
 
 // The matching entries of `specs`, in listing order. `problem` is called,
@@ -42,7 +51,7 @@ struct AproposHit {
 // search goes on past them. The first other failure, in index order, is
 // thrown after the problems of the entries before it were reported.
 std::vector<AproposHit> aproposSearch(StoreView& store, const std::vector<EntrySpec>& specs,
-                                      std::string_view word, std::size_t threads,
+                                      const std::vector<std::string>& words, std::size_t threads,
                                       const std::function<void(const EntryProblem&)>& problem);
 
 }  // namespace quibbet::Lookup

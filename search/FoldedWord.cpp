@@ -1,5 +1,6 @@
 #include "search/FoldedWord.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/DisplayText.h"
@@ -94,7 +95,7 @@ std::optional<Excerpt> FoldedWord::find(std::string_view text) const {
     std::string_view line = text;
     for (std::size_t n = 0; n < lineNumber; ++n) line.remove_prefix(line.find('\n') + 1);
     line = line.substr(0, line.find('\n'));
-    Excerpt e{std::string(line), at - start, at - start + word_.size()};
+    Excerpt e{std::string(line), at - start, at - start + word_.size(), lineNumber};
     if (!utf8Offsets && !DisplayText::isValidUtf8(line)) {
       // A Latin-1 line: each byte above 127 takes two bytes in UTF-8.
       std::size_t before = 0, inside = 0;
@@ -135,7 +136,9 @@ std::optional<Excerpt> FoldedWord::findInFileBytes(std::string_view bytes) const
   if (end < bytes.size() && bytes[end] == '\n' && !line.empty() && line.back() == '\r') {
     line.remove_suffix(1);
   }
-  return find(line);
+  std::optional<Excerpt> e = find(line);
+  if (e) e->lineNumber = static_cast<std::size_t>(std::count(bytes.begin(), bytes.begin() + start, '\n'));
+  return e;
 }
 
 }  // namespace quibbet::Lookup

@@ -19,10 +19,11 @@ namespace quibbet::Lookup {
 // search takes over, so the time grows with the text alone.
 // The first line of a text that holds the word: its stored bytes, without
 // the line feed, and where the word stands in the line's UTF-8 (the line
-// decoded by the rule), for highlighting.
+// decoded by the rule), for highlighting, and which line it is.
 struct Excerpt {
   std::string line;
   std::size_t begin, end;
+  std::size_t lineNumber = 0;  // from 0
 };
 
 class FoldedWord {

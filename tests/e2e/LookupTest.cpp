@@ -176,6 +176,8 @@ TEST(Lookup, QualifiedPatternsModulesAndCounts) {
       {{"-s", "words", "-m", "TEXT"}, {"Text.Util.words", "Text.Util.unwords"}},
       {{"-k", "blank", "-m", "text"}, {"Text.Util.(<+>)", "Text.Util.unwords", "Text.Util.words"}},
       {{"-k", "the", "-n", "2"}, {"dotted.glob", "Geometry.(<->)"}},
+      // Every word, "the" also inside "them".
+      {{"-k", "blank THE", "-m", "text"}, {"Text.Util.(<+>)", "Text.Util.words"}},
       {{"-s", "s", "-n", "1"}, {"Lists.sort"}},
   };
   for (const auto& c : cases) {
@@ -188,6 +190,7 @@ TEST(Lookup, QualifiedPatternsModulesAndCounts) {
     std::string err;
   } refused[] = {
       {{"-k", "blank", "-m", "lists"}, "nothing matches blank"},
+      {{"-k", "blank zzz"}, "nothing matches blank zzz"},
       {{"-s", "x", "-n", "0"}, "the count must be a positive whole number: 0"},
       {{"-n", "2", "Lists"}, "--max-count needs --search or --apropos"},
   };

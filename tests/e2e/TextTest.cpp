@@ -135,11 +135,18 @@ TEST(TextLinux, AproposShowsTheMatchingLineOnATerminal) {
     std::map<std::string, std::string> env;
     std::string shown;
   };
+  // Every word, inside a longer word too: "in" stands in "Latin-1".
+  const std::string lat = "Lat.caf\xC3\xA9\n    Latin-1 caf\xC3\xA9.\n";
+  const std::string latColoured =
+      "Lat.caf\xC3\xA9\n    Lat" + red + "in" + plain + "-1 " + red + "caf\xC3\xA9" + plain + ".\n";
   const Case cases[] = {
       {{"-k", "IN utf"}, {}, "Mixed." + std::string("mixed\n    caf\xC3\xA9 ") + red + "in UTF" + plain + "-8\n"},
-      {{"-k", "CAF\xC3\x89 IN"}, {{"NO_COLOR", "1"}}, "Mixed." + uncoloured},
-      {{"-k", "caf\xC3\xA9 in", "--color=never"}, {}, "Mixed." + uncoloured},
-      {{"-k", "caf\xC3\xA9 in", "--color=always"}, {{"NO_COLOR", "1"}}, "Mixed." + coloured},
+      {{"-k", "CAF\xC3\x89 IN"}, {{"NO_COLOR", "1"}}, lat + "Mixed." + uncoloured},
+      {{"-k", "caf\xC3\xA9 in", "--color=never"}, {}, lat + "Mixed." + uncoloured},
+      {{"-k", "caf\xC3\xA9 in", "--color=always"}, {{"NO_COLOR", "1"}}, latColoured + "Mixed." + coloured},
+      // Words on two lines: the earlier line, the words it holds marked.
+      {{"-k", "na\xC3\xAFve utf"}, {}, "Mixed.mixed\n    caf\xC3\xA9 in " + red + "UTF" + plain + "-8\n"},
+      {{"-k", "  UTF\tlatin-1  na\xC3\xAFve "}, {}, "Mixed.mixed\n    " + red + "na\xC3\xAFve" + plain + " in " + red + "Latin-1" + plain + "\n"},
       {{"-k", "na\xC3\xAFve"}, {}, "Mixed.mixed\n    " + red + "na\xC3\xAFve" + plain + " in Latin-1\n"},
   };
   std::map<std::string, std::string> utf8{{"LC_ALL", "C.UTF-8"}};
