@@ -8,6 +8,7 @@
 #include "base/DisplayText.h"
 #include "base/Failure.h"
 #include "base/Latin1.h"
+#include "base/Scatter.h"
 
 namespace quibbet::Lookup {
 
@@ -89,6 +90,12 @@ std::optional<Rank> rankIn(View name, View pattern, View folded) {
   return Rank{6, *scatteredSpan(name, folded)};
 }
 
+// A scattered match kept only when close enough, the span in characters.
+std::optional<Rank> close(std::optional<Rank> r, std::size_t patternLength) {
+  if (r && r->level == 6 && r->span > Scatter::maxSpan(patternLength)) return std::nullopt;
+  return r;
+}
+
 }  // namespace
 
 Pattern::Pattern(std::string_view pattern) : word_(pattern) {
@@ -107,14 +114,15 @@ std::optional<Rank> Pattern::rank(std::string_view name) const {
     // for every rank; only a stretch with other characters in it is
     // measured again in characters.
     std::optional<Rank> r = rankIn<std::string_view>(name, bytes_, foldedBytes_);
-    if (!r || r->level < 6 || DisplayText::isAscii(name)) return r;
+    if (!r || r->level < 6) return r;
+    if (DisplayText::isAscii(name)) return close(r, bytes_.size());
   } else if (DisplayText::isAscii(name)) {
     return std::nullopt;
   }
   thread_local std::u32string decoded;
   decoded.clear();
   DisplayText::decodeLine(name, decoded);
-  return rankIn<std::u32string_view>(decoded, chars_, folded_);
+  return close(rankIn<std::u32string_view>(decoded, chars_, folded_), chars_.size());
 }
 
 bool Pattern::contains(std::string_view text) const { return word_.foundIn(text); }

@@ -21,7 +21,8 @@ using QuibbetDatabase::EntrySpec;
 
 struct Rank {
   int level;         // 0 (exact) to 6 (scattered)
-  std::size_t span;  // for level 6: the length of the shortest matching stretch
+  std::size_t span;  // for level 6: the length of the shortest matching stretch,
+                     // at most Scatter::maxSpan of the pattern's
 
   friend bool operator==(const Rank&, const Rank&) = default;
 };

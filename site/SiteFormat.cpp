@@ -7,6 +7,7 @@
 #include "base/DisplayText.h"
 #include "base/Hex.h"
 #include "base/Latin1.h"
+#include "base/Scatter.h"
 #include "store/StoreLayout.h"
 #include "support/URLEncoding.h"
 
@@ -258,6 +259,7 @@ std::string scriptFormat() {
       {"alnum", byteRanges([](unsigned char c) { return Latin1::isAlphaNum(c); })},
       {"asciiAlnum", byteRanges(isAsciiAlnum)},
       {"nonWord", nonWord},
+      {"scatter", {Scatter::kLeastSlack, Scatter::kSlackDivisor}},
   };
   return format.dump();
 }

@@ -171,7 +171,15 @@
   function rankOf(name, fname, p, fp) {
     if (!holds(fname, fp)) return null;
     var l = level(name, fname, p, fp);
-    return [l, l === 6 ? scatteredSpan(fname, fp) : 0];
+    if (l < 6) return [l, 0];
+    var span = scatteredSpan(fname, fp);
+    return span <= maxSpan(fp) ? [6, span] : null;
+  }
+  // The longest stretch a scattered match of the folded pattern may take:
+  // half again its length, and at least a fixed slack more.
+  function maxSpan(fp) {
+    var m = codePoints(fp).length;
+    return m + Math.max(F.scatter[0], Math.floor(m / F.scatter[1]));
   }
   // Each way a dot splits the pattern into a module part (not empty) and
   // a name part.
@@ -249,19 +257,20 @@
     for (var l = 0; l < 6 && best.length < limit; l++) {
       for (var i = 0; i < levels[l].length && best.length < limit; i++) best.push(levels[l][i]);
     }
-    if (best.length < limit) {
-      // Scattered: by span, then in order; spans are short whole numbers.
-      var bySpan = [];
-      for (var j = 0; j < scattered.length; j++) {
-        var span = scatteredSpan(names.folded[scattered[j]], fp);
-        (bySpan[span] = bySpan[span] || []).push(scattered[j]);
-      }
-      for (var s = 0; s < bySpan.length && best.length < limit; s++) {
-        if (!bySpan[s]) continue;
-        for (var t = 0; t < bySpan[s].length && best.length < limit; t++) best.push(bySpan[s][t]);
-      }
+    // Scattered: those close enough, by span, then in order; spans are
+    // short whole numbers. All are counted, so each needs its span.
+    var bySpan = [], close = 0, bound = maxSpan(fp);
+    for (var j = 0; j < scattered.length; j++) {
+      var span = scatteredSpan(names.folded[scattered[j]], fp);
+      if (span > bound) continue;
+      close++;
+      if (best.length < limit) (bySpan[span] = bySpan[span] || []).push(scattered[j]);
     }
-    return { best: best, count: hits.length };
+    for (var s = 0; s < bySpan.length && best.length < limit; s++) {
+      if (!bySpan[s]) continue;
+      for (var t = 0; t < bySpan[s].length && best.length < limit; t++) best.push(bySpan[s][t]);
+    }
+    return { best: best, count: hits.length - scattered.length + close };
   }
 
   // The query's words, folded, as the export cut the texts into words.
