@@ -1,5 +1,7 @@
 #include "base/DisplayText.h"
 
+#include "base/Latin1.h"
+
 namespace quibbet::DisplayText {
 
 namespace {
@@ -207,6 +209,14 @@ std::string forTerminal(std::string_view bytes, Charset charset, const Highlight
   });
   if (inside) out.append(kColourOff);
   return out;
+}
+
+bool isLetterOrDigit(char32_t c) {
+  if (c <= 0xFF) return Latin1::isAlphaNum(static_cast<unsigned char>(c));
+  for (const auto& [from, to] : kSymbolRanges) {
+    if (c >= from && c <= to) return false;
+  }
+  return true;
 }
 
 std::string shortened(std::string_view name) {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quibbet::DisplayText {
@@ -57,6 +58,17 @@ inline std::size_t wholeCharacterCut(std::string_view utf8, std::size_t limit) {
   while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) --cut;
   return cut;
 }
+
+// Letters and digits of any script: the Latin-1 ones, and above U+00FF
+// every character outside the blocks of punctuation and symbols below
+// (general punctuation, currency, arrows, mathematical operators,
+// technical signs, box drawing, shapes, dingbats, CJK punctuation, the
+// replacement character and the pictographs). The same table cuts the
+// site's search words.
+inline constexpr std::pair<char32_t, char32_t> kSymbolRanges[] = {
+    {0x2000, 0x206F}, {0x20A0, 0x20FF}, {0x2190, 0x245F}, {0x2500, 0x2BFF}, {0x2E00, 0x2E7F},
+    {0x3000, 0x303F}, {0xFFFD, 0xFFFD}, {0x1F000, 0x1FAFF}};
+bool isLetterOrDigit(char32_t c);
 
 // A name as a message quotes it: cut after 200 bytes (not inside a UTF-8
 // sequence) and "..." added, so that a huge name gives a short report.

@@ -68,15 +68,6 @@ std::string oneItemPerLine(const std::vector<std::string>& items) {
   return out;
 }
 
-std::string shownAsCharacters(const EntrySpec& spec) {
-  const std::string shown = QuibbetDatabase::show(spec);
-  const bool bracketed = shown.size() != spec.specModule.size() + 1 + spec.specFunction.size();
-  std::string out = DisplayText::linesToUtf8(spec.specModule);
-  out.append(bracketed ? ".(" : ".").append(DisplayText::linesToUtf8(spec.specFunction));
-  if (bracketed) out.push_back(')');
-  return out;
-}
-
 std::vector<EntrySpec> findingRecords(const Finding& f) {
   if (f.kind != Store::FindingKind::Case && f.kind != Store::FindingKind::Encoding) return {f.spec};
   std::vector<EntrySpec> specs;

@@ -17,6 +17,7 @@
 #include "base/DisplayText.h"
 #include "search/Apropos.h"
 #include "store/QuibbetDatabase.h"
+#include "store/ShownName.h"
 #include "store/StoreCheck.h"
 
 namespace quibbet::Lookup {
@@ -79,9 +80,9 @@ std::string layOut(const ListStyle& style, const std::vector<std::string>& words
 // One item per line, always (search and apropos results).
 std::string oneItemPerLine(const std::vector<std::string>& items);
 
-// The display form as characters, module and name each decoded by the
-// one rule on its own ("Mé.(café)" for a Latin-1 module and a UTF-8 name).
-std::string shownAsCharacters(const EntrySpec& spec);
+// Names as the reader shows them: brackets for operators alone.
+using Store::shown;
+using Store::shownAsCharacters;
 
 // The records of a finding for tools: a case or encoding finding names
 // every spelling, one record each.

@@ -36,7 +36,7 @@ class TextPrinter final : public Printer {
 
   std::string results(const std::vector<EntrySpec>& specs) const override {
     std::string out;
-    for (const EntrySpec& spec : specs) out.append(QuibbetDatabase::show(spec)).push_back('\n');
+    for (const EntrySpec& spec : specs) out.append(Store::shown(spec)).push_back('\n');
     return out;
   }
 
@@ -47,7 +47,7 @@ class TextPrinter final : public Printer {
     for (const AproposHit& hit : hits) {
       // On a terminal the name as characters, as its line below is: the
       // two show alike under any locale.
-      out.append(style_.lines ? shownAsCharacters(hit.spec) : QuibbetDatabase::show(hit.spec));
+      out.append(style_.lines ? shownAsCharacters(hit.spec) : Store::shown(hit.spec));
       out.push_back('\n');
       if (!style_.lines) continue;
       const ShownLine line = shownLine(hit);

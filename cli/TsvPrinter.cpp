@@ -83,7 +83,7 @@ class TsvPrinter final : public Printer {
  private:
   // On a terminal, as characters (decoded per part); else the stored bytes.
   std::string shown(const EntrySpec& spec) const {
-    return terminal_ ? shownAsCharacters(spec) : QuibbetDatabase::show(spec);
+    return terminal_ ? shownAsCharacters(spec) : Store::shown(spec);
   }
 
   std::string tsvLine(std::initializer_list<std::string_view> fields) const {

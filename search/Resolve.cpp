@@ -6,6 +6,7 @@
 #include "platform/Console.h"
 #include "search/Pattern.h"
 #include "store/Listing.h"
+#include "store/ShownName.h"
 
 namespace quibbet::Lookup {
 
@@ -48,14 +49,15 @@ std::optional<EntrySpec> resolveQualified(StoreView& store, const std::string& a
     bool plain = argument.size() == m.size() + 1 + n.size() &&
                  argument.compare(0, m.size(), m) == 0 && argument[m.size()] == '.' &&
                  argument.compare(m.size() + 1, n.size(), n) == 0;
-    if (plain || QuibbetDatabase::show(spec) == argument) return spec;
+    if (plain || QuibbetDatabase::show(spec) == argument || Store::shown(spec) == argument) return spec;
   }
   // Failing the bytes, the characters: a name typed as it was shown.
   const std::string chars = platform::console().charactersOfWord(argument);
   for (const EntrySpec& spec : store.specs()) {
     const std::string m = DisplayText::toUtf8(spec.specModule);
     const std::string n = DisplayText::toUtf8(spec.specFunction);
-    if (chars == m + "." + n || chars == DisplayText::toUtf8(QuibbetDatabase::show(spec))) {
+    if (chars == m + "." + n || chars == DisplayText::toUtf8(QuibbetDatabase::show(spec)) ||
+        chars == Store::shownAsCharacters(spec)) {
       return spec;
     }
   }
@@ -123,7 +125,7 @@ std::vector<std::string> suggestions(StoreView& store, const std::string& argume
   std::vector<Candidate> ranked;
   const Pattern pattern(chars);
   for (const EntrySpec& spec : rankedSearch(inModule, chars, "")) {
-    ranked.push_back({*pattern.rank(spec.specFunction), false, QuibbetDatabase::show(spec)});
+    ranked.push_back({*pattern.rank(spec.specFunction), false, Store::shown(spec)});
   }
   if (module.empty()) {
     const std::vector<std::string> modules = store.modules().value_or(std::vector<std::string>{});
@@ -166,7 +168,7 @@ std::vector<std::string> suggestions(StoreView& store, const std::string& argume
   });
   for (const Near& n : near) {
     if (shown.size() == count) break;
-    std::string form = n.module ? n.spec.specModule : QuibbetDatabase::show(n.spec);
+    std::string form = n.module ? n.spec.specModule : Store::shown(n.spec);
     if (std::find(shown.begin(), shown.end(), form) == shown.end()) shown.push_back(std::move(form));
   }
   return shown;

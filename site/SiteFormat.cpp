@@ -157,22 +157,14 @@ std::string derivedAnchor(std::string_view name) {
 std::string derivedShown(std::string_view moduleUtf8, std::string_view name) {
   std::string shown(moduleUtf8);
   shown.push_back('.');
-  const bool plain = std::all_of(name.begin(), name.end(),
+  const bool plain = std::any_of(name.begin(), name.end(),
                                  [](char c) { return isAsciiAlnum(static_cast<unsigned char>(c)); });
-  if (plain) return shown.append(name);
+  if (plain || name.empty()) return shown.append(name);
   return shown.append("(").append(name).append(")");
 }
 
 bool scriptDerives(std::string_view name) {
   return DisplayText::isAscii(name) && anchorId(name) == derivedAnchor(name);
-}
-
-bool isWordChar(char32_t c) {
-  if (c <= 0xFF) return Latin1::isAlphaNum(static_cast<unsigned char>(c));
-  for (const auto& [from, to] : kNonWordRanges) {
-    if (c >= from && c <= to) return false;
-  }
-  return true;
 }
 
 std::string wordsOf(std::string_view text) {
@@ -239,7 +231,7 @@ std::vector<std::string> chunkKeys(std::string_view word) {
 
 std::string scriptFormat() {
   nlohmann::json nonWord = nlohmann::json::array();
-  for (const auto& [from, to] : kNonWordRanges) nonWord.push_back({from, to});
+  for (const auto& [from, to] : DisplayText::kSymbolRanges) nonWord.push_back({from, to});
   nlohmann::ordered_json format{
       {"namesFile", kNamesFile},
       {"chunkPrefix", kChunkPrefix},

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/DisplayText.h"
+
 namespace quibbet::Lookup::SiteFormat {
 
 // The site's own files, beside the module pages.
@@ -82,21 +84,18 @@ inline constexpr char kAnchorMark = '_';
 // What the script works out by itself for an ASCII name: its anchor
 // ("e_" then each letter or digit as it is, any other character "_" and
 // its code in hexadecimal) and its display form ("Module.name", the name
-// bracketed unless it is ASCII letters and digits). names.js carries the
+// bracketed only when it holds no letter or digit: an operator). names.js carries the
 // anchor and the display form of every other name, and of an ASCII name
 // whose real ones differ (a device name's escaped anchor).
 std::string derivedAnchor(std::string_view name);
 std::string derivedShown(std::string_view moduleUtf8, std::string_view name);
 // Whether the script derives the name's anchor itself. Its display form
-// it derives alike for every ASCII name: show() brackets it by the same
-// letters and digits, and an ASCII name leaves the module's decoding be.
+// it derives alike for every ASCII name: the reader brackets it by the
+// same letters and digits, and an ASCII name leaves the module's decoding be.
 bool scriptDerives(std::string_view name);
 
-// Letters and digits of the search's words: the Latin-1 ones, and above
-// U+00FF every character outside kNonWordRanges.
-bool isWordChar(char32_t c);
-inline constexpr std::pair<char32_t, char32_t> kNonWordRanges[] = {
-    {0x2000, 0x206F}, {0x3000, 0x303F}, {0xFFFD, 0xFFFD}};
+// Letters and digits of the search's words: DisplayText::isLetterOrDigit.
+inline bool isWordChar(char32_t c) { return DisplayText::isLetterOrDigit(c); }
 
 // The words of a text, folded, as UTF-8, in the text's order: runs of
 // word characters, each line decoded by the reader's rule. In one string,

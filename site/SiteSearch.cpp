@@ -13,6 +13,7 @@
 #include "site/SiteFormat.h"
 #include "pool/WorkPool.h"
 #include "store/QuibbetDatabase.h"
+#include "store/ShownName.h"
 
 namespace quibbet::Lookup::SiteSearch {
 
@@ -57,7 +58,7 @@ NamesPart namesPart(const ModuleEntry& entry, std::size_t module, std::size_t fi
       if (!part.x.empty()) part.x.push_back(',');
       part.x.append("\"").append(std::to_string(global)).append("\":");
       part.x.append(Json::array({SiteFormat::anchorId(name),
-                                 DisplayText::linesToUtf8(QuibbetDatabase::show({entry.module, name}))})
+                                 Store::shownAsCharacters({entry.module, name})})
                         .dump());
     }
     ++global;

@@ -6,6 +6,7 @@
 
 #include "base/Latin1.h"
 #include "store/Listing.h"
+#include "store/ShownName.h"
 #include "base/DisplayText.h"
 #include "base/Failure.h"
 #include "store/StoreReader.h"
@@ -145,7 +146,7 @@ std::optional<std::vector<Finding>> checkStore(StoreView& store) {
            kind == FindingKind::Case ? caseTwins(all) : encodingTwins(all)) {
         Finding f{kind, {module, group.front()}, 0, {}, group};
         for (const std::string& name : group) {
-          f.twins.push_back(QuibbetDatabase::show({module, name}));
+          f.twins.push_back(shown({module, name}));
         }
         (kind == FindingKind::Case ? twins : encodings).push_back(std::move(f));
       }
@@ -181,7 +182,7 @@ std::string findingText(const Finding& finding) {
     if (finding.spec.specModule.empty()) return text + finding.spec.specFunction;
     return text + finding.spec.specModule + "/" + finding.spec.specFunction;
   }
-  return text + QuibbetDatabase::show(finding.spec);
+  return text + shown(finding.spec);
 }
 
 }  // namespace quibbet::Store

@@ -6,6 +6,7 @@
 
 #include "base/Failure.h"
 #include "store/Listing.h"
+#include "store/ShownName.h"
 #include "platform/Platform.h"
 #include "store/StoreReader.h"
 
@@ -89,7 +90,7 @@ StoreReader::EntryRead StoreView::readEntry(const EntrySpec& spec,
 }
 
 std::string StoreView::missingMessage(const EntrySpec& spec) const {
-  return "the index lists " + shortened(QuibbetDatabase::show(spec)) + " but its file is missing";
+  return "the index lists " + shortened(shown(spec)) + " but its file is missing";
 }
 
 std::string StoreView::emptyMessage(const EntrySpec& spec) const {

@@ -84,12 +84,14 @@
   window[F.textsCallback] = function (bucket) { texts[bucket[0] + "-" + bucket[1]] = bucket[2]; };
 
   function hex2(c) { return F.hexDigits[c >> 4] + F.hexDigits[c & 15]; }
-  function plainAscii(name) {
+  // Whether an ASCII name holds a letter or digit: only an operator,
+  // which holds none, is shown in brackets.
+  function holdsAlnum(name) {
     for (var i = 0; i < name.length; i++) {
       var c = name.charCodeAt(i);
-      if (!(c < 128 && asciiAlnum[c])) return false;
+      if (c < 128 && asciiAlnum[c]) return true;
     }
-    return true;
+    return name.length === 0;
   }
   // An ASCII name's anchor and display form, as the export makes them for
   // every name that names.js does not carry.
@@ -102,7 +104,7 @@
     return id;
   }
   function shownOf(module, name) {
-    return module + "." + (plainAscii(name) ? name : "(" + name + ")");
+    return module + "." + (holdsAlnum(name) ? name : "(" + name + ")");
   }
   function entryOf(e) {
     var d = names.data, m = names.moduleOf[e], name = names.all[e];

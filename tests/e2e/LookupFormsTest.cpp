@@ -123,7 +123,7 @@ const Store kStores[] = {
          {{}, 0, {"Caf\xC3\xA9", "Caf\xE9"}, {}},
          {{"-s", "R\xC9SUM"}, 0, {"Caf\xE9.r\xE9sum\xE9"}, {}},
          {{"Caf\xC3\xA9.na\xC3\xAFve"}, 0, {"na\xC3\xAFve y"}, {}},
-         {{"-k", "Y"}, 0, {"Caf\xC3\xA9.(na\xC3\xAFve)"}, {}},
+         {{"-k", "Y"}, 0, {"Caf\xC3\xA9.na\xC3\xAFve"}, {}},
      }},
 };
 

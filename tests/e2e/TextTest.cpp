@@ -52,13 +52,13 @@ const Form kPiped[] = {
     {{"Lat.caf\xC3\xA9"}, 0, "caf\xE9 x\n  Latin-1 caf\xE9.\n"},
     {{"-s", "\xC3\xA9"},
      0,
-     "Lat.caf\xE9\nTwin.(caf\xC3\xA9)\nTwin.caf\xE9\nUtf8.(caf\xC3\xA9)\n"},
+     "Lat.caf\xE9\nTwin.caf\xC3\xA9\nTwin.caf\xE9\nUtf8.caf\xC3\xA9\n"},
     {{"-s", "CAF\xC3\x89"},
      0,
-     "Lat.caf\xE9\nTwin.(caf\xC3\xA9)\nTwin.caf\xE9\nUtf8.(caf\xC3\xA9)\n"},
+     "Lat.caf\xE9\nTwin.caf\xC3\xA9\nTwin.caf\xE9\nUtf8.caf\xC3\xA9\n"},
     {{"-k", "CAF\xC3\x89"},
      0,
-     "Lat.caf\xE9\nMixed.mixed\nTwin.(caf\xC3\xA9)\nTwin.caf\xE9\nUtf8.(caf\xC3\xA9)\n"},
+     "Lat.caf\xE9\nMixed.mixed\nTwin.caf\xC3\xA9\nTwin.caf\xE9\nUtf8.caf\xC3\xA9\n"},
     {{"-k", "NA\xC3\x8FVE"}, 0, "Mixed.mixed\n"},
     {{"-k", "\xC3\x83"}, 1, ""},  // Ã: not the first byte of Japanese text
     {{"--format=json", "Mixed", "mixed"},
@@ -98,7 +98,7 @@ TEST(Text, InAPipeTheStoredBytes) {
   }
   RunResult check = box.lookup({"--check"});
   EXPECT_EQ(check.status, 1);
-  EXPECT_NE(check.out.find("encoding: Twin.(caf\xC3\xA9) Twin.caf\xE9"), std::string::npos)
+  EXPECT_NE(check.out.find("encoding: Twin.caf\xC3\xA9 Twin.caf\xE9"), std::string::npos)
       << check.out;
 }
 
@@ -113,7 +113,7 @@ TEST(TextLinux, OnATerminalCharactersAndVisibleControls) {
       {{"Lat", "caf\xC3\xA9"}, "caf\xC3\xA9 x\n  Latin-1 caf\xC3\xA9.\n"},
       {{"Mixed", "mixed"}, "mixed m\n  caf\xC3\xA9 in UTF-8\n  na\xC3\xAFve in Latin-1\n"},
       {{"-1", "Ctl"}, "ctl^A^[[31mred\n"},
-      {{"-s", "ctl"}, "Ctl.(ctl^A^[[31mred)\n"},
+      {{"-s", "ctl"}, "Ctl.ctl^A^[[31mred\n"},
       {{"Ctl", kCtl}, "ctl^A^[[31mred t\n  title ^[]0;pwned^G here\n  lone^MCR \xEF\xBF\xBD next\n"},
       {{"Ctl", "nope\x1b"}, "quibbet-lookup: no entry named nope^[ in module Ctl\n"},
   };
@@ -182,11 +182,11 @@ TEST(TextLinux, EachFieldAndEachLineIsDecodedOnItsOwn) {
     std::string shown;
   } cases[] = {
       {{"-k", "na\xC3\xAFve", "--format=tsv"}, "C.UTF-8",
-       "M\xC3\xA9\tcaf\xC3\xA9\tM\xC3\xA9.(caf\xC3\xA9)\t    na\xC3\xAFve\n"},
+       "M\xC3\xA9\tcaf\xC3\xA9\tM\xC3\xA9.caf\xC3\xA9\t    na\xC3\xAFve\n"},
       {{"M\xC3\xA9", "caf\xC3\xA9", "--format=tsv"}, "C.UTF-8",
        "M\xC3\xA9\tcaf\xC3\xA9\tcaf\xC3\xA9 x\\n    na\xC3\xAFve\\n\n"},
       {{"-k", "na\xC3\xAFve", "--color=never"}, "C",
-       "M\xC3\xA9.(caf\xC3\xA9)\n    na\xC3\xAFve\n"},
+       "M\xC3\xA9.caf\xC3\xA9\n    na\xC3\xAFve\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(inTerminal(box, c.args, {{"LC_ALL", c.locale}}, 40), c.shown) << c.args[1];
@@ -210,9 +210,9 @@ TEST(TextLinux, StoredCharactersNeverTurnColourOn) {
       {{"P"}, {}, "a\xEE\x80\x80" "b\n"},
       {{"P"}, {{"NO_COLOR", "1"}}, "a\xEE\x80\x80" "b\n"},
       {{"P", "a\xEE\x80\x80" "b"}, {}, "a\xEE\x80\x80" "b x\n    t \xEE\x80\x81 word\n"},
-      {{"-k", "word"}, {}, "P.(a\xEE\x80\x80" "b)\n    t \xEE\x80\x81 " + red + "word" + plain + "\n"},
-      {{"-k", "word"}, {{"NO_COLOR", "1"}}, "P.(a\xEE\x80\x80" "b)\n    t \xEE\x80\x81 word\n"},
-      {{"-k", "\xEE\x80\x81"}, {}, "P.(a\xEE\x80\x80" "b)\n    t " + red + "\xEE\x80\x81" + plain + " word\n"},
+      {{"-k", "word"}, {}, "P.a\xEE\x80\x80" "b\n    t \xEE\x80\x81 " + red + "word" + plain + "\n"},
+      {{"-k", "word"}, {{"NO_COLOR", "1"}}, "P.a\xEE\x80\x80" "b\n    t \xEE\x80\x81 word\n"},
+      {{"-k", "\xEE\x80\x81"}, {}, "P.a\xEE\x80\x80" "b\n    t " + red + "\xEE\x80\x81" + plain + " word\n"},
   };
   for (const Case& c : cases) {
     std::map<std::string, std::string> env{{"LC_ALL", "C.UTF-8"}};

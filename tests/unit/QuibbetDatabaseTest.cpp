@@ -6,6 +6,7 @@
 
 #include "platform/Platform.h"
 #include "store/QuibbetDatabase.h"
+#include "store/ShownName.h"
 #include "support/Expect.h"
 #include "support/FakePlatform.h"
 
@@ -63,6 +64,35 @@ TEST(Show, Table) {
   for (const auto& [spec, text] : cases) EXPECT_EQ(show(spec), text) << text;
   EXPECT_EQ(show(std::vector<EntrySpec>{}), "[]");
   EXPECT_EQ(show(std::vector<EntrySpec>{{"A", "f"}, {"B.C", "+"}}), "[A.f,B.C.(+)]");
+}
+
+// The reader's form brackets operators alone, and the library's show()
+// keeps its own: the two side by side.
+TEST(Show, TheReaderBracketsOperatorsOnly) {
+  const struct {
+    EntrySpec spec;
+    std::string library, reader;
+  } cases[] = {
+      {{"functools", "lru_cache"}, "functools.(lru_cache)", "functools.lru_cache"},
+      {{"pathlib", "Path.glob"}, "pathlib.(Path.glob)", "pathlib.Path.glob"},
+      {{"man1", "clang-tidy"}, "man1.(clang-tidy)", "man1.clang-tidy"},
+      {{"Text.Util", "x'"}, "Text.Util.(x')", "Text.Util.x'"},
+      {{"Text.Util", "<+>"}, "Text.Util.(<+>)", "Text.Util.(<+>)"},
+      {{"Prelude", "++"}, "Prelude.(++)", "Prelude.(++)"},
+      {{"P", "_"}, "P.(_)", "P.(_)"},
+      {{"G", "caf\xC3\xA9"}, "G.(caf\xC3\xA9)", "G.caf\xC3\xA9"},        // UTF-8 letters
+      {{"G", "\xE6\x97\xA5"}, "G.(\xE6\x97\xA5)", "G.\xE6\x97\xA5"},      // a CJK letter
+      {{"G", "\xE2\x88\x98"}, "G.(\xE2\x88\x98)", "G.(\xE2\x88\x98)"},  // the operator U+2218
+      {{"G", "\xC3\x97"}, "G.(\xC3\x97)", "G.(\xC3\x97)"},              // the sign U+00D7
+      {{"G", "\xE9"}, "G.\xE9", "G.\xE9"},                                  // Latin-1 e acute
+      {{"G", ""}, "G.", "G."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(show(c.spec), c.library) << c.reader;
+    EXPECT_EQ(Store::shown(c.spec), c.reader) << c.reader;
+  }
+  EXPECT_EQ(Store::shownAsCharacters({"M\xE9", "caf\xC3\xA9"}), "M\xC3\xA9.caf\xC3\xA9");
+  EXPECT_EQ(Store::shownAsCharacters({"M", "<\xD7>"}), "M.(<\xC3\x97>)");  // Latin-1
 }
 
 std::vector<Entry> workedExample() {

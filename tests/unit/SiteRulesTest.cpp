@@ -10,6 +10,7 @@
 #include "search/Pattern.h"
 #include "site/SiteFormat.h"
 #include "store/QuibbetDatabase.h"
+#include "store/ShownName.h"
 
 namespace quibbet::testing {
 extern const std::string_view kSiteRuleCases;  // made by the build from the file
@@ -78,7 +79,7 @@ TEST(SiteRules, AnchorsAndDisplayFormsAsTheScriptMakesThem) {
   for (const Json& c : cases()["shown"]) {
     const std::string module = c["module"], name = c["name"];
     EXPECT_EQ(SiteFormat::derivedShown(module, name), c["shown"]) << name;
-    EXPECT_EQ(QuibbetDatabase::show({module, name}), c["shown"]) << name;
+    EXPECT_EQ(Store::shown({module, name}), c["shown"]) << name;
   }
 }
 
