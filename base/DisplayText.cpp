@@ -219,6 +219,60 @@ bool isLetterOrDigit(char32_t c) {
   return true;
 }
 
+std::size_t columnsOf(char32_t c) {
+  if (c < 0x20 || c == 0x7F) return 2;
+  if ((c >= 0x0300 && c <= 0x036F) || (c >= 0x200B && c <= 0x200F) || (c >= 0xFE00 && c <= 0xFE0F)) {
+    return 0;
+  }
+  constexpr std::pair<char32_t, char32_t> kWide[] = {
+      {0x1100, 0x115F}, {0x2E80, 0x303E}, {0x3041, 0x33FF}, {0x3400, 0x4DBF}, {0x4E00, 0x9FFF},
+      {0xA000, 0xA4CF}, {0xAC00, 0xD7A3}, {0xF900, 0xFAFF}, {0xFE30, 0xFE4F}, {0xFF00, 0xFF60},
+      {0xFFE0, 0xFFE6}, {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x3FFFD}};
+  for (const auto& [from, to] : kWide) {
+    if (c >= from && c <= to) return 2;
+  }
+  return 1;
+}
+
+namespace {
+
+// Calls f(character, its end in bytes) for each character of valid UTF-8
+// until f returns false.
+template <typename F>
+void forEachChar(std::string_view utf8, F&& f) {
+  std::u32string one;
+  for (std::size_t at = 0; at < utf8.size();) {
+    std::size_t end = at + 1;
+    while (end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) ++end;
+    one.clear();
+    decodeLine(utf8.substr(at, end - at), one);
+    if (!f(one.empty() ? U'\uFFFD' : one[0], end)) return;
+    at = end;
+  }
+}
+
+}  // namespace
+
+std::size_t columnsOf(std::string_view utf8) {
+  std::size_t columns = 0;
+  forEachChar(utf8, [&](char32_t c, std::size_t) {
+    columns += columnsOf(c);
+    return true;
+  });
+  return columns;
+}
+
+std::size_t columnsCut(std::string_view utf8, std::size_t columns) {
+  std::size_t used = 0, cut = 0;
+  forEachChar(utf8, [&](char32_t c, std::size_t end) {
+    used += columnsOf(c);
+    if (used > columns) return false;
+    cut = end;
+    return true;
+  });
+  return cut;
+}
+
 std::string shortened(std::string_view name) {
   constexpr std::size_t kLimit = 200;
   if (name.size() <= kLimit) return std::string(name);

@@ -70,6 +70,15 @@ inline constexpr std::pair<char32_t, char32_t> kSymbolRanges[] = {
     {0x3000, 0x303F}, {0xFFFD, 0xFFFD}, {0x1F000, 0x1FAFF}};
 bool isLetterOrDigit(char32_t c);
 
+// The columns a terminal gives a character: two for the wide ones (CJK,
+// Hangul, full-width forms, pictographs), none for a combining mark, two
+// for a control character (shown as ^X), else one.
+std::size_t columnsOf(char32_t c);
+// The columns UTF-8 text takes, and the bytes of its longest prefix of
+// whole characters that fits in `columns`.
+std::size_t columnsOf(std::string_view utf8);
+std::size_t columnsCut(std::string_view utf8, std::size_t columns);
+
 // A name as a message quotes it: cut after 200 bytes (not inside a UTF-8
 // sequence) and "..." added, so that a huge name gives a short report.
 std::string shortened(std::string_view name);

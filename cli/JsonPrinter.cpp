@@ -30,9 +30,16 @@ class JsonPrinter final : public Printer {
     return document(array);
   }
 
-  std::string results(const std::vector<EntrySpec>& specs) const override {
+  bool summaries() const override { return true; }
+
+  std::string results(const std::vector<EntrySpec>& specs,
+                      const std::vector<std::string>& summaries) const override {
     Json array = Json::array();
-    for (const EntrySpec& spec : specs) array.push_back(record(spec));
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+      Json r = record(specs[i]);
+      r["summary"] = text(summaries[i]);
+      array.push_back(std::move(r));
+    }
     return document(array);
   }
 
@@ -42,6 +49,7 @@ class JsonPrinter final : public Printer {
     for (const AproposHit& hit : hits) {
       Json r = record(hit.spec);
       r["line"] = text(hit.line);
+      r["summary"] = text(hit.summary);
       array.push_back(std::move(r));
     }
     return document(array);

@@ -95,6 +95,7 @@ PrintStyle printStyle(const Options& options) {
     }
   }
   style.terminal = terminal.has_value();
+  if (terminal && *terminal > 0) style.columns = static_cast<std::size_t>(*terminal);
   style.lines = options.format == "text" && style.terminal;
   // Under auto, NO_COLOR set and not empty, or a terminal that says it
   // has no colour (TERM=dumb), turns colour off.
@@ -201,7 +202,8 @@ class Session {
     if (maxCount && result->found.size() > static_cast<std::size_t>(*maxCount)) {
       result->found.resize(static_cast<std::size_t>(*maxCount));
     }
-    print(printer_.results(result->found));
+    print(printer_.results(result->found, printer_.summaries() ? summariesOf(store_, result->found, workerThreads())
+                                                                 : std::vector<std::string>{}));
     return kFound;
   }
 

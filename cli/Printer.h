@@ -36,6 +36,7 @@ struct PrintStyle {
   bool terminal = false;   // standard output is a terminal or a console
   bool lines = false;      // -k: each name with its first matching line
   bool highlight = false;  // that line's word highlighted
+  std::size_t columns = 80;  // the terminal's width, for summaries
 };
 
 class Printer {
@@ -44,8 +45,13 @@ class Printer {
 
   // Lists of names: modules, a module's names.
   virtual std::string names(const std::vector<std::string>& names) const = 0;
-  // -s's results, best first.
-  virtual std::string results(const std::vector<EntrySpec>& specs) const = 0;
+  // Whether results carry each entry's summary line, which costs a read
+  // of each entry: on a terminal and for tools, never in a plain pipe.
+  virtual bool summaries() const = 0;
+  // -s's results, best first, with their summaries when summaries() asks
+  // for them (else `summaries` is empty).
+  virtual std::string results(const std::vector<EntrySpec>& specs,
+                              const std::vector<std::string>& summaries) const = 0;
   // -k's results, each with its first matching line; where the word is
   // to show highlighted, its spans in the text returned go to `highlights`.
   virtual std::string matches(const std::vector<AproposHit>& hits,

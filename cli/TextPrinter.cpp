@@ -34,9 +34,27 @@ class TextPrinter final : public Printer {
     return layOut(style_.list, names);
   }
 
-  std::string results(const std::vector<EntrySpec>& specs) const override {
+  bool summaries() const override { return style_.lines; }
+
+  // In a pipe the names alone; on a terminal, as characters, each with its
+  // summary beside it in a column, cut to the width.
+  std::string results(const std::vector<EntrySpec>& specs,
+                      const std::vector<std::string>& summaries) const override {
     std::string out;
-    for (const EntrySpec& spec : specs) out.append(Store::shown(spec)).push_back('\n');
+    if (!style_.lines) {
+      for (const EntrySpec& spec : specs) out.append(Store::shown(spec)).push_back('\n');
+      return out;
+    }
+    std::vector<std::string> shown;
+    std::size_t column = 0;
+    for (const EntrySpec& spec : specs) {
+      shown.push_back(shownAsCharacters(spec));
+      column = std::max(column, DisplayText::columnsOf(shown.back()));
+    }
+    column = std::min(column, kNameColumns);
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+      out.append(withSummary(shown[i], summaries[i], column)).push_back('\n');
+    }
     return out;
   }
 
@@ -47,9 +65,17 @@ class TextPrinter final : public Printer {
     for (const AproposHit& hit : hits) {
       // On a terminal the name as characters, as its line below is: the
       // two show alike under any locale.
-      out.append(style_.lines ? shownAsCharacters(hit.spec) : Store::shown(hit.spec));
+      if (!style_.lines) {
+        out.append(Store::shown(hit.spec)).push_back('\n');
+        continue;
+      }
+      // The summary beside the name, unless the line below is the summary.
+      const std::string_view stored(hit.line);
+      const std::size_t first = std::min(stored.find_first_not_of(" \t"), stored.size());
+      const std::string_view trimmed =
+          stored.substr(first, stored.find_last_not_of(" \t") + 1 - first);
+      out.append(withSummary(shownAsCharacters(hit.spec), trimmed == hit.summary ? "" : hit.summary, 0));
       out.push_back('\n');
-      if (!style_.lines) continue;
       const ShownLine line = shownLine(hit);
       out.append("    ");
       for (const DisplayText::Span& s : line.spans) {
@@ -79,6 +105,21 @@ class TextPrinter final : public Printer {
   }
 
  private:
+  // Names wider than this leave the column of summaries ragged.
+  static constexpr std::size_t kNameColumns = 32;
+
+  // The name, then two blanks and the summary from `column` on, the whole
+  // within the terminal's width.
+  std::string withSummary(std::string name, std::string_view summary, std::size_t column) const {
+    if (summary.empty()) return name;
+    const std::size_t used = DisplayText::columnsOf(name);
+    const std::size_t start = std::max(used, column) + 2;
+    if (start >= style_.columns) return name;
+    const std::string text = DisplayText::linesToUtf8(summary);
+    name.append(start - used, ' ');
+    return name.append(text, 0, DisplayText::columnsCut(text, style_.columns - start));
+  }
+
   PrintStyle style_;
 };
 

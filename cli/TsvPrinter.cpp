@@ -35,10 +35,14 @@ class TsvPrinter final : public Printer {
     return out;
   }
 
-  std::string results(const std::vector<EntrySpec>& specs) const override {
+  bool summaries() const override { return true; }
+
+  std::string results(const std::vector<EntrySpec>& specs,
+                      const std::vector<std::string>& summaries) const override {
     std::string out;
-    for (const EntrySpec& spec : specs) {
-      out.append(tsvLine({spec.specModule, spec.specFunction, shown(spec)}));
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+      const EntrySpec& spec = specs[i];
+      out.append(tsvLine({spec.specModule, spec.specFunction, shown(spec), summaries[i]}));
     }
     return out;
   }
@@ -48,7 +52,7 @@ class TsvPrinter final : public Printer {
     std::string out;
     for (const AproposHit& hit : hits) {
       const EntrySpec& spec = hit.spec;
-      out.append(tsvLine({spec.specModule, spec.specFunction, shown(spec), hit.line}));
+      out.append(tsvLine({spec.specModule, spec.specFunction, shown(spec), hit.line, hit.summary}));
     }
     return out;
   }

@@ -13,6 +13,7 @@
 #include "search/ByteScan.h"
 #include "store/Listing.h"
 #include "store/StoreView.h"
+#include "store/Summary.h"
 #include "pool/WorkPool.h"
 
 namespace quibbet::Lookup {
@@ -146,6 +147,8 @@ std::vector<AproposHit> aproposSearch(StoreView& store, const std::vector<EntryS
                        entry.mapped ? query.find(entry.mapped->bytes(), true)
                                     : query.find(entry.text, false)) {
           hit->spec = specs[i];
+          hit->summary = entry.mapped ? Store::summaryLineOfFileBytes(entry.mapped->bytes())
+                                      : Store::summaryLine(entry.text);
           matched[i] = std::make_unique<AproposHit>(std::move(*hit));
         }
       });
@@ -164,6 +167,24 @@ std::vector<AproposHit> aproposSearch(StoreView& store, const std::vector<EntryS
     return Store::lessForListing(a.spec, b.spec);
   });
   return found;
+}
+
+std::vector<std::string> summariesOf(StoreView& store, const std::vector<EntrySpec>& specs,
+                                     std::size_t threads) {
+  std::vector<std::string> summaries(specs.size());
+  // The summary stands near the start: a big entry is mapped, not copied.
+  constexpr std::size_t kMapAtLeast = std::size_t{64} << 10;
+  Work::forEachIndex(specs.size(), threads, [&](std::size_t i, std::size_t) {
+    try {
+      StoreReader::EntryRead entry = store.readEntry(specs[i], kMapAtLeast);
+      if (entry.state != StoreReader::EntryState::Present) return;
+      summaries[i] = entry.mapped ? Store::summaryLineOfFileBytes(entry.mapped->bytes())
+                                  : Store::summaryLine(entry.text);
+    } catch (const IOError&) {
+      // No summary; the name is shown all the same.
+    }
+  });
+  return summaries;
 }
 
 }  // namespace quibbet::Lookup

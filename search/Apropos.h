@@ -43,6 +43,7 @@ struct AproposHit {
   EntrySpec spec;
   std::string line;  // its stored bytes, without the line feed
   DisplayText::Highlights spans;
+  std::string summary;  // the entry's summary line (Store::summaryLine)
 };
 
 // The matching entries of `specs`, in listing order. `problem` is called,
@@ -53,5 +54,11 @@ struct AproposHit {
 std::vector<AproposHit> aproposSearch(StoreView& store, const std::vector<EntrySpec>& specs,
                                       const std::vector<std::string>& words, std::size_t threads,
                                       const std::function<void(const EntryProblem&)>& problem);
+
+// The summary lines of the entries (Store::summaryLine), read on the work
+// pool; an entry that cannot be read has none, and says nothing: the
+// results it stands in come from the index.
+std::vector<std::string> summariesOf(StoreView& store, const std::vector<EntrySpec>& specs,
+                                     std::size_t threads);
 
 }  // namespace quibbet::Lookup

@@ -307,7 +307,7 @@ TEST(HardStore, AHugeEntryIsSearchedAsItsText) {
   box.write("db/comptable", "Huge,big\r\n");
   RunResult found = box.lookup({"-k", "NEEDLE", "--format=tsv"});
   EXPECT_EQ(found.status, 0) << found.err;
-  EXPECT_EQ(found.out, lines({"Huge\tbig\tHuge.big\t    the Needle\\rline"}));
+  EXPECT_EQ(found.out, lines({"Huge\tbig\tHuge.big\t    the Needle\\rline\tlorem ipsum dolor sit amet tt"}));
   RunResult cut = box.lookup({"-k", "xyzzy"});
   EXPECT_EQ(cut.status, 1);
   EXPECT_EQ(cut.err, std::string(kLookup) + ": nothing matches xyzzy" + kNl);

@@ -190,7 +190,7 @@ TEST(LookupForms, FormatsForTools) {
       {{"--format=json", "-s", "SUM"},
        0,
        "[{\"module\":\"" + cafe + "\",\"name\":\"" + resume + "\",\"shown\":\"" + cafe + "." +
-           resume + "\"}]"},
+           resume + "\",\"summary\":\"one\\ttwo \\\\ three\"}]"},
       {{"--format=json", "Caf\xE9", "r\xE9sum\xE9"},
        0,
        "{\"module\":\"" + cafe + "\",\"name\":\"" + resume + "\",\"text\":\"" + resume +
@@ -199,7 +199,7 @@ TEST(LookupForms, FormatsForTools) {
       // -k's results carry their first matching line.
       {{"--format=tsv", "-k", "TWO"},
        0,
-       "Caf\xE9\tr\xE9sum\xE9\tCaf\xE9.r\xE9sum\xE9\t\\tone\\ttwo \\\\ three"},
+       "Caf\xE9\tr\xE9sum\xE9\tCaf\xE9.r\xE9sum\xE9\t\\tone\\ttwo \\\\ three\tone\\ttwo \\\\ three"},
       {{"--format=tsv", "Caf\xE9.r\xE9sum\xE9"},
        0,
        "Caf\xE9\tr\xE9sum\xE9\tr\xE9sum\xE9 x\\n\\tone\\ttwo \\\\ three\\n"},

@@ -113,13 +113,42 @@ TEST(TextLinux, OnATerminalCharactersAndVisibleControls) {
       {{"Lat", "caf\xC3\xA9"}, "caf\xC3\xA9 x\n  Latin-1 caf\xC3\xA9.\n"},
       {{"Mixed", "mixed"}, "mixed m\n  caf\xC3\xA9 in UTF-8\n  na\xC3\xAFve in Latin-1\n"},
       {{"-1", "Ctl"}, "ctl^A^[[31mred\n"},
-      {{"-s", "ctl"}, "Ctl.ctl^A^[[31mred\n"},
+      {{"-s", "ctl"}, "Ctl.ctl^A^[[31mred  title ^[]0;pwned^G here\n"},
       {{"Ctl", kCtl}, "ctl^A^[[31mred t\n  title ^[]0;pwned^G here\n  lone^MCR \xEF\xBF\xBD next\n"},
       {{"Ctl", "nope\x1b"}, "quibbet-lookup: no entry named nope^[ in module Ctl\n"},
   };
   for (const auto& [args, shown] : forms) {
     EXPECT_EQ(inTerminal(box, args, utf8, 40), shown) << args.back();
   }
+}
+
+// -s with summaries: on a terminal each name with its entry's first text
+// line in a column, cut to the 80 columns on whole characters; in a pipe
+// the names alone; TSV and JSON carry it as a field.
+TEST(TextLinux, SearchResultsCarryTheirSummaries) {
+  Sandbox box;
+  const std::string delay =
+      "Delay execution for a given number of seconds, which may be a floating point number.";
+  std::string wide;
+  for (int i = 0; i < 40; ++i) wide += "\xE6\x97\xA5";
+  box.write("S", "sleep secs\n    " + delay + "\n\nsleepy\n\nsleeper\n\n    " + wide + "\n");
+  ASSERT_EQ(box.run({"S"}).status, 0);
+  const std::map<std::string, std::string> utf8{{"LC_ALL", "C.UTF-8"}};
+  const struct {
+    std::vector<std::string> args;
+    std::string shown;
+  } cases[] = {
+      {{"-s", "sleep"},
+       "S.sleep    " + delay.substr(0, 69) + "\nS.sleeper  " + wide.substr(0, 34 * 3) + "\nS.sleepy\n"},
+      {{"-s", "sleep", "-n", "1"}, "S.sleep  " + delay.substr(0, 71) + "\n"},
+      {{"-s", "sleepy"}, "S.sleepy\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(inTerminal(box, c.args, utf8, 40), c.shown) << c.args[1];
+  EXPECT_EQ(box.lookup({"-s", "sleep"}).out, "S.sleep\nS.sleeper\nS.sleepy\n");
+  EXPECT_EQ(box.lookup({"-s", "sleep", "-n", "2", "--format=tsv"}).out,
+            "S\tsleep\tS.sleep\t" + delay + "\nS\tsleeper\tS.sleeper\t" + wide + "\n");
+  EXPECT_EQ(box.lookup({"-s", "sleepy", "--format=json"}).out,
+            "[{\"module\":\"S\",\"name\":\"sleepy\",\"shown\":\"S.sleepy\",\"summary\":\"\"}]\n");
 }
 
 // -k on a terminal: each result's first matching line under its name, the
@@ -146,8 +175,9 @@ TEST(TextLinux, AproposShowsTheMatchingLineOnATerminal) {
       {{"-k", "caf\xC3\xA9 in", "--color=always"}, {{"NO_COLOR", "1"}}, latColoured + "Mixed." + coloured},
       // Words on two lines: the earlier line, the words it holds marked.
       {{"-k", "na\xC3\xAFve utf"}, {}, "Mixed.mixed\n    caf\xC3\xA9 in " + red + "UTF" + plain + "-8\n"},
-      {{"-k", "  UTF\tlatin-1  na\xC3\xAFve "}, {}, "Mixed.mixed\n    " + red + "na\xC3\xAFve" + plain + " in " + red + "Latin-1" + plain + "\n"},
-      {{"-k", "na\xC3\xAFve"}, {}, "Mixed.mixed\n    " + red + "na\xC3\xAFve" + plain + " in Latin-1\n"},
+      {{"-k", "  UTF\tlatin-1  na\xC3\xAFve "}, {}, "Mixed.mixed  caf\xC3\xA9 in UTF-8\n    " + red + "na\xC3\xAFve" + plain + " in " + red + "Latin-1" + plain + "\n"},
+      // The summary beside the name when the line below is another.
+      {{"-k", "na\xC3\xAFve"}, {}, "Mixed.mixed  caf\xC3\xA9 in UTF-8\n    " + red + "na\xC3\xAFve" + plain + " in Latin-1\n"},
   };
   std::map<std::string, std::string> utf8{{"LC_ALL", "C.UTF-8"}};
   for (const Case& c : cases) {
@@ -158,10 +188,10 @@ TEST(TextLinux, AproposShowsTheMatchingLineOnATerminal) {
   // In a pipe the names alone; tools get the line as a field.
   EXPECT_EQ(box.lookup({"-k", "na\xC3\xAFve"}).out, "Mixed.mixed\n");
   EXPECT_EQ(box.lookup({"-k", "na\xC3\xAFve", "--format=tsv"}).out,
-            "Mixed\tmixed\tMixed.mixed\t  na\xEFve in Latin-1\n");
+            "Mixed\tmixed\tMixed.mixed\t  na\xEFve in Latin-1\tcaf\xC3\xA9 in UTF-8\n");
   EXPECT_EQ(box.lookup({"-k", "na\xC3\xAFve", "--format=json"}).out,
             "[{\"module\":\"Mixed\",\"name\":\"mixed\",\"shown\":\"Mixed.mixed\",\"line\":\"  "
-            "na\xC3\xAFve in Latin-1\"}]\n");
+            "na\xC3\xAFve in Latin-1\",\"summary\":\"caf\xC3\xA9 in UTF-8\"}]\n");
   // TERM=dumb: no colour under auto.
   EXPECT_EQ(inTerminal(box, {"-k", "IN utf"}, {{"LC_ALL", "C.UTF-8"}, {"TERM", "dumb"}}, 40),
             "Mixed." + uncoloured);
@@ -182,7 +212,7 @@ TEST(TextLinux, EachFieldAndEachLineIsDecodedOnItsOwn) {
     std::string shown;
   } cases[] = {
       {{"-k", "na\xC3\xAFve", "--format=tsv"}, "C.UTF-8",
-       "M\xC3\xA9\tcaf\xC3\xA9\tM\xC3\xA9.caf\xC3\xA9\t    na\xC3\xAFve\n"},
+       "M\xC3\xA9\tcaf\xC3\xA9\tM\xC3\xA9.caf\xC3\xA9\t    na\xC3\xAFve\tna\xC3\xAFve\n"},
       {{"M\xC3\xA9", "caf\xC3\xA9", "--format=tsv"}, "C.UTF-8",
        "M\xC3\xA9\tcaf\xC3\xA9\tcaf\xC3\xA9 x\\n    na\xC3\xAFve\\n\n"},
       {{"-k", "na\xC3\xAFve", "--color=never"}, "C",

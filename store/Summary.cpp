@@ -1,0 +1,31 @@
+#include "store/Summary.h"
+
+namespace quibbet::Store {
+
+namespace {
+
+std::string_view summaryIn(std::string_view text, bool fileBytes) {
+  if (fileBytes) text = text.substr(0, text.find('\x1A'));
+  std::size_t at = text.find('\n');
+  while (at != std::string_view::npos) {
+    const std::size_t begin = at + 1;
+    at = text.find('\n', begin);
+    std::string_view line = text.substr(begin, at == std::string_view::npos ? text.size() - begin : at - begin);
+    if (fileBytes && !line.empty() && line.back() == '\r' && at != std::string_view::npos) {
+      line.remove_suffix(1);
+    }
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos) continue;
+    line.remove_prefix(first);
+    return line.substr(0, line.find_last_not_of(" \t") + 1);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string_view summaryLine(std::string_view text) { return summaryIn(text, false); }
+
+std::string_view summaryLineOfFileBytes(std::string_view bytes) { return summaryIn(bytes, true); }
+
+}  // namespace quibbet::Store
