@@ -17,6 +17,7 @@ const std::string_view kUsage =
     "  QUALIFIED                  the text of the entry shown as QUALIFIED\n"
     "                             (Lists.sort, Text.Util.<+>, Text.Util.(<+>))\n"
     "  -s, --search PATTERN       entries whose name matches PATTERN, best first\n"
+    "                             (on a terminal each with its summary line)\n"
     "                             (MODULE.NAME also splits at a dot: json.dumps)\n"
     "  -m, --module PATTERN       with -s or -k: only modules containing PATTERN\n"
     "  -k, --apropos WORDS        entries whose text contains every word of WORDS,\n"
