@@ -42,6 +42,13 @@ class MappedFile {
   virtual std::string_view bytes() const = 0;
 };
 
+// An operating-system lock on a file, held until this is destroyed; the
+// system releases it also when the process dies, however it dies.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
+
 struct StoreFileContents {
   std::string text;
   std::unique_ptr<MappedFile> mapped;
@@ -121,6 +128,12 @@ class FileSystem {
 
   // Removes a file ("removeFile").
   virtual void removeFile(const std::string& path) = 0;
+  // Removes an empty directory ("removeDirectory").
+  virtual void removeDirectory(const std::string& path) = 0;
+  // Takes the exclusive lock of the file, creating the file when missing
+  // ("lockFile"): nullptr, at once, when another process (or another lock
+  // of this one) holds it.
+  virtual std::unique_ptr<FileLock> tryLock(const std::string& path) = 0;
 };
 
 // The file system every operation of the core uses: the real one unless a

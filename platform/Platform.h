@@ -17,6 +17,14 @@
 
 namespace quibbet::platform {
 
+// Whether the host's file names compare ignoring letter case (Windows):
+// two names that differ only in case are one file there.
+#ifdef _WIN32
+inline constexpr bool kFileNamesFoldCase = true;
+#else
+inline constexpr bool kFileNamesFoldCase = false;
+#endif
+
 // A core path as the host shows paths, the form reports use.
 std::string shownPath(std::string_view path);
 

@@ -3,6 +3,7 @@
 // Files are binary here, so the C runtime's text mode is emulated.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -380,6 +381,31 @@ class PosixPlatform final : public FileSystem, public Console, public Process {
   void removeFile(const std::string& path) override {
     const std::string host = hostPath(path);
     if (::unlink(host.c_str()) != 0) throw posixError("removeFile", host, errno, true);
+  }
+
+  void removeDirectory(const std::string& path) override {
+    const std::string host = hostPath(path);
+    if (::rmdir(host.c_str()) != 0) throw posixError("removeDirectory", host, errno, true);
+  }
+
+  std::unique_ptr<FileLock> tryLock(const std::string& path) override {
+    const std::string host = hostPath(path);
+    const int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) throw posixError("lockFile", host, errno, true);
+    // flock: the lock goes with the open file, so another open of the same
+    // file in this process is refused as another process would be.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int err = errno;
+      ::close(fd);
+      if (err == EWOULDBLOCK) return nullptr;
+      throw posixError("lockFile", host, err, true);
+    }
+    struct Held final : FileLock {
+      explicit Held(int f) : fd(f) {}
+      ~Held() override { ::close(fd); }
+      int fd;
+    };
+    return std::make_unique<Held>(fd);
   }
 
   std::optional<std::string> getEnv(const std::string& name) override {

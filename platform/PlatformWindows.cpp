@@ -534,6 +534,32 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
     if (!DeleteFileA(path.c_str())) throw win32Error("removeFile", path, GetLastError());
   }
 
+  void removeDirectory(const std::string& path) override {
+    if (!RemoveDirectoryA(path.c_str())) throw win32Error("removeDirectory", path, GetLastError());
+  }
+
+  std::unique_ptr<FileLock> tryLock(const std::string& path) override {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) throw win32Error("lockFile", path, GetLastError());
+    OVERLAPPED at{};
+    if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+      const DWORD err = GetLastError();
+      CloseHandle(h);
+      if (err == ERROR_LOCK_VIOLATION || err == ERROR_IO_PENDING) return nullptr;
+      throw win32Error("lockFile", path, err);
+    }
+    // Closing the handle releases the lock, as the system does for a
+    // process that dies.
+    struct Held final : FileLock {
+      explicit Held(HANDLE handle) : h(handle) {}
+      ~Held() override { CloseHandle(h); }
+      HANDLE h;
+    };
+    return std::make_unique<Held>(h);
+  }
+
   std::optional<std::string> getEnv(const std::string& name) override {
     std::wstring wideName(name.begin(), name.end());  // variable names are ASCII
     std::wstring value(256, L'\0');

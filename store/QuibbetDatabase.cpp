@@ -23,8 +23,55 @@ std::string quibbetDatabasePrefix() {
   return PathUtils::dirname(process.executablePath()) + "\\db";
 }
 
+namespace {
+
+// "<prefix>/share/quibbet/user-store" for a program in "<prefix>/bin": the
+// mark an installed package leaves so that its programs keep each user's
+// own store, the directory of /usr/bin being no place for one.
+std::string userStoreMark(const std::string& executable) {
+  return PathUtils::joinPath(PathUtils::dirname(PathUtils::dirname(executable)),
+                             "share\\quibbet\\user-store");
+}
+
+bool isAbsoluteHostPath(std::string_view path) { return !path.empty() && path[0] == '/'; }
+
+}  // namespace
+
+StoreRule storeRule() {
+  platform::Process& process = platform::process();
+  if (process.getEnv(std::string(kDataDirVariable))) return StoreRule::Variable;
+  try {
+    platform::fileSystem().readTextFile(userStoreMark(process.executablePath()));
+    return StoreRule::UserStore;
+  } catch (const IOError&) {
+    return StoreRule::BesideExecutable;
+  }
+}
+
+std::string_view storeRuleText(StoreRule rule) {
+  return rule == StoreRule::UserStore
+             ? "$XDG_DATA_HOME/quibbet/db (else ~/.local/share/quibbet/db)"
+             : "db beside the executable";
+}
+
+std::string userStoreDirectory() {
+  platform::Process& process = platform::process();
+  // An XDG_DATA_HOME that is empty or relative is to be ignored.
+  if (std::optional<std::string> data = process.getEnv("XDG_DATA_HOME");
+      data && isAbsoluteHostPath(*data)) {
+    return PathUtils::joinPath(platform::coreFormOfPath(*data), "quibbet\\db");
+  }
+  std::optional<std::string> home = process.getEnv("HOME");
+  if (!home || home->empty()) {
+    throw IOError(IOErrorKind::NoSuchThing, "getEnv", "HOME",
+                  "no home directory for the user's store; set QUIBBET_DATADIR");
+  }
+  return PathUtils::joinPath(platform::coreFormOfPath(*home), ".local\\share\\quibbet\\db");
+}
+
 std::string usableDatabasePrefix() {
-  std::string dir = quibbetDatabasePrefix();
+  std::string dir =
+      storeRule() == StoreRule::UserStore ? userStoreDirectory() : quibbetDatabasePrefix();
   if (dir.empty()) {
     throw IOError(IOErrorKind::InvalidArgument, "", std::string(kDataDirVariable),
                   "the store directory is empty");

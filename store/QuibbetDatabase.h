@@ -45,9 +45,24 @@ inline constexpr std::string_view kDataDirVariable = "QUIBBET_DATADIR";
 // executable-path lookup.
 std::string quibbetDatabasePrefix();
 
-// quibbetDatabasePrefix(), refused when empty with an "invalid argument"
-// IOError naming QUIBBET_DATADIR: the paths would start at the root of the
-// drive. What both programs use.
+// Which rule gives the programs their store: QUIBBET_DATADIR when set;
+// else, for programs an installed package put in <prefix>/bin (it leaves
+// <prefix>/share/quibbet/user-store as its mark), the user's own store;
+// else the directory beside the executable, as quibbetDatabasePrefix has it.
+enum class StoreRule { Variable, UserStore, BesideExecutable };
+StoreRule storeRule();
+// The rule without the variable, as --help says it.
+std::string_view storeRuleText(StoreRule rule);
+
+// $XDG_DATA_HOME/quibbet/db when that is an absolute path, else
+// $HOME/.local/share/quibbet/db. Throws a "does not exist" IOError when
+// neither tells where.
+std::string userStoreDirectory();
+
+// The programs' store by storeRule(), refused when empty with an "invalid
+// argument" IOError naming QUIBBET_DATADIR: the paths would start at the
+// root of the drive. What every program uses; the writers create it when
+// needed.
 std::string usableDatabasePrefix();
 
 // "Module.name", the name bracketed as "Module.(name)" when it holds any

@@ -233,6 +233,34 @@ void FakePlatform::removeFile(const std::string& path) {
   if (files.erase(path) == 0) throw ioErrorFromErrno("removeFile", path, ENOENT);
 }
 
+void FakePlatform::removeDirectory(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  enter("removeDirectory", path);
+  if (directories.count(path) == 0) throw ioErrorFromErrno("removeDirectory", path, ENOENT);
+  const std::string prefix = path + "\\";
+  for (const auto& [file, text] : files) {
+    if (file.rfind(prefix, 0) == 0) throw ioErrorFromErrno("removeDirectory", path, ENOTEMPTY);
+  }
+  for (const std::string& dir : directories) {
+    if (dir.rfind(prefix, 0) == 0) throw ioErrorFromErrno("removeDirectory", path, ENOTEMPTY);
+  }
+  directories.erase(path);
+}
+
+std::unique_ptr<platform::FileLock> FakePlatform::tryLock(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  enter("lockFile", path);
+  if (!locked.insert(path).second) return nullptr;
+  files.emplace(path, "");
+  struct Held final : platform::FileLock {
+    Held(FakePlatform& p, std::string f) : platform(p), file(std::move(f)) {}
+    ~Held() override { platform.locked.erase(file); }
+    FakePlatform& platform;
+    std::string file;
+  };
+  return std::make_unique<Held>(*this, path);
+}
+
 std::optional<std::string> FakePlatform::getEnv(const std::string& name) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   enter("getEnv", name);

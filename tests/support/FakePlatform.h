@@ -80,6 +80,9 @@ class FakePlatform final : public platform::FileSystem,
   std::vector<std::string> listDirectory(const std::string& path) override;
   void renameFile(const std::string& from, const std::string& to) override;
   void removeFile(const std::string& path) override;
+  void removeDirectory(const std::string& path) override;
+  std::unique_ptr<platform::FileLock> tryLock(const std::string& path) override;
+  std::set<std::string> locked;  // files whose lock is held
   std::optional<std::string> getEnv(const std::string& name) override;
   std::string executablePath() override;
   unsigned long processId() override { return 4242; }

@@ -1,0 +1,102 @@
+// quibbet-update: imports documentation into the store beside what it
+// holds, and removes and prunes.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/Failure.h"
+#include "platform/Platform.h"
+#include "report/FailureReport.h"
+#include "store/QuibbetDatabase.h"
+#include "update/Update.h"
+#include "Version.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage: quibbet-update [options] FILE|DIR...\n"
+    "       quibbet-update --remove MODULE... | --prune\n"
+    "\n"
+    "Imports documentation files into the store beside the modules it holds:\n"
+    "each file is a module, named by the file, and replaces that module whole.\n"
+    "A directory stands for its files, recursively, hidden ones skipped.\n"
+    "\n"
+    "  -r, --remove MODULE...  take the modules out of the index, delete their files\n"
+    "      --prune             delete the entry files the index does not list\n"
+    "  -n, --dry-run           say what would change, change nothing\n"
+    "  -q, --quiet             print no line per module changed\n"
+    "      --wait SECONDS      how long to wait for another update (default 60)\n"
+    "  -h, --help              this text\n"
+    "      --version           the version\n"
+    "\n"
+    "One line per module changed: entries written, new, removed.\n"
+    "One update at a time: a lock in the store; quibbet itself takes none.\n"
+    "The store is QUIBBET_DATADIR, else STORE_RULE.\n"
+    "Exit status: 0 done, 1 a failure (nothing changed, or the store as it was\n"
+    "or as it would be), 2 a usage error.\n";
+
+struct Parsed {
+  quibbet::Update::Options options;
+  bool help = false, version = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string program = quibbet::Report::programName(argc > 0 ? argv[0] : "quibbet-update");
+  std::vector<std::string> words, paths;
+  int status = quibbet::Report::runReportingFailures(program, [&] {
+    // Paths and module names alike, as the importer takes its arguments:
+    // a module is named by its file.
+    words = quibbet::platform::commandLineArguments(argc, argv);
+  });
+  if (status != 0) return status;
+  Parsed parsed;
+  quibbet::Update::Options& options = parsed.options;
+  CLI::App app;
+  app.set_help_flag();
+  app.allow_extras(true);
+  app.add_option("-r,--remove", options.remove)->allow_extra_args();
+  app.add_flag("--prune", options.prune);
+  app.add_flag("-n,--dry-run", options.dryRun);
+  app.add_flag("-q,--quiet", options.quiet);
+  app.add_option("--wait", options.waitSeconds)->check(CLI::NonNegativeNumber);
+  app.add_flag("-h,--help", parsed.help);
+  app.add_flag("--version", parsed.version);
+  app.add_option("sources", paths);
+  std::vector<std::string> reversed(words.rbegin(), words.rend());
+  auto usage = [&](const std::string& message) {
+    std::fprintf(stderr, "%s: %s\nusage: quibbet-update [options] FILE|DIR...\n", program.c_str(),
+                 message.c_str());
+    return 2;
+  };
+  try {
+    app.parse(reversed);
+  } catch (const CLI::ParseError& e) {
+    return usage(e.what());
+  }
+  for (const std::string& extra : app.remaining()) {
+    if (extra == "--") continue;
+    if (extra.size() > 1 && extra[0] == '-') return usage("unknown option " + extra);
+    paths.push_back(extra);
+  }
+  if (parsed.help || parsed.version) {
+    return quibbet::Report::runReportingFailures(program, [&] {
+      std::string text = parsed.help ? kUsage : "quibbet-update " QUIBBET_VERSION "\n";
+      if (const std::size_t at = text.find("STORE_RULE"); at != std::string::npos) {
+        namespace db = quibbet::QuibbetDatabase;
+        text.replace(at, 10, db::storeRuleText(db::storeRule()));
+      }
+      quibbet::platform::console().writeStandardOutput(text, {});
+    });
+  }
+  if (paths.empty() && options.remove.empty() && !options.prune) {
+    return usage("nothing to do: name files or directories, --remove or --prune");
+  }
+  return quibbet::Report::runReportingFailures(program, [&] {
+    options.sources = paths;
+    quibbet::Update::updateRun(program, options);
+  });
+}
