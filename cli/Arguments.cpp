@@ -24,7 +24,7 @@ const std::string_view kUsage =
     "                             any letter case, also inside a longer word (on a\n"
     "                             terminal each with the line where they stand)\n"
     "  -n, --max-count N          with -s or -k: the first N results only\n"
-    "      --check                the store's faults: missing, stale, case, index\n"
+    "      --check                the store's faults: missing, stale, twice, case, index\n"
     "      --html DIR             the whole store as a web site in DIR, with search\n"
     "  -1                         lists one name per line\n"
     "  -C                         lists packed into lines, also in a pipe\n"

@@ -309,8 +309,15 @@ struct FormatRefused {
 Outcome run(const std::string& program, const Options& options) {
   platform::Console& console = platform::console();
   if (options.help || options.version) {
+    std::string usage(kUsage);
+    // The store's rule as this build follows it: beside the executable, or
+    // for the installed package the user's own store.
+    const std::string_view beside = QuibbetDatabase::storeRuleText(QuibbetDatabase::StoreRule::BesideExecutable);
+    if (const std::size_t at = usage.find(beside); at != std::string::npos) {
+      usage.replace(at, beside.size(), QuibbetDatabase::storeRuleText(QuibbetDatabase::storeRule()));
+    }
     const std::optional<std::string> text = makePrinter(options.format, {})->help(
-        options.help ? kUsage : std::string_view("quibbet-lookup " QUIBBET_VERSION "\n"));
+        options.help ? std::string_view(usage) : std::string_view("quibbet-lookup " QUIBBET_VERSION "\n"));
     if (!text) {
       throw FormatRefused{"--format=" + options.format + " does not apply to " +
                           (options.help ? "--help" : "--version")};

@@ -35,17 +35,20 @@ std::string userStoreMark(const std::string& executable) {
 
 bool isAbsoluteHostPath(std::string_view path) { return !path.empty() && path[0] == '/'; }
 
+bool hasUserStoreMark(const std::string& executable) {
+  try {
+    platform::fileSystem().readTextFile(userStoreMark(executable));
+    return true;
+  } catch (const IOError&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 StoreRule storeRule() {
-  platform::Process& process = platform::process();
-  if (process.getEnv(std::string(kDataDirVariable))) return StoreRule::Variable;
-  try {
-    platform::fileSystem().readTextFile(userStoreMark(process.executablePath()));
-    return StoreRule::UserStore;
-  } catch (const IOError&) {
-    return StoreRule::BesideExecutable;
-  }
+  return hasUserStoreMark(platform::process().executablePath()) ? StoreRule::UserStore
+                                                                 : StoreRule::BesideExecutable;
 }
 
 std::string_view storeRuleText(StoreRule rule) {
@@ -70,8 +73,17 @@ std::string userStoreDirectory() {
 }
 
 std::string usableDatabasePrefix() {
-  std::string dir =
-      storeRule() == StoreRule::UserStore ? userStoreDirectory() : quibbetDatabasePrefix();
+  // The variable looked up once, and the executable's path once, as
+  // quibbetDatabasePrefix looks them up.
+  platform::Process& process = platform::process();
+  std::string dir;
+  if (std::optional<std::string> variable = process.getEnv(std::string(kDataDirVariable))) {
+    dir = platform::coreFormOfPath(*variable);
+  } else if (const std::string executable = process.executablePath(); hasUserStoreMark(executable)) {
+    dir = userStoreDirectory();
+  } else {
+    dir = PathUtils::dirname(executable) + "\\db";
+  }
   if (dir.empty()) {
     throw IOError(IOErrorKind::InvalidArgument, "", std::string(kDataDirVariable),
                   "the store directory is empty");

@@ -45,11 +45,11 @@ inline constexpr std::string_view kDataDirVariable = "QUIBBET_DATADIR";
 // executable-path lookup.
 std::string quibbetDatabasePrefix();
 
-// Which rule gives the programs their store: QUIBBET_DATADIR when set;
-// else, for programs an installed package put in <prefix>/bin (it leaves
+// Where the programs keep the store when QUIBBET_DATADIR is not set: for
+// programs an installed package put in <prefix>/bin (it leaves
 // <prefix>/share/quibbet/user-store as its mark), the user's own store;
 // else the directory beside the executable, as quibbetDatabasePrefix has it.
-enum class StoreRule { Variable, UserStore, BesideExecutable };
+enum class StoreRule { UserStore, BesideExecutable };
 StoreRule storeRule();
 // The rule without the variable, as --help says it.
 std::string_view storeRuleText(StoreRule rule);

@@ -73,8 +73,8 @@ bool hasFile(StoreView& store, const EntrySpec& spec) {
 
 std::string_view kindName(FindingKind kind) {
   // In the order of the enumeration.
-  constexpr std::string_view kNames[] = {"index", "missing", "stale", "case",
-                                         "encoding", "type", "stray", "name"};
+  constexpr std::string_view kNames[] = {"index",    "missing", "stale", "case", "encoding",
+                                         "type",     "stray",   "name",  "twice"};
   return kNames[static_cast<std::size_t>(kind)];
 }
 
@@ -82,6 +82,8 @@ std::optional<std::vector<Finding>> checkStore(StoreView& store) {
   std::vector<Finding> findings;
   std::map<std::string, ModuleView> modules;
   std::vector<EntrySpec> specs;
+  std::vector<Finding> twice, missing, stale, twins, encodings, types, strays, misnamed;
+  std::set<std::pair<std::string, std::string>> reportedTwice;
   // The index line by line: a damaged line is a finding, not the end.
   IndexFindings damaged(findings);
   const bool indexed =
@@ -89,10 +91,11 @@ std::optional<std::vector<Finding>> checkStore(StoreView& store) {
         EntrySpec spec{std::string(line.module), std::string(line.name)};
         if (modules[spec.specModule].indexed.insert(spec.specFunction).second) {
           specs.push_back(std::move(spec));
+        } else if (reportedTwice.emplace(spec.specModule, spec.specFunction).second) {
+          twice.push_back({FindingKind::Twice, std::move(spec), line.number, {}, {}});
         }
       });
   if (!indexed) return std::nullopt;
-  std::vector<Finding> missing, stale, twins, encodings, types, strays, misnamed;
   if (std::optional<StoreReader::StoreContents> contents =
           StoreReader::storeContentsIfAny(store.dir())) {
     for (const StoreReader::StoredName& stray : contents->strays) {
@@ -159,7 +162,7 @@ std::optional<std::vector<Finding>> checkStore(StoreView& store) {
     encodings.push_back({FindingKind::Encoding, {group.front(), ""}, 0, group, group});
   }
   auto byEntry = [](const Finding& a, const Finding& b) { return lessForListing(a.spec, b.spec); };
-  for (auto* list : {&missing, &stale, &twins, &encodings, &types, &strays, &misnamed}) {
+  for (auto* list : {&twice, &missing, &stale, &twins, &encodings, &types, &strays, &misnamed}) {
     std::stable_sort(list->begin(), list->end(), byEntry);
     findings.insert(findings.end(), list->begin(), list->end());
   }

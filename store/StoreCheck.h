@@ -23,7 +23,7 @@
 
 namespace quibbet::Store {
 
-enum class FindingKind { Index, Missing, Stale, Case, Encoding, Type, Stray, Name };
+enum class FindingKind { Index, Missing, Stale, Case, Encoding, Type, Stray, Name, Twice };
 
 // "index", "missing", "stale", "case", ...: the finding's first word.
 std::string_view kindName(FindingKind kind);
@@ -36,9 +36,10 @@ struct Finding {
   std::vector<std::string> twinNames;  // for Case, Encoding: every spelling, as stored
 };
 
-// The findings: index lines first, then missing, stale, case, encoding,
-// type, stray and name, each in listing order; nullopt when the store has
-// no index.
+// The findings: index lines first, then twice (an entry the index lists
+// more than once: its later text won, the earlier is lost), missing,
+// stale, case, encoding, type, stray and name, each in listing order;
+// nullopt when the store has no index.
 std::optional<std::vector<Finding>> checkStore(StoreView& store);
 
 // "missing: Lists.sort", "index: line 3", "case: Lists.sort Lists.Sort".
