@@ -25,11 +25,18 @@ install(EXPORT quibbetTargets NAMESPACE quibbet::
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/quibbet COMPONENT development)
 
 find_program(QUIBBET_MANDOC mandoc)
-set(quibbet_pages quibbet quibbet-lookup)
+set(quibbet_pages quibbet quibbet-lookup quibbet-update quibbet-from-pydoc quibbet-from-man)
+set(quibbet_converters ${CMAKE_BINARY_DIR}/bin/quibbet-from-pydoc ${CMAKE_BINARY_DIR}/bin/quibbet-from-man)
 if(WIN32)
-  # The Windows zip: both programs at its top with the README, the licence,
-  # the PowerShell completion and the manual pages as text (CR LF).
-  install(TARGETS quibbet quibbet-lookup RUNTIME DESTINATION . COMPONENT programs)
+  # The Windows zip: the programs at its top with the README, the licence,
+  # the PowerShell completion and the manual pages as text (CR LF); the
+  # converters as .py files, for python to run. The store stays beside the
+  # programs.
+  install(TARGETS quibbet quibbet-lookup quibbet-update RUNTIME DESTINATION . COMPONENT programs)
+  foreach(converter IN LISTS quibbet_converters)
+    get_filename_component(name ${converter} NAME)
+    install(PROGRAMS ${converter} DESTINATION . RENAME ${name}.py COMPONENT programs)
+  endforeach()
   install(FILES README.md LICENSE completions/quibbet-lookup.ps1 DESTINATION . COMPONENT programs)
   if(QUIBBET_MANDOC)
     foreach(page IN LISTS quibbet_pages)
@@ -45,8 +52,12 @@ if(WIN32)
     message(WARNING "no mandoc: the Windows package leaves out the manual pages")
   endif()
 else()
-  install(TARGETS quibbet quibbet-lookup RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  install(TARGETS quibbet quibbet-lookup quibbet-update RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
           COMPONENT programs)
+  install(PROGRAMS ${quibbet_converters} DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
+  # The mark that makes the installed programs keep each user's own store
+  # ($XDG_DATA_HOME/quibbet/db): /usr/bin is no place for one.
+  install(FILES cmake/user-store DESTINATION ${CMAKE_INSTALL_DATADIR}/quibbet COMPONENT programs)
   # Manual pages compressed as Debian wants them (no name or time inside).
   foreach(page IN LISTS quibbet_pages)
     add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/man/${page}.1.gz
