@@ -91,6 +91,8 @@ std::string programPath() { return (fs::path(selfDirectory()) / kProgram).string
 
 std::string lookupPath() { return (fs::path(selfDirectory()) / kLookup).string(); }
 
+std::string updatePath() { return (fs::path(selfDirectory()) / kUpdate).string(); }
+
 std::string lines(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text.append(line).append(kNl);
@@ -173,6 +175,14 @@ RunResult Sandbox::lookup(const std::vector<std::string>& args,
   options.env = std::move(env);
   options.env.emplace("QUIBBET_DATADIR", "db");
   return runProgram(lookupPath(), args, std::move(options));
+}
+
+RunResult Sandbox::update(const std::vector<std::string>& args,
+                          std::map<std::string, std::optional<std::string>> env) const {
+  RunOptions options;
+  options.env = std::move(env);
+  options.env.emplace("QUIBBET_DATADIR", "db");
+  return runProgram(updatePath(), args, std::move(options));
 }
 
 RunResult Sandbox::runProgram(const std::string& exe, const std::vector<std::string>& args,

@@ -19,11 +19,13 @@ namespace quibbet::e2e {
 inline constexpr bool kWindows = true;
 inline constexpr const char* kProgram = "quibbet.exe";
 inline constexpr const char* kLookup = "quibbet-lookup.exe";
+inline constexpr const char* kUpdate = "quibbet-update.exe";
 inline constexpr const char* kNl = "\r\n";  // standard error is in text mode
 #else
 inline constexpr bool kWindows = false;
 inline constexpr const char* kProgram = "quibbet";
 inline constexpr const char* kLookup = "quibbet-lookup";
+inline constexpr const char* kUpdate = "quibbet-update";
 inline constexpr const char* kNl = "\n";
 #endif
 
@@ -76,6 +78,9 @@ class Sandbox {
   // Runs the lookup program, with the store in "db" unless `env` says otherwise.
   RunResult lookup(const std::vector<std::string>& args,
                    std::map<std::string, std::optional<std::string>> env = {}) const;
+  // Runs the updater, with the store in "db" unless `env` says otherwise.
+  RunResult update(const std::vector<std::string>& args,
+                   std::map<std::string, std::optional<std::string>> env = {}) const;
   // Runs another program (a copy of ours) in the sandbox, with exactly the
   // environment changes given.
   RunResult runProgram(const std::string& exe, const std::vector<std::string>& args,
@@ -90,6 +95,7 @@ class Sandbox {
 // The programs under test, beside the test executable.
 std::string programPath();
 std::string lookupPath();
+std::string updatePath();
 
 // The lines, each ended as the console's text mode ends it (CR LF on
 // Windows, LF on Linux).
