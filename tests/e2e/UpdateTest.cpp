@@ -1,6 +1,9 @@
 // The updater end to end, on both builds: each case a store built by a few
 // runs, then its index, its files and what the runs printed.
+#include <chrono>
 #include <filesystem>
+#include <sstream>
+#include <thread>
 
 #include "e2e/Harness.h"
 
@@ -165,6 +168,149 @@ TEST(Update, UsageAndHelp) {
   EXPECT_NE(help.out.find("db beside the executable"), std::string::npos);
   EXPECT_EQ(box.update({"--version"}).out.rfind("quibbet-update ", 0), 0u);
 }
+
+#ifndef _WIN32
+
+// The store a kill may leave: the index the earlier one or the new one,
+// whole; every line of it with its file; every entry file its earlier text
+// or its new one.
+void expectBeforeOrAfter(const Sandbox& box, const std::string& label,
+                         const std::map<std::string, std::string>& before,
+                         const std::map<std::string, std::string>& after) {
+  const std::string index = box.read("db/comptable");
+  const bool old = index == before.at("db/comptable"), fresh = index == after.at("db/comptable");
+  EXPECT_TRUE(old || fresh) << label << ": " << index;
+  std::istringstream lines(index);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string module = line.substr(0, line.find(','));
+    const std::string name = line.substr(line.find(',') + 1);
+    EXPECT_TRUE(fs::exists(box.root() / "db" / module / name)) << label << ": " << line;
+  }
+  for (const auto& [path, text] : after) {
+    if (path == "db/comptable" || !fs::exists(box.root() / path)) continue;
+    const std::string now = box.read(path);
+    const auto earlier = before.find(path);
+    EXPECT_TRUE(now == text || (earlier != before.end() && now == earlier->second))
+        << label << ": " << path << " holds " << now;
+  }
+}
+
+const std::map<std::string, std::optional<std::string>> kInDb = {{"QUIBBET_DATADIR", "db"}};
+
+// Kills an update at each of its system calls in turn: the store reads as
+// before or as after, and the next update finishes the work.
+TEST(UpdateLinux, KilledAtAnySystemCallLeavesTheStoreBeforeOrAfter) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) {
+    if (std::getenv("QUIBBET_REQUIRE_CHECKS")) FAIL() << "strace is needed";
+    GTEST_SKIP() << "no strace";
+  }
+  const std::map<std::string, std::string> before = {
+      {"db/comptable", "json,dumps\r\njson,loads\r\nman1,ls\r\n"},
+      {"db/json/dumps", "dumps obj\r\n    Serialize obj.\r\n\r\n"},
+      {"db/json/loads", "loads s\r\n    Parse s.\r\n"},
+      {"db/man1/ls", "ls\r\n    list\r\n"},
+  };
+  const std::map<std::string, std::string> after = {
+      {"db/comptable", "man1,ls\r\njson,loads\r\njson,dump\r\n"},
+      {"db/json/loads", "loads s\r\n    Parse s, again.\r\n\r\n"},
+      {"db/json/dump", "dump obj fp\r\n    Write obj.\r\n"},
+      {"db/man1/ls", "ls\r\n    list\r\n"},
+  };
+  auto seed = [&](const Sandbox& box) {
+    for (const auto& [path, text] : before) box.write(path, text);
+    box.write("docs/json", "loads s\n    Parse s, again.\n\ndump obj fp\n    Write obj.\n");
+  };
+  std::map<std::string, int> calls;
+  {
+    Sandbox box;
+    seed(box);
+    RunResult r = box.runProgram("/usr/bin/strace", {"-f", "-o", "trace", updatePath(), "-q", "docs/json"},
+                                 kInDb);
+    ASSERT_EQ(r.status, 0) << r.err;
+    expectBeforeOrAfter(box, "whole run", after, after);
+    EXPECT_FALSE(fs::exists(box.root() / "db/json/dumps"));
+    std::istringstream trace(box.read("trace"));
+    for (std::string line; std::getline(trace, line);) {
+      std::size_t start = line.find_first_not_of("0123456789 ");
+      std::size_t paren = line.find('(', start);
+      if (start == std::string::npos || paren == std::string::npos) continue;
+      ++calls[line.substr(start, paren - start)];
+    }
+  }
+  ASSERT_GT(calls["rename"], 0);
+  int killed = 0;
+  for (const auto& [name, count] : calls) {
+    if (name == "exit_group") continue;
+    for (int k = 1; k <= count; ++k) {
+      const std::string label = name + " #" + std::to_string(k);
+      Sandbox box;
+      seed(box);
+      RunResult r = box.runProgram(
+          "/usr/bin/strace",
+          {"-f", "-o", "/dev/null", "--inject=" + name + ":signal=KILL:when=" + std::to_string(k),
+           updatePath(), "-q", "docs/json"},
+          kInDb);
+      if (r.status != 0) ++killed;
+      expectBeforeOrAfter(box, label, before, after);
+      ASSERT_EQ(box.update({"-q", "docs/json"}).status, 0) << label;
+      EXPECT_EQ(box.read("db/comptable"), after.at("db/comptable")) << label;
+      EXPECT_FALSE(fs::exists(box.root() / "db/json/dumps")) << label;
+    }
+  }
+  EXPECT_GT(killed, 30);
+}
+
+// Two updates of different modules at once, again and again: the lock
+// puts one after the other, and no line is lost.
+TEST(UpdateLinux, ConcurrentUpdatesLoseNoLine) {
+  Sandbox box;
+  for (int round = 0; round < 25; ++round) {
+    const std::string n = std::to_string(round);
+    box.write("a/alpha", "first\n    round " + n + "\n\nsecond\n    x\n");
+    box.write("b/beta", "third\n    round " + n + "\n");
+    RunResult one, two;
+    std::thread other([&] { two = box.update({"-q", "b/beta"}); });
+    one = box.update({"-q", "a/alpha"});
+    other.join();
+    ASSERT_EQ(one.status, 0) << one.err;
+    ASSERT_EQ(two.status, 0) << two.err;
+    const std::string index = box.read("db/comptable");
+    for (const char* line : {"alpha,first\r\n", "alpha,second\r\n", "beta,third\r\n"}) {
+      EXPECT_NE(index.find(line), std::string::npos) << "round " << n << ": " << index;
+    }
+    EXPECT_EQ(index.size(), std::string("alpha,first\r\nalpha,second\r\nbeta,third\r\n").size());
+  }
+}
+
+// An update waits for the lock another holds, up to its bound, then says
+// why it stopped; one that waits long enough goes on.
+TEST(UpdateLinux, WaitsForTheLockThenGivesUp) {
+  Sandbox box;
+  box.write("docs/json", kJson);
+  box.mkdir("db");
+  RunResult holder;
+  std::thread hold([&] {
+    holder = box.runProgram("/bin/sh",
+                            {"-c", "exec 9>db/.quibbet-update.lock && flock 9 && touch held && sleep 2"},
+                            std::map<std::string, std::optional<std::string>>{});
+  });
+  for (int i = 0; i < 500 && !fs::exists(box.root() / "held"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  RunResult refused = box.update({"--wait", "0.2", hp("docs/json")});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, err("another update holds the store's lock (db/.quibbet-update.lock); "
+                             "gave up after 0.2 s\n"));
+  EXPECT_FALSE(fs::exists(box.root() / "db/comptable"));
+  RunResult waited = box.update({"-q", "--wait", "30", hp("docs/json")});
+  hold.join();
+  EXPECT_EQ(holder.status, 0) << holder.err;
+  EXPECT_EQ(waited.status, 0) << waited.err;
+  EXPECT_EQ(box.read("db/comptable"), "json,dumps\r\njson,loads\r\n");
+}
+
+#endif
 
 }  // namespace
 }  // namespace quibbet::e2e
