@@ -72,9 +72,15 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # The converters are Python programs; the manual pages' converter renders
+  # with mandoc, else man.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "python3")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "mandoc | man-db")
   string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
       "quibbet cuts documentation files into entries and stores each as a file,\n"
       "and quibbet-lookup lists, prints and searches them, also as JSON for tools.\n"
+      "quibbet-update keeps a store current, and quibbet-from-pydoc and\n"
+      "quibbet-from-man write Python modules and manual pages for it.\n"
       "The package also holds the static library, its headers and CMake files.")
 endif()
 include(CPack)

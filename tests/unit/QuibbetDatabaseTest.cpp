@@ -43,6 +43,44 @@ TEST(StoreLocation, Table) {
   }
 }
 
+// The programs' store: the variable first; for programs of an installed
+// package (its mark in <prefix>/share/quibbet) the user's own store; else
+// beside the executable, as the library has it.
+TEST(StoreLocation, TheProgramsStoreByRule) {
+  const std::string mark = "C:\\Tools\\share\\quibbet\\user-store";
+  const std::string home = platform::coreFormOfPath("/home/u");
+  struct Case {
+    bool marked;
+    std::map<std::string, std::string> env;
+    std::string store;  // "" for a refusal
+  } cases[] = {
+      {false, {}, "C:\\Tools\\bin\\db"},
+      {false, {{"HOME", "/home/u"}}, "C:\\Tools\\bin\\db"},
+      {true, {{"QUIBBET_DATADIR", "refs"}, {"HOME", "/home/u"}}, "refs"},
+      {true, {{"HOME", "/home/u"}}, home + "\\.local\\share\\quibbet\\db"},
+      {true, {{"HOME", "/home/u"}, {"XDG_DATA_HOME", "/data"}},
+       platform::coreFormOfPath("/data") + "\\quibbet\\db"},
+      // A relative or empty XDG_DATA_HOME is passed over.
+      {true, {{"HOME", "/home/u"}, {"XDG_DATA_HOME", "rel"}}, home + "\\.local\\share\\quibbet\\db"},
+      {true, {{"HOME", "/home/u"}, {"XDG_DATA_HOME", ""}}, home + "\\.local\\share\\quibbet\\db"},
+      {true, {}, ""},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    fake.environment = c.env;
+    if (c.marked) fake.files[mark] = "";
+    EXPECT_EQ(storeRule(), c.marked ? StoreRule::UserStore : StoreRule::BesideExecutable);
+    if (c.store.empty()) {
+      EXPECT_TRUE(throwsIOError([] { usableDatabasePrefix(); },
+                                "HOME: getEnv: does not exist (no home directory for the user's "
+                                "store; set QUIBBET_DATADIR)"));
+    } else {
+      EXPECT_EQ(usableDatabasePrefix(), c.store) << c.store;
+    }
+  }
+  EXPECT_EQ(storeRuleText(StoreRule::BesideExecutable), "db beside the executable");
+}
+
 TEST(StoreLocation, ExecutablePathFailureIsNotAbsorbed) {
   FakePlatform fake;
   fake.executableFailure = userError("GetModuleFileName: failed (error code: 7a)");
