@@ -93,6 +93,15 @@ const Store kStores[] = {
          {{"Gone"}, 1, {}, {"no entry in module Gone"}},
          {{"--check"}, 1, {"missing: Lists.sort", "stale: Lists.old"}, {}},
      }},
+    {"a name given twice in one file, as the importer lists it",
+     [](const Sandbox& box) {
+       importFiles(box, {{"a/json", "glob x\n    first\n\nglob y\n    second\n\ndumps\n    d\n"}});
+     },
+     {
+         {{"json", "glob"}, 0, {"glob y", "    second", ""}, {}},
+         {{"--check"}, 1, {"twice: json.glob"}, {}},
+         {{"--check", "--format=tsv"}, 1, {"twice\tjson\tglob"}, {}},
+     }},
     {"case twins",
      [](const Sandbox& box) {
        importFiles(box, {{"a/Lists", "sort x\n\nSort y\n"}, {"b/lists", "zip\n"}});
