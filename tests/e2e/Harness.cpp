@@ -243,6 +243,44 @@ std::string inTerminal(const Sandbox& box, const std::vector<std::string>& args,
   }
   return text;
 }
+
+int forEachKill(const std::function<void(const Sandbox&)>& seed, const std::string& exe,
+                const std::vector<std::string>& args, const RunOptions& options,
+                const std::function<void(const Sandbox&, const std::string&)>& check) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) return -1;
+  // The calls a whole run makes, counted by name.
+  std::map<std::string, int> calls;
+  {
+    Sandbox box;
+    seed(box);
+    std::vector<std::string> traced = {"-f", "-o", "trace", exe};
+    traced.insert(traced.end(), args.begin(), args.end());
+    RunResult r = box.runProgram("/usr/bin/strace", traced, options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::istringstream trace(box.read("trace"));
+    for (std::string line; std::getline(trace, line);) {
+      std::size_t start = line.find_first_not_of("0123456789 ");
+      std::size_t paren = line.find('(', start);
+      if (start == std::string::npos || paren == std::string::npos) continue;
+      ++calls[line.substr(start, paren - start)];
+    }
+  }
+  EXPECT_GT(calls["rename"], 0);
+  int killed = 0;
+  for (const auto& [name, count] : calls) {
+    if (name == "exit_group") continue;
+    for (int k = 1; k <= count; ++k) {
+      Sandbox box;
+      seed(box);
+      std::vector<std::string> traced = {
+          "-f", "-o", "/dev/null", "--inject=" + name + ":signal=KILL:when=" + std::to_string(k), exe};
+      traced.insert(traced.end(), args.begin(), args.end());
+      if (box.runProgram("/usr/bin/strace", traced, options).status != 0) ++killed;
+      check(box, name + " #" + std::to_string(k));
+    }
+  }
+  return killed;
+}
 #endif
 
 }  // namespace quibbet::e2e

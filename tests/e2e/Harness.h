@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -112,6 +113,18 @@ void importExamples(const class Sandbox& box);
 // CR LF made LF.
 std::string inTerminal(const Sandbox& box, const std::vector<std::string>& args,
                        const std::map<std::string, std::string>& env, int rows);
+
+// The kill harness: a program run under strace, killed at one system call
+// after another. forEachKill seeds a new sandbox, runs the program whole
+// once to count its calls by name (the run must succeed), then for every
+// call but exit_group, and every one of its times, seeds a sandbox anew,
+// runs the program killed at that call and hands the sandbox and a label
+// ("rename #2") to `check`. Returns how many runs were killed, or -1 when
+// strace is missing (the caller skips, or fails under
+// QUIBBET_REQUIRE_CHECKS).
+int forEachKill(const std::function<void(const Sandbox&)>& seed, const std::string& exe,
+                const std::vector<std::string>& args, const RunOptions& options,
+                const std::function<void(const Sandbox&, const std::string&)>& check);
 #endif
 
 // Expects a clean success: status 0, nothing on either stream.

@@ -224,10 +224,6 @@ TEST(HostileWindows, ArgumentsTheCodePageCannotSpellAreRefused) {
 // Kills a small run at each of its system calls in turn: the index is always
 // the old one or the new one, whole, and the next run succeeds.
 TEST(HostileLinux, KilledAtAnySystemCallLeavesAWholeIndex) {
-  if (std::system("strace -V >/dev/null 2>&1") != 0) {
-    if (std::getenv("QUIBBET_REQUIRE_CHECKS")) FAIL() << "strace is needed";
-    GTEST_SKIP() << "no strace";
-  }
   const std::string oldIndex = "Old,x\r\n";
   const std::string newIndex = "A,f\r\nA,g\r\nB,h\r\n";
   auto seed = [&](const Sandbox& box) {
@@ -236,45 +232,18 @@ TEST(HostileLinux, KilledAtAnySystemCallLeavesAWholeIndex) {
     box.write("db/comptable", oldIndex);
     box.write("db/Old/x", "x\r\n");
   };
-  // The calls a whole run makes, counted by name.
-  std::map<std::string, int> calls;
-  {
-    Sandbox box;
-    seed(box);
-    RunOptions options;
-    options.env["QUIBBET_DATADIR"] = "db";
-    RunResult r = box.runProgram("/usr/bin/strace", {"-f", "-o", "trace", programPath(), "A", "B"},
-                                 options);
-    ASSERT_EQ(r.status, 0) << r.err;
-    std::istringstream trace(box.read("trace"));
-    for (std::string line; std::getline(trace, line);) {
-      std::size_t start = line.find_first_not_of("0123456789 ");
-      std::size_t paren = line.find('(', start);
-      if (start == std::string::npos || paren == std::string::npos) continue;
-      ++calls[line.substr(start, paren - start)];
-    }
-  }
-  ASSERT_GT(calls["rename"], 0);
-  int killed = 0;
-  for (const auto& [name, count] : calls) {
-    if (name == "exit_group") continue;
-    for (int k = 1; k <= count; ++k) {
-      const std::string label = name + " #" + std::to_string(k);
-      Sandbox box;
-      seed(box);
-      RunOptions options;
-      options.env["QUIBBET_DATADIR"] = "db";
-      RunResult r = box.runProgram(
-          "/usr/bin/strace",
-          {"-f", "-o", "/dev/null", "--inject=" + name + ":signal=KILL:when=" + std::to_string(k),
-           programPath(), "A", "B"},
-          options);
-      if (r.status != 0) ++killed;
-      std::string index = box.read("db/comptable");
-      EXPECT_TRUE(index == oldIndex || index == newIndex) << label << ": " << index;
-      expectSuccess(box.run({"A", "B"}));
-      EXPECT_EQ(box.read("db/comptable"), newIndex) << label;
-    }
+  RunOptions options;
+  options.env["QUIBBET_DATADIR"] = "db";
+  const int killed = forEachKill(seed, programPath(), {"A", "B"}, options,
+                                 [&](const Sandbox& box, const std::string& label) {
+    std::string index = box.read("db/comptable");
+    EXPECT_TRUE(index == oldIndex || index == newIndex) << label << ": " << index;
+    expectSuccess(box.run({"A", "B"}));
+    EXPECT_EQ(box.read("db/comptable"), newIndex) << label;
+  });
+  if (killed < 0) {
+    if (std::getenv("QUIBBET_REQUIRE_CHECKS")) FAIL() << "strace is needed";
+    GTEST_SKIP() << "no strace";
   }
   EXPECT_GT(killed, 30);
 }

@@ -201,10 +201,6 @@ const std::map<std::string, std::optional<std::string>> kInDb = {{"QUIBBET_DATAD
 // Kills an update at each of its system calls in turn: the store reads as
 // before or as after, and the next update finishes the work.
 TEST(UpdateLinux, KilledAtAnySystemCallLeavesTheStoreBeforeOrAfter) {
-  if (std::system("strace -V >/dev/null 2>&1") != 0) {
-    if (std::getenv("QUIBBET_REQUIRE_CHECKS")) FAIL() << "strace is needed";
-    GTEST_SKIP() << "no strace";
-  }
   const std::map<std::string, std::string> before = {
       {"db/comptable", "json,dumps\r\njson,loads\r\nman1,ls\r\n"},
       {"db/json/dumps", "dumps obj\r\n    Serialize obj.\r\n\r\n"},
@@ -221,42 +217,26 @@ TEST(UpdateLinux, KilledAtAnySystemCallLeavesTheStoreBeforeOrAfter) {
     for (const auto& [path, text] : before) box.write(path, text);
     box.write("docs/json", "loads s\n    Parse s, again.\n\ndump obj fp\n    Write obj.\n");
   };
-  std::map<std::string, int> calls;
+  // The whole run gives the store after.
   {
     Sandbox box;
     seed(box);
-    RunResult r = box.runProgram("/usr/bin/strace", {"-f", "-o", "trace", updatePath(), "-q", "docs/json"},
-                                 kInDb);
-    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(box.update({"-q", "docs/json"}).status, 0);
     expectBeforeOrAfter(box, "whole run", after, after);
     EXPECT_FALSE(fs::exists(box.root() / "db/json/dumps"));
-    std::istringstream trace(box.read("trace"));
-    for (std::string line; std::getline(trace, line);) {
-      std::size_t start = line.find_first_not_of("0123456789 ");
-      std::size_t paren = line.find('(', start);
-      if (start == std::string::npos || paren == std::string::npos) continue;
-      ++calls[line.substr(start, paren - start)];
-    }
   }
-  ASSERT_GT(calls["rename"], 0);
-  int killed = 0;
-  for (const auto& [name, count] : calls) {
-    if (name == "exit_group") continue;
-    for (int k = 1; k <= count; ++k) {
-      const std::string label = name + " #" + std::to_string(k);
-      Sandbox box;
-      seed(box);
-      RunResult r = box.runProgram(
-          "/usr/bin/strace",
-          {"-f", "-o", "/dev/null", "--inject=" + name + ":signal=KILL:when=" + std::to_string(k),
-           updatePath(), "-q", "docs/json"},
-          kInDb);
-      if (r.status != 0) ++killed;
-      expectBeforeOrAfter(box, label, before, after);
-      ASSERT_EQ(box.update({"-q", "docs/json"}).status, 0) << label;
-      EXPECT_EQ(box.read("db/comptable"), after.at("db/comptable")) << label;
-      EXPECT_FALSE(fs::exists(box.root() / "db/json/dumps")) << label;
-    }
+  RunOptions options;
+  options.env = kInDb;
+  const int killed = forEachKill(seed, updatePath(), {"-q", "docs/json"}, options,
+                                 [&](const Sandbox& box, const std::string& label) {
+    expectBeforeOrAfter(box, label, before, after);
+    ASSERT_EQ(box.update({"-q", "docs/json"}).status, 0) << label;
+    EXPECT_EQ(box.read("db/comptable"), after.at("db/comptable")) << label;
+    EXPECT_FALSE(fs::exists(box.root() / "db/json/dumps")) << label;
+  });
+  if (killed < 0) {
+    if (std::getenv("QUIBBET_REQUIRE_CHECKS")) FAIL() << "strace is needed";
+    GTEST_SKIP() << "no strace";
   }
   EXPECT_GT(killed, 30);
 }
