@@ -333,17 +333,31 @@
             document.createTextNode(after.replace(/\s+/g, " "))];
   }
 
+  // The search box as an ARIA combobox over one listbox: the name results,
+  // then the text results, each an option; the arrow keys move the
+  // selection through them all ("and N more" too, which opens the rest),
+  // Enter opens the selected one (else the first), Escape clears.
   function start() {
     var box = document.getElementById("search");
     var list = document.getElementById("results");
     var textList = document.getElementById("texts");
     if (!box || !list || !textList) return;
-    var first = null;
+    var options = [];     // the options in order, names then texts
+    var selected = -1;    // the selected option's place, -1 for none
+    var expanded = { names: false, texts: false };
+    function option(li) {
+      li.setAttribute("role", "option");
+      li.setAttribute("aria-selected", "false");
+      li.id = "q-option-" + options.length;
+      options.push(li);
+      return li;
+    }
     function item(text, href, extra, into) {
-      var li = document.createElement("li");
+      var li = option(document.createElement("li"));
       var link = document.createElement("a");
       link.href = href;
       link.textContent = text;
+      link.tabIndex = -1;
       li.appendChild(link);
       if (extra) {
         var p = document.createElement("div");
@@ -352,60 +366,125 @@
         li.appendChild(p);
       }
       into.appendChild(li);
-      if (!first) first = link.href;
+    }
+    // "and N more": an option that opens the rest of its list.
+    function more(text, which, into) {
+      var li = option(document.createElement("li"));
+      li.className = "more open";
+      li.setAttribute("data-expand", which);
+      li.textContent = text;
+      li.addEventListener("click", function () { activate(li); });
+      into.appendChild(li);
     }
     function note(text, into) {
       var li = document.createElement("li");
       li.className = "more";
+      li.setAttribute("role", "presentation");
       li.textContent = text;
       into.appendChild(li);
     }
+    function select(at) {
+      if (selected >= 0 && options[selected]) {
+        options[selected].setAttribute("aria-selected", "false");
+        options[selected].classList.remove("selected");
+      }
+      selected = at;
+      if (at < 0 || !options[at]) {
+        selected = -1;
+        box.removeAttribute("aria-activedescendant");
+        return;
+      }
+      options[at].setAttribute("aria-selected", "true");
+      options[at].classList.add("selected");
+      box.setAttribute("aria-activedescendant", options[at].id);
+      options[at].scrollIntoView({ block: "nearest" });
+    }
+    function activate(li) {
+      var which = li.getAttribute("data-expand");
+      if (which) {
+        var at = options.indexOf(li);
+        expanded[which] = true;
+        show();
+        select(Math.min(at, options.length - 1));  // the first of those it opened
+        return;
+      }
+      window.location.href = li.querySelector("a").href;
+    }
     // The query whose results are all shown, for tests and tools.
-    function done() { list.setAttribute("data-done", box.value); }
+    function done() {
+      list.setAttribute("data-done", box.value);
+      box.setAttribute("aria-expanded", options.length > 0 ? "true" : "false");
+    }
     function show() {
       rerun = null;  // only the query typed last waits for its scripts
       list.removeAttribute("data-done");
       while (list.firstChild) list.removeChild(list.firstChild);
       while (textList.firstChild) textList.removeChild(textList.firstChild);
-      first = null;
+      var keep = selected;
+      select(-1);
+      options = [];
       if (box.value === "") { done(); return; }
       if (!names) { load(F.namesFile); rerun = show; return; }
+      limit = expanded.names ? Infinity : F.nameResults;
       var found = searchNames(box.value);
       for (var i = 0; i < found.best.length; i++) {
         var e = entryOf(found.best[i]);
         item(e.shown, e.href, null, list);
       }
       if (found.count > found.best.length) {
-        note("and " + (found.count - found.best.length) + " more", list);
+        more("and " + (found.count - found.best.length) + " more", "names", list);
       }
       var words = wordsOf(box.value);
       var inTexts = searchTexts(words);
       if (inTexts === null) { rerun = show; return; }
       if (inTexts.length > 0) note("in the texts:", textList);
-      for (var t = 0; t < inTexts.length && t < textLimit; t++) {
+      var shownTexts = expanded.texts ? inTexts.length : Math.min(inTexts.length, textLimit);
+      for (var t = 0; t < shownTexts; t++) {
         var n = inTexts[t], entry = entryOf(n);
-        var bucket = entry.module + "-" + Math.floor(names.localOf[n] / perBucket);
-        if (texts[bucket] === undefined) {
-          load(F.bucketPrefix + bucket + F.scriptSuffix);
-          rerun = show;
-          return;
+        var extra = null;
+        if (t < textLimit) {  // excerpts for the first results; the rest by name
+          var bucket = entry.module + "-" + Math.floor(names.localOf[n] / perBucket);
+          if (texts[bucket] === undefined) {
+            load(F.bucketPrefix + bucket + F.scriptSuffix);
+            rerun = show;
+            return;
+          }
+          extra = excerpt(texts[bucket][names.localOf[n] % perBucket], words);
         }
-        item(entry.shown, entry.href, excerpt(texts[bucket][names.localOf[n] % perBucket], words),
-             textList);
+        item(entry.shown, entry.href, extra, textList);
       }
-      if (inTexts.length > textLimit) {
-        note("and " + (inTexts.length - textLimit) + " more in the texts", textList);
+      if (inTexts.length > shownTexts) {
+        more("and " + (inTexts.length - shownTexts) + " more in the texts", "texts", textList);
       }
       if (found.count === 0 && inTexts.length === 0) note("nothing matches", list);
+      if (keep >= 0) select(Math.min(keep, options.length - 1));
       done();
     }
     function wake() { if (!names) load(F.namesFile); }
     box.addEventListener("focus", wake);
-    box.addEventListener("input", show);
+    box.addEventListener("input", function () {
+      expanded = { names: false, texts: false };
+      selected = -1;
+      show();
+    });
     box.addEventListener("keydown", function (event) {
-      if (event.key === "Enter" && first) {
+      if (event.key === "ArrowDown" || event.key === "ArrowUp") {
         event.preventDefault();
-        window.location.href = first;
+        if (options.length === 0) return;
+        var step = event.key === "ArrowDown" ? 1 : -1;
+        select(Math.max(-1, Math.min(options.length - 1, selected + step)));
+      } else if (event.key === "Enter") {
+        var li = selected >= 0 ? options[selected] : options[0];
+        if (!li) return;
+        event.preventDefault();
+        if (selected < 0 && li.getAttribute("data-expand")) return;
+        activate(li);
+      } else if (event.key === "Escape") {
+        event.preventDefault();
+        box.value = "";
+        expanded = { names: false, texts: false };
+        selected = -1;
+        show();
       }
     });
     document.addEventListener("keydown", function (event) {
