@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,6 +32,7 @@ enum class FileKind { Regular, Directory, Other };
 struct DirectoryItem {
   std::string name;
   FileKind kind;
+  std::uint64_t size = 0;  // a regular file's bytes on the disk
 };
 
 // A file's bytes as they lie on the disk (CR LF line ends, perhaps a byte

@@ -364,8 +364,10 @@ class PosixPlatform final : public FileSystem, public Console, public Process {
       // Followed through links: a link to a module's directory is one.
       struct stat st;
       const std::string at = host + "/" + name;
-      const FileKind kind = ::stat(at.c_str(), &st) == 0 ? kindOf(st.st_mode) : FileKind::Other;
-      items.push_back({std::move(name), kind});
+      const bool known = ::stat(at.c_str(), &st) == 0;
+      const FileKind kind = known ? kindOf(st.st_mode) : FileKind::Other;
+      const std::uint64_t size = kind == FileKind::Regular ? static_cast<std::uint64_t>(st.st_size) : 0;
+      items.push_back({std::move(name), kind, size});
     }
     return items;
   }

@@ -510,14 +510,17 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
     }
     for (std::string& name : listDirectory(path)) {
       if (name == "." || name == "..") continue;
-      const DWORD attributes = GetFileAttributesA((prefix + name).c_str());
+      WIN32_FILE_ATTRIBUTE_DATA data;
       FileKind kind = FileKind::Regular;
-      if (attributes == INVALID_FILE_ATTRIBUTES) {
+      std::uint64_t size = 0;
+      if (!GetFileAttributesExA((prefix + name).c_str(), GetFileExInfoStandard, &data)) {
         kind = FileKind::Other;
-      } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+      } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         kind = FileKind::Directory;
+      } else {
+        size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
       }
-      items.push_back({std::move(name), kind});
+      items.push_back({std::move(name), kind, size});
     }
     return items;
   }

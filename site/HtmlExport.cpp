@@ -16,16 +16,19 @@
 #include "site/SiteFormat.h"
 #include "site/SitePages.h"
 #include "site/SiteSearch.h"
+#include "store/Listing.h"
+#include "store/StoreReader.h"
+#include "store/Summary.h"
 
 namespace quibbet::Lookup {
 
 namespace {
 
+using SiteFormat::kPartBytes;
 using SiteFormat::kPartSize;
 
-// The entries of a piece of a shared module's part.
+// The entries of a piece of a part: a shared module's work items.
 constexpr std::size_t kPieceSize = 250;
-static_assert(kPartSize % kPieceSize == 0);
 // A shared module's words are indexed in segments of this many names, and
 // its text buckets written a few to a work item.
 constexpr std::size_t kSegmentSize = 1000;
@@ -35,7 +38,10 @@ struct ModulePage {
   std::string module;
   std::vector<std::string> indexed;  // index order, each once
   std::vector<std::string> stale;    // in the directory, not in the index; sorted
-  std::size_t parts = 1;             // pages of at most kPartSize entries
+  std::size_t parts = 1;             // pages, cut by count and weight
+  std::vector<std::size_t> partStart;   // each part's first entry, in page order
+  std::vector<std::size_t> pieceStart;  // each piece's first entry; a piece is in one part
+  std::vector<std::size_t> pieceOfPart;  // each part's first piece
   // The search's data: the indexed names in listing order, with their
   // words and texts, and where each stands in that order.
   SiteSearch::ModuleData search;
@@ -44,6 +50,7 @@ struct ModulePage {
   // Made once the module is listed: its part of names.js.
   SiteSearch::NamesPart names;
   std::size_t first = 0;  // its first name's place in the store's listing
+  std::string summary;    // its first entry's summary line, for the index page
   std::vector<std::vector<std::string>> problems;  // by piece, in page order
   // A shared module's entries are made in pieces, each a work item; the
   // last piece of a part made writes the part.
@@ -51,6 +58,17 @@ struct ModulePage {
   std::unique_ptr<std::atomic<std::size_t>[]> left;  // each part's pieces still to make
 
   std::size_t entries() const { return indexed.size() + stale.size(); }
+  // The part of the entry at place i of the page order.
+  std::size_t partOf(std::size_t i) const {
+    return static_cast<std::size_t>(std::upper_bound(partStart.begin(), partStart.end(), i) -
+                                    partStart.begin()) - 1;
+  }
+  std::size_t pieceEnd(std::size_t piece) const {
+    return piece + 1 < pieceStart.size() ? pieceStart[piece + 1] : entries();
+  }
+  std::size_t piecesOf(std::size_t part) const {
+    return (part + 1 < parts ? pieceOfPart[part + 1] : pieceStart.size()) - pieceOfPart[part];
+  }
   std::size_t buckets() const {
     return (texts.size() + SiteFormat::kTextsPerBucket - 1) / SiteFormat::kTextsPerBucket;
   }
@@ -111,16 +129,21 @@ class SiteExport {
     }
   }
 
-  // A module's stale names come from its directory; they settle its
-  // order, its parts and its part of names.js.
+  // A module's stale names come from its directory, and its entries'
+  // sizes; they settle its order, its parts and its part of names.js.
   void listModule(std::size_t module) {
     ModulePage& page = pages_[module];
     const std::set<std::string> indexed(page.indexed.begin(), page.indexed.end());
-    for (const std::string& name :
-         store_.moduleNames(page.module).value_or(std::vector<std::string>{})) {
-      if (!indexed.count(name)) page.stale.push_back(name);
+    std::map<std::string, std::uint64_t> sizes;
+    std::vector<std::string> stored;
+    for (StoreReader::StoredEntry& entry :
+         StoreReader::moduleEntriesIfAny(store_.dir(), page.module)
+             .value_or(std::vector<StoreReader::StoredEntry>{})) {
+      sizes[entry.name] = entry.size;
+      if (!indexed.count(entry.name)) stored.push_back(std::move(entry.name));
     }
-    page.parts = std::max<std::size_t>(1, (page.entries() + kPartSize - 1) / kPartSize);
+    page.stale = Store::sortedNames(std::move(stored));
+    cutParts(page, sizes);
     page.search.names = page.indexed;
     std::sort(page.search.names.begin(), page.search.names.end(),
               [](const std::string& a, const std::string& b) { return Latin1::lessForListing(a, b); });
@@ -128,13 +151,44 @@ class SiteExport {
     page.search.words.assign(page.search.names.size(), {});
     page.search.parts.assign(page.search.names.size(), 0);
     page.texts.assign(page.search.names.size(), {});
-    page.problems.assign((page.entries() + kPieceSize - 1) / kPieceSize, {});
+    page.problems.assign(page.pieceStart.size(), {});
     for (std::size_t i = 0; i < page.indexed.size(); ++i) {
-      page.search.parts[page.listed[page.indexed[i]]] = static_cast<std::uint32_t>(i / kPartSize);
+      page.search.parts[page.listed[page.indexed[i]]] = static_cast<std::uint32_t>(page.partOf(i));
     }
     page.names = SiteSearch::namesPart(
         {page.module, SiteFormat::pageHref(page.module), page.parts, &page.search}, module,
         page.first);
+  }
+
+  // The module's parts: a new one when the last holds kPartSize entries,
+  // or about kPartBytes of text, so that an entry bigger than that stands
+  // alone; and within each part its pieces.
+  static void cutParts(ModulePage& page, const std::map<std::string, std::uint64_t>& sizes) {
+    page.partStart = {0};
+    std::size_t count = 0;
+    std::uint64_t bytes = 0;
+    for (std::size_t i = 0; i < page.entries(); ++i) {
+      const auto found = sizes.find(page.nameAt(i).first);
+      const std::uint64_t size = found == sizes.end() ? 0 : found->second;
+      if (count > 0 && (count == kPartSize || bytes + size > kPartBytes)) {
+        page.partStart.push_back(i);
+        count = 0;
+        bytes = 0;
+      }
+      ++count;
+      bytes += size;
+    }
+    page.parts = page.partStart.size();
+    page.pieceStart.clear();
+    page.pieceOfPart.clear();
+    for (std::size_t k = 0; k < page.parts; ++k) {
+      const std::size_t end = k + 1 < page.parts ? page.partStart[k + 1] : page.entries();
+      page.pieceOfPart.push_back(page.pieceStart.size());
+      for (std::size_t at = page.partStart[k]; at < end || at == 0; at += kPieceSize) {
+        page.pieceStart.push_back(at);
+        if (end == 0) break;
+      }
+    }
   }
 
   // An entry's section; its text and words kept for the search's data.
@@ -158,6 +212,15 @@ class SiteExport {
       state = SitePages::EntryState::Unreadable;
     }
     SitePages::appendEntry(html, name, stale, state, entry.text);
+    // The first entry stands in the first piece: one worker sets this.
+    if (!stale && state == SitePages::EntryState::Present && name == page.indexed.front()) {
+      // Cut short: a line of the index page, not a text.
+      constexpr std::size_t kSummaryBytes = 160;
+      const std::string_view line = Store::summaryLine(entry.text);
+      page.summary = line.substr(0, DisplayText::isValidUtf8(line)
+                                        ? DisplayText::wholeCharacterCut(line, kSummaryBytes)
+                                        : kSummaryBytes);
+    }
     if (state == SitePages::EntryState::Present) {
       if (auto at = page.listed.find(name); !stale && at != page.listed.end()) {
         page.search.words[at->second] = SiteFormat::wordsOf(entry.text);
@@ -166,13 +229,13 @@ class SiteExport {
     }
   }
 
-  // The entries [first, last) of the module's page order; `first` starts
-  // a piece, whose slot takes the problems. Entries of one module may be
-  // made at once: each fills its own name's places of the search's data.
-  std::string entriesHtml(ModulePage& page, std::size_t first, std::size_t last) {
-    std::vector<std::string>& problems = page.problems[first / kPieceSize];
+  // The entries of a piece of the module's page order, whose slot takes
+  // the problems. Pieces of one module may be made at once: each fills its
+  // own names' places of the search's data.
+  std::string entriesHtml(ModulePage& page, std::size_t piece) {
+    std::vector<std::string>& problems = page.problems[piece];
     std::string html;
-    for (std::size_t i = first; i < last; ++i) {
+    for (std::size_t i = page.pieceStart[piece]; i < page.pieceEnd(piece); ++i) {
       const auto [name, stale] = page.nameAt(i);
       appendEntry(html, page, name, stale, problems);
     }
@@ -184,7 +247,7 @@ class SiteExport {
                   SitePages::modulePage(page.module, part, page.parts, entries, page.entries(),
                                         [&](std::size_t i) {
                                           const auto [name, stale] = page.nameAt(i);
-                                          return SitePages::ListedName{name, stale, i / kPartSize};
+                                          return SitePages::ListedName{name, stale, page.partOf(i)};
                                         }));
   }
 
@@ -222,8 +285,11 @@ class SiteExport {
       listModule(module);
       if (i < big && page.parts > 1) return;
       for (std::size_t k = 0; k < page.parts; ++k) {
-        writePart(page, k,
-                  entriesHtml(page, k * kPartSize, std::min(page.entries(), (k + 1) * kPartSize)));
+        std::string html;
+        for (std::size_t p = page.pieceOfPart[k]; p < page.pieceOfPart[k] + page.piecesOf(k); ++p) {
+          html.append(entriesHtml(page, p));
+        }
+        writePart(page, k, html);
       }
       writeBuckets(module, 0, page.buckets());
       page.search.segments = {SiteSearch::indexWords(page.search, 0, page.search.words.size())};
@@ -239,22 +305,19 @@ class SiteExport {
     std::vector<std::pair<std::size_t, std::size_t>> items;  // module, piece
     for (std::size_t module : shared_) {
       ModulePage& page = pages_[module];
-      page.pieces.assign((page.entries() + kPieceSize - 1) / kPieceSize, {});
+      page.pieces.assign(page.pieceStart.size(), {});
       page.left = std::make_unique<std::atomic<std::size_t>[]>(page.parts);
-      for (std::size_t j = 0; j < page.pieces.size(); ++j) {
-        page.left[j * kPieceSize / kPartSize].fetch_add(1);
-        items.push_back({module, j});
-      }
+      for (std::size_t k = 0; k < page.parts; ++k) page.left[k].store(page.piecesOf(k));
+      for (std::size_t j = 0; j < page.pieces.size(); ++j) items.push_back({module, j});
     }
     rethrow(Work::forEachIndex(items.size(), threads_, [&](std::size_t i, std::size_t) {
       ModulePage& page = pages_[items[i].first];
       const std::size_t piece = items[i].second;
-      const std::size_t from = piece * kPieceSize, part = from / kPartSize;
-      page.pieces[piece] = entriesHtml(page, from, std::min(page.entries(), from + kPieceSize));
+      const std::size_t part = page.partOf(page.pieceStart[piece]);
+      page.pieces[piece] = entriesHtml(page, piece);
       if (page.left[part].fetch_sub(1, std::memory_order_acq_rel) != 1) return;
       std::string html;
-      const std::size_t perPart = kPartSize / kPieceSize;
-      for (std::size_t j = part * perPart; j < page.pieces.size() && j < (part + 1) * perPart; ++j) {
+      for (std::size_t j = page.pieceOfPart[part]; j < page.pieceOfPart[part] + page.piecesOf(part); ++j) {
         html.append(page.pieces[j]);
         page.pieces[j] = {};
       }
@@ -304,8 +367,8 @@ class SiteExport {
     }
     chunks_.emplace(modules, SiteFormat::commonLimit(store_.specs().size()), threads_);
     const std::vector<std::string> keys = chunks_->keys();
-    std::vector<std::pair<std::string_view, std::size_t>> listing;
-    for (const ModulePage& page : pages_) listing.push_back({page.module, page.entries()});
+    std::vector<SitePages::ModuleLine> listing;
+    for (const ModulePage& page : pages_) listing.push_back({page.module, page.entries(), page.summary});
     const std::string name = std::string(SiteFormat::kNamesFile);
     constexpr std::size_t kOwnFiles = 4;
     rethrow(Work::forEachIndex(kOwnFiles + chunks_->groups(), threads_, [&](std::size_t i, std::size_t) {

@@ -30,8 +30,11 @@ inline constexpr std::string_view kNamesCallback = "quibbetNames";
 inline constexpr std::string_view kWordsCallback = "quibbetWords";
 inline constexpr std::string_view kTextsCallback = "quibbetTexts";
 
-// A module of more entries is split into pages of this many.
+// A module is split into pages of at most this many entries, or of about
+// this many bytes of text, whichever comes first; an entry bigger than
+// that has a page of its own.
 inline constexpr std::size_t kPartSize = 2000;
+inline constexpr std::size_t kPartBytes = std::size_t{1} << 20;
 // Entries a text bucket holds, and the bytes of each text it keeps.
 inline constexpr std::size_t kTextsPerBucket = 64;
 inline constexpr std::size_t kExcerptBytes = 1500;

@@ -95,22 +95,21 @@ std::string modulePage(std::string_view module, std::size_t part, std::size_t pa
   html.append("\n");
   appendSearchBox(html);
   if (part == 0) {
-    Html::appendStart(html, "ul", {{"class", "names"}});
-    html.append("\n");
+    // One line per name, in one preformatted block: no box per name, so
+    // that thousands of names lay out at once.
+    Html::appendStart(html, "pre", {{"class", "names"}});
     for (std::size_t i = 0; i < count; ++i) {
       const ListedName listed = names(i);
       const std::string href = (listed.part == 0 ? "" : SiteFormat::partHref(module, listed.part)) +
                                "#" + SiteFormat::anchorId(listed.name);
-      Html::appendStart(html, "li");
       Html::appendLink(html, href, Html::text(listed.name));
       if (listed.stale) {
         html.append(" ");
         Html::appendNote(html, "stale");
       }
-      Html::appendEnd(html, "li");
       html.append("\n");
     }
-    Html::appendEnd(html, "ul");
+    Html::appendEnd(html, "pre");
     html.append("\n");
   }
   html.append(entries);
@@ -131,18 +130,21 @@ std::string modulePage(std::string_view module, std::size_t part, std::size_t pa
   return html;
 }
 
-std::string indexPage(const std::vector<std::pair<std::string_view, std::size_t>>& modules) {
+std::string indexPage(const std::vector<ModuleLine>& modules) {
   std::string html = pageStart("Quibbet");
   Html::appendElement(html, "h1", "Modules");
   html.append("\n");
   appendSearchBox(html);
-  html.append("<table>\n<thead><tr><th>Module</th><th>Entries</th></tr></thead>\n<tbody>\n");
-  for (const auto& [module, entries] : modules) {
+  html.append(
+      "<table>\n<thead><tr><th>Module</th><th>Entries</th><th>First entry</th></tr></thead>\n"
+      "<tbody>\n");
+  for (const auto& [module, entries, summary] : modules) {
     Html::appendStart(html, "tr");
     Html::appendStart(html, "td");
     Html::appendLink(html, SiteFormat::pageHref(module), Html::text(module));
     Html::appendEnd(html, "td");
     Html::appendElement(html, "td", std::to_string(entries), {{"class", "count"}});
+    Html::appendElement(html, "td", Html::text(summary), {{"class", "summary"}});
     Html::appendEnd(html, "tr");
     html.append("\n");
   }

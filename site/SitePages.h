@@ -36,7 +36,15 @@ std::string modulePage(std::string_view module, std::size_t part, std::size_t pa
                        std::string_view entries, std::size_t count,
                        const std::function<ListedName(std::size_t)>& names);
 
-// index.html: every module with its number of entries.
-std::string indexPage(const std::vector<std::pair<std::string_view, std::size_t>>& modules);
+// A line of index.html: a module, its number of entries, and its first
+// entry's summary line (the first text line after its head), which tells
+// modules apart.
+struct ModuleLine {
+  std::string_view module;
+  std::size_t entries;
+  std::string_view summary;
+};
+// index.html: every module with its number of entries and its summary.
+std::string indexPage(const std::vector<ModuleLine>& modules);
 
 }  // namespace quibbet::Lookup::SitePages

@@ -96,7 +96,7 @@ std::optional<std::vector<StoredEntry>> moduleEntriesIfAny(const std::string& di
   for (platform::DirectoryItem& item : *items) {
     if (StoreLayout::isHiddenName(item.name)) continue;
     std::string name = URLEncoding::urldecode(item.name);
-    entries.push_back({std::move(item.name), std::move(name), item.kind});
+    entries.push_back({std::move(item.name), std::move(name), item.kind, item.size});
   }
   return entries;
 }

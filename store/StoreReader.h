@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -107,6 +108,7 @@ struct StoredEntry {
   std::string stored;
   std::string name;
   platform::FileKind kind;
+  std::uint64_t size = 0;  // a regular file's bytes on the disk
 };
 // The module directory's names with their kinds, for the check; nullopt
 // when the module has no directory.

@@ -233,6 +233,41 @@ TEST(LookupForms, FormatsForTools) {
 // --html on both builds: the pages named by the store's encoding, the
 // files it wrote before replaced, anything else in the directory left, a
 // directory that is a file refused.
+// A module's pages are cut by weight as well as by count: a part holds at
+// most about 1 MB of text, an entry bigger than that a part of its own;
+// the first part lists every name, one per line, linked to its part; the
+// index page gives each module's first summary line.
+TEST(LookupForms, HtmlPagesAreCutByWeight) {
+  Sandbox box;
+  const std::string line(99, 'x');
+  auto body = [&](std::size_t bytes) {
+    std::string text;
+    while (text.size() < bytes) text += "  " + line + "\n";
+    return text;
+  };
+  std::string heavy = "a\n  The first, of 600 kB.\n" + body(600000) + "b\n" + body(600000) +
+                      "c\n" + body(1500000) + "d\n  small\n";
+  std::string many;
+  for (int i = 0; i < 2100; ++i) many += "n" + std::to_string(i) + "\n  tiny\n";
+  importFiles(box, {{"Heavy", heavy}, {"Many", many}});
+  ASSERT_EQ(box.lookup({"--html", hp("site")}).status, 0);
+  const std::string parts[] = {"site/Heavy.html", "site/Heavy-p2.html", "site/Heavy-p3.html",
+                               "site/Heavy-p4.html", "site/Many.html", "site/Many-p2.html"};
+  for (const std::string& part : parts) EXPECT_TRUE(fs::exists(box.root() / part)) << part;
+  EXPECT_FALSE(fs::exists(box.root() / "site/Heavy-p5.html"));
+  EXPECT_FALSE(fs::exists(box.root() / "site/Many-p3.html"));
+  const std::string first = box.read("site/Heavy.html");
+  // Pages are text files: CR LF on the disk.
+  EXPECT_NE(first.find("<pre class=\"names\"><a href=\"#e_a\">a</a>\r\n<a href=\"Heavy-p2.html#e_b\">b</a>\r\n"
+                       "<a href=\"Heavy-p3.html#e_c\">c</a>\r\n<a href=\"Heavy-p4.html#e_d\">d</a>\r\n</pre>"),
+            std::string::npos)
+      << first.substr(first.find("<pre class"), 300);
+  EXPECT_NE(box.read("site/Heavy-p3.html").find("id=\"e_c\""), std::string::npos);
+  EXPECT_NE(box.read("site/Many-p2.html").find("id=\"e_n2000\""), std::string::npos);
+  const std::string index = box.read("site/index.html");
+  EXPECT_NE(index.find("<td class=\"summary\">The first, of 600 kB.</td>"), std::string::npos);
+}
+
 TEST(LookupForms, HtmlExportWritesItsOwnFilesOnly) {
   Sandbox box;
   importFiles(box, {{"Lists", "sort x\n  <b>bold</b> & more\n"}, {"comptable", "f\n"}});

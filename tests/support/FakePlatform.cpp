@@ -212,7 +212,8 @@ std::vector<platform::DirectoryItem> FakePlatform::listDirectoryItems(const std:
     platform::FileKind kind = isDirectory(at)          ? platform::FileKind::Directory
                               : specialFiles.count(at) ? platform::FileKind::Other
                                                        : platform::FileKind::Regular;
-    items.push_back({std::move(name), kind});
+    const auto file = files.find(at);
+    items.push_back({std::move(name), kind, file == files.end() ? 0 : file->second.size()});
   }
   return items;
 }
