@@ -365,7 +365,7 @@ class SiteExport {
       modules.push_back(&page.search);
       names.push_back(std::move(page.names));
     }
-    chunks_.emplace(modules, SiteFormat::commonLimit(store_.specs().size()), threads_);
+    chunks_.emplace(modules, threads_);
     const std::vector<std::string> keys = chunks_->keys();
     std::vector<SitePages::ModuleLine> listing;
     for (const ModulePage& page : pages_) listing.push_back({page.module, page.entries(), page.summary});

@@ -84,7 +84,6 @@ nlohmann::json byteRanges(Test test) {
 
 }  // namespace
 
-std::size_t commonLimit(std::size_t entries) { return std::max<std::size_t>(1000, entries / 5); }
 
 std::string chunkFile(std::string_view key) {
   std::string name(kChunkPrefix);
@@ -252,6 +251,7 @@ std::string scriptFormat() {
       {"asciiAlnum", byteRanges(isAsciiAlnum)},
       {"nonWord", nonWord},
       {"scatter", {Scatter::kLeastSlack, Scatter::kSlackDivisor}},
+      {"indexedChars", kIndexedChars},
   };
   return format.dump();
 }

@@ -42,9 +42,6 @@ inline constexpr std::size_t kExcerptBytes = 1500;
 inline constexpr std::size_t kNameResults = 100;
 inline constexpr std::size_t kTextResults = 20;
 
-// A word held by more entries than this is too common to index: a fifth
-// of the store's entries, and never fewer than 1,000.
-std::size_t commonLimit(std::size_t entries);
 
 // The data scripts' names: kChunkPrefix, the key, kScriptSuffix.
 inline constexpr std::string_view kChunkPrefix = "ft-";
@@ -96,6 +93,12 @@ std::string derivedShown(std::string_view moduleUtf8, std::string_view name);
 // it derives alike for every ASCII name: the reader brackets it by the
 // same letters and digits, and an ASCII name leaves the module's decoding be.
 bool scriptDerives(std::string_view name);
+
+// A word of the texts is indexed by its first this many characters: a
+// longer one (a run of hexadecimal digits) would be copied into the chunk
+// of every pair it holds. A query word longer than that is looked for by
+// its first kIndexedChars, and the page says so.
+inline constexpr std::size_t kIndexedChars = 32;
 
 // Letters and digits of the search's words: DisplayText::isLetterOrDigit.
 inline bool isWordChar(char32_t c) { return DisplayText::isLetterOrDigit(c); }

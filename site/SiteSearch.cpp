@@ -94,7 +94,18 @@ std::vector<std::vector<WordPlaces>> indexWords(const ModuleData& data, std::siz
     const auto place = static_cast<std::uint32_t>(i);
     while (!words.empty()) {
       const std::size_t end = words.find('\0');
-      std::vector<std::uint32_t>& entries = places[words.substr(0, end)];
+      std::string_view word = words.substr(0, end);
+      // A long word by its first characters: a word is UTF-8 here.
+      if (word.size() > SiteFormat::kIndexedChars) {
+        std::size_t chars = 0, cut = 0;
+        while (cut < word.size() && chars < SiteFormat::kIndexedChars) {
+          ++cut;
+          while (cut < word.size() && (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80) ++cut;
+          ++chars;
+        }
+        word = word.substr(0, cut);
+      }
+      std::vector<std::uint32_t>& entries = places[word];
       if (entries.empty() || entries.back() != place) entries.push_back(place);  // once an entry
       words.remove_prefix(end + 1);
     }
@@ -139,8 +150,7 @@ std::string chunkScript(const std::string& key, const KeyedWord* first, const Ke
 
 }  // namespace
 
-WordChunks::WordChunks(const std::vector<ModuleData*>& modules, std::size_t commonLimit,
-                       std::size_t threads)
+WordChunks::WordChunks(const std::vector<ModuleData*>& modules, std::size_t threads)
     : words_(kWordShards), groups_(kKeyGroups) {
   std::vector<std::uint32_t> offsets;  // each module's first place in the store
   std::uint32_t global = 0;
@@ -176,7 +186,6 @@ WordChunks::WordChunks(const std::vector<ModuleData*>& modules, std::size_t comm
           }
         }
         for (const WordPlaces& word : words) {
-          if (word.second.size() > commonLimit) continue;
           for (std::string& key : SiteFormat::chunkKeys(word.first)) {
             keyed[s][hash(key) % kKeyGroups].push_back({std::move(key), &word});
           }

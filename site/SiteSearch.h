@@ -73,14 +73,13 @@ NamesPart namesPart(const ModuleEntry& entry, std::size_t module, std::size_t fi
 std::string namesScript(const std::vector<NamesPart>& parts, const std::vector<std::string>& chunks);
 
 // The word chunks of every module's words, gathered and sorted on
-// `threads` threads; the modules' segments are taken (left empty). A word
-// held by more than `commonLimit` entries is left out: too common to
-// narrow a search down. The chunks are made in groups, so that writing
+// `threads` threads; the modules' segments are taken (left empty). Every
+// word is indexed, however common: its entries are written as gaps, so a
+// common word stays cheap. The chunks are made in groups, so that writing
 // them is work for a pool too.
 class WordChunks {
  public:
-  WordChunks(const std::vector<ModuleData*>& modules, std::size_t commonLimit,
-             std::size_t threads);
+  WordChunks(const std::vector<ModuleData*>& modules, std::size_t threads);
   // Every chunk's key, in order.
   std::vector<std::string> keys() const;
   std::size_t groups() const { return groups_.size(); }

@@ -289,12 +289,34 @@
     for (var i = 0; i < utf8.length; i++) key += (utf8[i] < 16 ? "0" : "") + utf8[i].toString(16);
     return key;
   }
+  // A word as the export indexed it: its first F.indexedChars characters.
+  function indexedPart(word) {
+    var chars = Array.from(word);
+    return chars.length > F.indexedChars ? chars.slice(0, F.indexedChars).join("") : word;
+  }
+  // What the text search cannot answer of a query, to say beside the
+  // results: words of one letter and words of signs alone are not
+  // indexed, and a long word is looked for by its first letters.
+  function limitsOf(query) {
+    var out = [], tokens = query.split(/\s+/);
+    for (var t = 0; t < tokens.length; t++) {
+      if (!tokens[t]) continue;
+      var ws = wordsOf(tokens[t]);
+      if (ws.length === 0) out.push("\u201c" + tokens[t] + "\u201d (no letter or digit)");
+      for (var w = 0; w < ws.length; w++) {
+        var n = Array.from(ws[w]).length;
+        if (n < 2) out.push("\u201c" + ws[w] + "\u201d (one letter)");
+        if (n > F.indexedChars) out.push("\u201c" + indexedPart(ws[w]) + "\u2026\u201d (a word is searched by its first " + F.indexedChars + " letters)");
+      }
+    }
+    return out;
+  }
   // The entries holding, for every word, a word that holds it; null
   // while a chunk is still loading. Entries are sorted numbers.
   function searchTexts(words) {
     var result = null;
     for (var w = 0; w < words.length; w++) {
-      var word = words[w];
+      var word = indexedPart(words[w]);
       if (Array.from(word).length < 2) continue;
       var key = keyOf(word), chunk = names.keys[key] ? chunks[key] : {};
       if (chunk === undefined) { load(F.chunkPrefix + key + F.scriptSuffix); return null; }
@@ -437,6 +459,11 @@
       var words = wordsOf(box.value);
       var inTexts = searchTexts(words);
       if (inTexts === null) { rerun = show; return; }
+      var limits = limitsOf(box.value);
+      if (limits.length > 0) {
+        note("Left out of the text search: " + limits.join(", ") + ". quibbet-lookup -k finds them.", textList);
+        textList.lastChild.className = "more left-out";
+      }
       if (inTexts.length > 0) note("in the texts:", textList);
       var shownTexts = expanded.texts ? inTexts.length : Math.min(inTexts.length, textLimit);
       for (var t = 0; t < shownTexts; t++) {
