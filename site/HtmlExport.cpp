@@ -69,9 +69,7 @@ struct ModulePage {
   std::size_t piecesOf(std::size_t part) const {
     return (part + 1 < parts ? pieceOfPart[part + 1] : pieceStart.size()) - pieceOfPart[part];
   }
-  std::size_t buckets() const {
-    return (texts.size() + SiteFormat::kTextsPerBucket - 1) / SiteFormat::kTextsPerBucket;
-  }
+  std::size_t buckets() const { return search.buckets.size(); }
   // The name at place i of the page order (indexed, then stale).
   std::pair<const std::string&, bool> nameAt(std::size_t i) const {
     if (i < indexed.size()) return {indexed[i], false};
@@ -148,6 +146,12 @@ class SiteExport {
     std::sort(page.search.names.begin(), page.search.names.end(),
               [](const std::string& a, const std::string& b) { return Latin1::lessForListing(a, b); });
     for (std::size_t i = 0; i < page.search.names.size(); ++i) page.listed[page.search.names[i]] = i;
+    std::vector<std::uint64_t> listedSizes;
+    for (const std::string& name : page.search.names) {
+      const auto found = sizes.find(name);
+      listedSizes.push_back(found == sizes.end() ? 0 : found->second);
+    }
+    page.search.buckets = SiteSearch::bucketStarts(listedSizes);
     page.search.words.assign(page.search.names.size(), {});
     page.search.parts.assign(page.search.names.size(), 0);
     page.texts.assign(page.search.names.size(), {});
@@ -254,7 +258,8 @@ class SiteExport {
   void writeBuckets(std::size_t module, std::size_t from, std::size_t to) {
     for (std::size_t b = from; b < to; ++b) {
       files_->write(SiteFormat::bucketFile(module, b),
-                    SiteSearch::textScript(module, b, pages_[module].texts));
+                    SiteSearch::textScript(module, b, pages_[module].search.buckets,
+                                           pages_[module].texts));
     }
   }
 

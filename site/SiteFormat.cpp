@@ -239,7 +239,6 @@ std::string scriptFormat() {
       {"namesCallback", kNamesCallback},
       {"wordsCallback", kWordsCallback},
       {"textsCallback", kTextsCallback},
-      {"perBucket", kTextsPerBucket},
       {"nameResults", kNameResults},
       {"textResults", kTextResults},
       {"partMark", kPartMark},

@@ -35,9 +35,16 @@ inline constexpr std::string_view kTextsCallback = "quibbetTexts";
 // that has a page of its own.
 inline constexpr std::size_t kPartSize = 2000;
 inline constexpr std::size_t kPartBytes = std::size_t{1} << 20;
-// Entries a text bucket holds, and the bytes of each text it keeps.
+// A text bucket holds the excerpt texts of at most kTextsPerBucket entries
+// and about kBucketBytes, one entry at least. An entry's excerpt text is
+// its first kExcerptBytes, then, around the first place of every word
+// that first stands later, kWindowBytes on each side, up to
+// kExcerptTextBytes in all: the first place of any query word is in it.
 inline constexpr std::size_t kTextsPerBucket = 64;
+inline constexpr std::size_t kBucketBytes = std::size_t{48} << 10;
 inline constexpr std::size_t kExcerptBytes = 1500;
+inline constexpr std::size_t kWindowBytes = 48;
+inline constexpr std::size_t kExcerptTextBytes = std::size_t{24} << 10;
 // The results the search box shows: names, then texts.
 inline constexpr std::size_t kNameResults = 100;
 inline constexpr std::size_t kTextResults = 20;
@@ -50,7 +57,8 @@ inline constexpr std::string_view kScriptSuffix = ".js";
 
 // "ft-<key>.js": the words holding the pair of characters of `key`.
 std::string chunkFile(std::string_view key);
-// "tx-<module>-<bucket>.js": module's texts bucket*64 ... in listing order.
+// "tx-<module>-<bucket>.js": a bucket of the module's excerpt texts, in
+// listing order.
 std::string bucketFile(std::size_t module, std::size_t bucket);
 
 // The page of a module: its directory name in the store plus ".html", so

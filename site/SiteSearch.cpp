@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/DisplayText.h"
 #include "base/Latin1.h"
@@ -46,6 +47,77 @@ std::string excerptText(std::string_view text, std::size_t limit) {
   return out;
 }
 
+std::string excerptTextAround(std::string_view text) {
+  const std::string utf8 = DisplayText::linesToUtf8(text);
+  const std::size_t prefix = DisplayText::wholeCharacterCut(utf8, SiteFormat::kExcerptBytes);
+  if (prefix == utf8.size()) return utf8;
+  std::string out = utf8.substr(0, prefix);
+  // The windows, as byte ranges of utf8, in order; and the words seen.
+  std::vector<std::pair<std::size_t, std::size_t>> windows;
+  std::size_t kept = out.size();
+  std::unordered_set<std::string> seen;
+  std::string word;
+  std::size_t begin = 0;
+  auto lead = [&](std::size_t at) {  // back to the start of a character
+    while (at > 0 && (static_cast<unsigned char>(utf8[at]) & 0xC0) == 0x80) --at;
+    return at;
+  };
+  auto endWord = [&](std::size_t end) {
+    if (word.size() < 2 || !seen.insert(word).second) return;
+    if (begin < prefix) return;
+    std::size_t from = lead(begin >= SiteFormat::kWindowBytes ? begin - SiteFormat::kWindowBytes : 0);
+    std::size_t to = std::min(utf8.size(), end + SiteFormat::kWindowBytes);
+    to = to == utf8.size() ? to : lead(to);
+    from = std::max(from, prefix);
+    if (!windows.empty() && from <= windows.back().second) {
+      kept += to - windows.back().second;
+      windows.back().second = std::max(windows.back().second, to);
+    } else {
+      kept += to - from + 5;
+      windows.push_back({from, to});
+    }
+  };
+  for (std::size_t at = 0; at < utf8.size() && kept < SiteFormat::kExcerptTextBytes;) {
+    const unsigned char b = static_cast<unsigned char>(utf8[at]);
+    const std::size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    char32_t c = b;
+    if (length > 1) {
+      std::u32string one;
+      DisplayText::decodeLine(std::string_view(utf8).substr(at, length), one);
+      c = one.empty() ? 0xFFFD : one[0];
+    }
+    if (SiteFormat::isWordChar(c)) {
+      if (word.empty()) begin = at;
+      DisplayText::appendUtf8(DisplayText::foldChar(c), word);
+    } else if (!word.empty()) {
+      endWord(at);
+      word.clear();
+    }
+    at += length;
+  }
+  if (!word.empty()) endWord(utf8.size());
+  for (const auto& [from, to] : windows) out.append(" \xE2\x80\xA6 ").append(utf8, from, to - from);
+  return out;
+}
+
+std::vector<std::uint32_t> bucketStarts(const std::vector<std::uint64_t>& sizes) {
+  std::vector<std::uint32_t> starts{0};
+  std::size_t count = 0;
+  std::uint64_t bytes = 0;
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    const std::uint64_t size =
+        std::min<std::uint64_t>(sizes[i], SiteFormat::kExcerptBytes + SiteFormat::kExcerptTextBytes);
+    if (count > 0 && (count == SiteFormat::kTextsPerBucket || bytes + size > SiteFormat::kBucketBytes)) {
+      starts.push_back(static_cast<std::uint32_t>(i));
+      count = 0;
+      bytes = 0;
+    }
+    ++count;
+    bytes += size;
+  }
+  return starts;
+}
+
 NamesPart namesPart(const ModuleEntry& entry, std::size_t module, std::size_t first) {
   NamesPart part;
   part.m = Json::array({DisplayText::linesToUtf8(entry.module), entry.href, entry.pageParts}).dump();
@@ -67,21 +139,26 @@ NamesPart namesPart(const ModuleEntry& entry, std::size_t module, std::size_t fi
   if (entry.pageParts > 1) {
     part.p = "\"" + std::to_string(module) + "\":" + Json(entry.data->parts).dump();
   }
+  if (entry.data->buckets.size() > 1) {
+    part.b = "\"" + std::to_string(module) + "\":" + Json(entry.data->buckets).dump();
+  }
   return part;
 }
 
 std::string namesScript(const std::vector<NamesPart>& parts, const std::vector<std::string>& chunks) {
-  std::string m, n, p, x;
+  std::string m, n, p, x, b;
   for (const NamesPart& part : parts) {
     m.append(m.empty() ? "" : ",").append(part.m);
     n.append(n.empty() ? "" : ",").append(part.n);
     if (!part.p.empty()) p.append(p.empty() ? "" : ",").append(part.p);
     if (!part.x.empty()) x.append(x.empty() ? "" : ",").append(part.x);
+    if (!part.b.empty()) b.append(b.empty() ? "" : ",").append(part.b);
   }
   std::string text(SiteFormat::kNamesCallback);
   text.append("({\"m\":[");
   text.append(m).append("],\"n\":[").append(n).append("],\"p\":{").append(p);
-  text.append("},\"x\":{").append(x).append("},\"k\":").append(Json(chunks).dump());
+  text.append("},\"x\":{").append(x).append("},\"b\":{").append(b);
+  text.append("},\"k\":").append(Json(chunks).dump());
   text.append("});\n");
   return text;
 }
@@ -228,13 +305,12 @@ void WordChunks::writeGroup(
   }
 }
 
-std::string textScript(std::size_t module, std::size_t bucket,
+std::string textScript(std::size_t module, std::size_t bucket, const std::vector<std::uint32_t>& buckets,
                        const std::vector<std::string>& texts) {
   Json list = Json::array();
-  const std::size_t per = SiteFormat::kTextsPerBucket, first = bucket * per;
-  for (std::size_t i = first; i < texts.size() && i < first + per; ++i) {
-    list.push_back(excerptText(texts[i], SiteFormat::kExcerptBytes));
-  }
+  const std::size_t first = buckets[bucket];
+  const std::size_t last = bucket + 1 < buckets.size() ? buckets[bucket + 1] : texts.size();
+  for (std::size_t i = first; i < last && i < texts.size(); ++i) list.push_back(excerptTextAround(texts[i]));
   return script(SiteFormat::kTextsCallback, Json::array({module, bucket, list}));
 }
 

@@ -40,6 +40,7 @@ using WordPlaces = std::pair<std::string, std::vector<std::uint32_t>>;
 struct ModuleData {
   std::vector<std::string> names;        // listing order, as stored
   std::vector<std::uint32_t> parts;      // the page part of each name (split modules)
+  std::vector<std::uint32_t> buckets;    // each text bucket's first name, from 0
   std::vector<std::string> words;        // each name's words (wordsOf), until indexed
   // The module's words by shard, places in the module's listing order, in
   // segments of its names that follow each other in that order.
@@ -61,10 +62,10 @@ struct ModuleEntry {
 };
 // One module's part of names.js, made on a worker: JSON texts of its
 // place in "m", its names in "n", and, without braces and empty when it
-// has none, its members of "p" and "x". `module` is its place in the
+// has none, its members of "p", "x" and "b" (its text buckets). `module` is its place in the
 // listing, `first` its first name's place in the store.
 struct NamesPart {
-  std::string m, n, p, x;
+  std::string m, n, p, x, b;
 };
 NamesPart namesPart(const ModuleEntry& entry, std::size_t module, std::size_t first);
 
@@ -104,10 +105,20 @@ class WordChunks {
 // for the whole line, not for the part kept.
 std::string excerptText(std::string_view text, std::size_t limit);
 
-// One text bucket: module m's texts b*64 ... in listing order, each cut to
-// its first kExcerptBytes (not inside a character), decoded by the
-// reader's rule.
-std::string textScript(std::size_t module, std::size_t bucket,
+// An entry's excerpt text, as UTF-8: its first kExcerptBytes, then " … "
+// and the text around the first place of each word that first stands
+// later, kWindowBytes on each side (windows that meet made one), up to
+// kExcerptTextBytes: wherever a query word first stands, it is there.
+std::string excerptTextAround(std::string_view text);
+
+// The text buckets of a module: their first names in listing order, a new
+// one when the last holds kTextsPerBucket texts or about kBucketBytes, by
+// the bytes each text will take at most (`sizes`, in listing order).
+std::vector<std::uint32_t> bucketStarts(const std::vector<std::uint64_t>& sizes);
+
+// One text bucket: module m's excerpt texts [buckets[b], buckets[b + 1])
+// in listing order.
+std::string textScript(std::size_t module, std::size_t bucket, const std::vector<std::uint32_t>& buckets,
                        const std::vector<std::string>& texts);
 
 }  // namespace quibbet::Lookup::SiteSearch

@@ -13,7 +13,6 @@
   var F = /*FORMAT*/{};
   var limit = F.nameResults;     // name results shown
   var textLimit = F.textResults; // text results shown
-  var perBucket = F.perBucket;   // entries of a text bucket
   var names = null;       // the prepared data of names.js
   var chunks = {};        // word chunks by key: {} once loaded
   var texts = {};         // text buckets by "m-b"
@@ -114,6 +113,20 @@
     if (part > 0) page = page.replace(/\.html$/, F.partMark + (part + 1) + ".html");
     var shown = extra ? extra[1] : shownOf(d.m[m][0], name);
     return { shown: shown, href: page + "#" + (extra ? extra[0] : anchorOf(name)), module: m };
+  }
+
+  // The text bucket of module m's name at place `local` of its listing,
+  // and its place there: names.js gives each bucket's first name, for a
+  // module of more than one.
+  function bucketOf(m, local) {
+    var starts = names.data.b[m];
+    if (!starts) return [0, local];
+    var lo = 0, hi = starts.length - 1;
+    while (lo < hi) {
+      var mid = (lo + hi + 1) >> 1;
+      if (starts[mid] <= local) lo = mid; else hi = mid - 1;
+    }
+    return [lo, local - starts[lo]];
   }
 
   // The characters of a string as code points, as the export counts them:
@@ -470,13 +483,14 @@
         var n = inTexts[t], entry = entryOf(n);
         var extra = null;
         if (t < textLimit) {  // excerpts for the first results; the rest by name
-          var bucket = entry.module + "-" + Math.floor(names.localOf[n] / perBucket);
+          var at = bucketOf(entry.module, names.localOf[n]);
+          var bucket = entry.module + "-" + at[0];
           if (texts[bucket] === undefined) {
             load(F.bucketPrefix + bucket + F.scriptSuffix);
             rerun = show;
             return;
           }
-          extra = excerpt(texts[bucket][names.localOf[n] % perBucket], words);
+          extra = excerpt(texts[bucket][at[1]], words);
         }
         item(entry.shown, entry.href, extra, textList);
       }

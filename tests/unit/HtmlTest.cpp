@@ -121,5 +121,32 @@ TEST(SiteSearch, AnExcerptDecodesEachLineAsAWholeLine) {
   for (const auto& c : cases) EXPECT_EQ(excerptText(c.text, c.limit), c.excerpt) << c.text;
 }
 
+// An excerpt text holds the first place of every word, at any depth, with
+// its context; a word seen before adds nothing, windows that meet are one,
+// and the whole stays within its bound.
+TEST(SiteSearch, AnExcerptTextHoldsEveryWordsFirstPlace) {
+  std::string filler;
+  while (filler.size() < 20000) filler += "lorem ipsum dolor\n";
+  const std::string text = "head x\n" + filler + "  the findcygwin module, and Caf\xE9 here\n" + filler +
+                           "  pginodesteal at the end\n";
+  const std::string excerpt = excerptTextAround(text);
+  EXPECT_EQ(excerpt.rfind("head x\nlorem ipsum dolor\n", 0), 0u);
+  for (const char* word : {"the findcygwin module, and Caf\xC3\xA9 here", "pginodesteal at the end"}) {
+    EXPECT_NE(excerpt.find(word), std::string::npos) << word;
+  }
+  EXPECT_LT(excerpt.size(), kExcerptBytes + 400);  // lorem, ipsum and dolor once, early
+  std::string distinct;
+  for (int i = 0; distinct.size() < 200000; ++i) distinct += "w" + std::to_string(i) + "\n";
+  EXPECT_LE(excerptTextAround(distinct).size(), kExcerptTextBytes + 2 * kWindowBytes + 16);
+  EXPECT_EQ(excerptTextAround("short\n"), "short\n");
+}
+
+TEST(SiteSearch, BucketsByCountAndBytes) {
+  EXPECT_EQ(bucketStarts(std::vector<std::uint64_t>(130, 10)), (std::vector<std::uint32_t>{0, 64, 128}));
+  // A text counts by what its excerpt can take: a huge one as the cap.
+  EXPECT_EQ(bucketStarts({30000, 30000, 100, 1000000, 5}), (std::vector<std::uint32_t>{0, 1, 3}));
+  EXPECT_EQ(bucketStarts({}), (std::vector<std::uint32_t>{0}));
+}
+
 }  // namespace
 }  // namespace quibbet::Lookup::SiteSearch
