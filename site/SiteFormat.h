@@ -43,8 +43,8 @@ inline constexpr std::size_t kPartBytes = std::size_t{1} << 20;
 inline constexpr std::size_t kTextsPerBucket = 64;
 inline constexpr std::size_t kBucketBytes = std::size_t{48} << 10;
 inline constexpr std::size_t kExcerptBytes = 1500;
-inline constexpr std::size_t kWindowBytes = 48;
-inline constexpr std::size_t kExcerptTextBytes = std::size_t{24} << 10;
+inline constexpr std::size_t kWindowBytes = 24;
+inline constexpr std::size_t kExcerptTextBytes = std::size_t{96} << 10;
 // The results the search box shows: names, then texts.
 inline constexpr std::size_t kNameResults = 100;
 inline constexpr std::size_t kTextResults = 20;
