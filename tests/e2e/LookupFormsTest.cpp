@@ -248,7 +248,7 @@ TEST(LookupForms, HtmlPagesAreCutByWeight) {
   std::string heavy = "a\n  The first, of 600 kB.\n" + body(600000) + "b\n" + body(600000) +
                       "c\n" + body(1500000) + "d\n  small\n";
   std::string many;
-  for (int i = 0; i < 2100; ++i) many += "n" + std::to_string(i) + "\n  tiny\n";
+  for (int i = 0; i < 2100; ++i) many.append("n").append(std::to_string(i)).append("\n  tiny\n");
   importFiles(box, {{"Heavy", heavy}, {"Many", many}});
   ASSERT_EQ(box.lookup({"--html", hp("site")}).status, 0);
   const std::string parts[] = {"site/Heavy.html", "site/Heavy-p2.html", "site/Heavy-p3.html",

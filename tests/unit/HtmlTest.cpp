@@ -136,7 +136,7 @@ TEST(SiteSearch, AnExcerptTextHoldsEveryWordsFirstPlace) {
   }
   EXPECT_LT(excerpt.size(), kExcerptBytes + 400);  // lorem, ipsum and dolor once, early
   std::string distinct;
-  for (int i = 0; distinct.size() < 200000; ++i) distinct += "w" + std::to_string(i) + "\n";
+  for (int i = 0; distinct.size() < 200000; ++i) distinct.append("w").append(std::to_string(i)).append("\n");
   EXPECT_LE(excerptTextAround(distinct).size(), kExcerptTextBytes + 2 * kWindowBytes + 16);
   EXPECT_EQ(excerptTextAround("short\n"), "short\n");
 }
@@ -144,7 +144,8 @@ TEST(SiteSearch, AnExcerptTextHoldsEveryWordsFirstPlace) {
 TEST(SiteSearch, BucketsByCountAndBytes) {
   EXPECT_EQ(bucketStarts(std::vector<std::uint64_t>(130, 10)), (std::vector<std::uint32_t>{0, 64, 128}));
   // A text counts by what its excerpt can take: a huge one as the cap.
-  EXPECT_EQ(bucketStarts({30000, 30000, 100, 1000000, 5}), (std::vector<std::uint32_t>{0, 1, 3}));
+  EXPECT_EQ(bucketStarts({30000, 30000, 100, 1000000, 5}), (std::vector<std::uint32_t>{0, 1, 3, 4}));
+  EXPECT_EQ(bucketStarts({20000, 20000, 5000, 5000}), (std::vector<std::uint32_t>{0, 3}));
   EXPECT_EQ(bucketStarts({}), (std::vector<std::uint32_t>{0}));
 }
 
