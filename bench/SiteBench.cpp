@@ -120,6 +120,16 @@ int siteBenchmark(const fs::path& programs, const std::string& measure, const fs
   if (quick) command += " --quick";
   if (pagefind) command += " --pagefind '" + (dir / "pagefind").string() + "'";
   int status = std::system(command.c_str());
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+  // The first screens of the biggest module, at any page and anchor; then
+  // real documentation, from what the machine has.
+  const std::string real = std::string(QUIBBET_SITE_REAL);
+  const std::string flag = quick ? " --quick" : "";
+  std::fflush(stdout);
+  status = std::system(("'" + real + "' screens '" + site + "' Biggest" + flag).c_str());
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+  status = std::system(("'" + real + "' docs '" + programs.string() + "' '" + (dir / "real").string() +
+                        "'" + flag).c_str());
   if (quick || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
   }
