@@ -1,5 +1,7 @@
 // quibbet-bench --site: the exported site at 100,000 entries in headless
-// Chromium. Prints figures; checks none.
+// Chromium, the first screens of its biggest module at any page and
+// anchor, and a site of real documentation (site-real). Prints figures;
+// checks none.
 #pragma once
 
 #include <filesystem>
@@ -7,8 +9,9 @@
 
 namespace quibbet::bench {
 
-// `programs` holds quibbet and quibbet-lookup, `measure` the script that
-// drives the browser; everything is made in `dir`. With `pagefind`, the
+// `programs` holds the programs and the converters, `measure` the script
+// that drives the browser (site-real beside it); everything is made in
+// `dir`. With `pagefind`, the
 // same pages are also indexed by pagefind (installed with npm into `dir`,
 // for the benchmark alone) and measured beside the export. The script's
 // status is the benchmark's (77: no browser here).
