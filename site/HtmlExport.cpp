@@ -166,11 +166,14 @@ class SiteExport {
 
   // The module's parts: a new one when the last holds kPartSize entries,
   // or about kPartBytes of text, so that an entry bigger than that stands
-  // alone; and within each part its pieces.
+  // alone; and within each part its pieces. The first part's list of every
+  // name counts in its weight: a long list leaves it one entry.
   static void cutParts(ModulePage& page, const std::map<std::string, std::uint64_t>& sizes) {
     page.partStart = {0};
     std::size_t count = 0;
     std::uint64_t bytes = 0;
+    // A line of the list: the link to the part and anchor, and the name.
+    for (std::size_t i = 0; i < page.entries(); ++i) bytes += 2 * page.nameAt(i).first.size() + 48;
     for (std::size_t i = 0; i < page.entries(); ++i) {
       const auto found = sizes.find(page.nameAt(i).first);
       const std::uint64_t size = found == sizes.end() ? 0 : found->second;
