@@ -20,7 +20,15 @@ bool isDirectory(const std::string& path) {
   }
 }
 
-void addFilesOf(const std::string& dir, std::vector<std::string>& out) {
+// Directories are followed through links, so a link to a directory above
+// would never end: past this depth the walk stops, and says why.
+constexpr int kMostDepth = 64;
+
+void addFilesOf(const std::string& dir, std::vector<std::string>& out, int depth) {
+  if (depth > kMostDepth) {
+    throw ProgramError(platform::shownPath(dir) + ": directories nested more than " +
+                       std::to_string(kMostDepth) + " deep (a link to a directory above it?)");
+  }
   std::vector<platform::DirectoryItem> items = platform::fileSystem().listDirectoryItems(dir);
   std::sort(items.begin(), items.end(),
             [](const platform::DirectoryItem& a, const platform::DirectoryItem& b) {
@@ -30,7 +38,7 @@ void addFilesOf(const std::string& dir, std::vector<std::string>& out) {
     if (PathUtils::isHiddenName(item.name)) continue;
     const std::string path = PathUtils::joinPath(dir, item.name);
     if (item.kind == platform::FileKind::Directory) {
-      addFilesOf(path, out);
+      addFilesOf(path, out, depth + 1);
     } else if (item.kind == platform::FileKind::Regular) {
       out.push_back(path);
     }
@@ -43,7 +51,7 @@ std::vector<std::string> sourceFiles(const std::vector<std::string>& arguments) 
   std::vector<std::string> files;
   for (const std::string& argument : arguments) {
     if (isDirectory(argument)) {
-      addFilesOf(argument, files);
+      addFilesOf(argument, files, 0);
     } else {
       files.push_back(argument);
     }
