@@ -1,6 +1,7 @@
 #include "site/SiteSearch.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <functional>
 #include <iterator>
@@ -10,6 +11,7 @@
 #include <unordered_set>
 
 #include "base/DisplayText.h"
+#include "base/Hex.h"
 #include "base/Latin1.h"
 #include "site/SiteFormat.h"
 #include "pool/WorkPool.h"
@@ -18,17 +20,7 @@
 
 namespace quibbet::Lookup::SiteSearch {
 
-namespace {
-
 using Json = nlohmann::json;
-
-std::string script(std::string_view call, const Json& data) {
-  std::string text(call);
-  text.append("(").append(data.dump()).append(");\n");
-  return text;
-}
-
-}  // namespace
 
 std::string excerptText(std::string_view text, std::size_t limit) {
   if (text.size() <= limit) return DisplayText::linesToUtf8(text);
@@ -47,6 +39,49 @@ std::string excerptText(std::string_view text, std::size_t limit) {
   return out;
 }
 
+namespace {
+
+// The words of a text seen so far, each by a 64-bit hash of its folded
+// characters, in a table with open addressing: no allocation a word. Two
+// words of one hash would leave one window out, a miss of 1 in 2^64.
+class SeenWords {
+ public:
+  explicit SeenWords(std::size_t expected) : table_(std::bit_ceil(std::max<std::size_t>(64, 2 * expected))) {}
+
+  // Whether the hash is new; it is seen from then on.
+  bool insert(std::uint64_t hash) {
+    if (hash == 0) hash = 1;  // 0 marks a free slot
+    if (2 * (count_ + 1) > table_.size()) grow();
+    return place(hash);
+  }
+
+ private:
+  bool place(std::uint64_t hash) {
+    const std::size_t mask = table_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+      if (table_[at] == hash) return false;
+      if (table_[at] == 0) {
+        table_[at] = hash;
+        ++count_;
+        return true;
+      }
+    }
+  }
+  void grow() {
+    std::vector<std::uint64_t> old(table_.size() * 2, 0);
+    old.swap(table_);
+    count_ = 0;
+    for (std::uint64_t hash : old) {
+      if (hash != 0) place(hash);
+    }
+  }
+
+  std::vector<std::uint64_t> table_;
+  std::size_t count_ = 0;
+};
+
+}  // namespace
+
 std::string excerptTextAround(std::string_view text) {
   const std::string utf8 = DisplayText::linesToUtf8(text);
   const std::size_t prefix = DisplayText::wholeCharacterCut(utf8, SiteFormat::kExcerptBytes);
@@ -55,15 +90,18 @@ std::string excerptTextAround(std::string_view text) {
   // The windows, as byte ranges of utf8, in order; and the words seen.
   std::vector<std::pair<std::size_t, std::size_t>> windows;
   std::size_t kept = out.size();
-  std::unordered_set<std::string> seen;
-  std::string word;
-  std::size_t begin = 0;
+  SeenWords seen(utf8.size() / 8);
+  // The word being read: where it began, its characters, its hash (FNV-1a
+  // over its folded characters).
+  constexpr std::uint64_t kBasis = 14695981039346656037ull, kPrime = 1099511628211ull;
+  std::size_t begin = 0, chars = 0;
+  std::uint64_t hash = kBasis;
   auto lead = [&](std::size_t at) {  // back to the start of a character
     while (at > 0 && (static_cast<unsigned char>(utf8[at]) & 0xC0) == 0x80) --at;
     return at;
   };
   auto endWord = [&](std::size_t end) {
-    if (word.size() < 2 || !seen.insert(word).second) return;
+    if (chars < 2 || !seen.insert(hash)) return;
     if (begin < prefix) return;
     std::size_t from = lead(begin >= SiteFormat::kWindowBytes ? begin - SiteFormat::kWindowBytes : 0);
     std::size_t to = std::min(utf8.size(), end + SiteFormat::kWindowBytes);
@@ -77,25 +115,36 @@ std::string excerptTextAround(std::string_view text) {
       windows.push_back({from, to});
     }
   };
+  std::u32string one;
   for (std::size_t at = 0; at < utf8.size() && kept < SiteFormat::kExcerptTextBytes;) {
     const unsigned char b = static_cast<unsigned char>(utf8[at]);
-    const std::size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    std::size_t length = 1;
     char32_t c = b;
-    if (length > 1) {
-      std::u32string one;
+    bool letter;
+    if (b < 0x80) {
+      // Most characters: a byte's class and case from the Latin-1 table.
+      letter = Latin1::isAlphaNum(b);
+      c = Latin1::toLower(b);
+    } else {
+      length = b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+      one.clear();
       DisplayText::decodeLine(std::string_view(utf8).substr(at, length), one);
       c = one.empty() ? 0xFFFD : one[0];
+      letter = SiteFormat::isWordChar(c);
+      c = DisplayText::foldChar(c);
     }
-    if (SiteFormat::isWordChar(c)) {
-      if (word.empty()) begin = at;
-      DisplayText::appendUtf8(DisplayText::foldChar(c), word);
-    } else if (!word.empty()) {
+    if (letter) {
+      if (chars == 0) begin = at;
+      hash = (hash ^ c) * kPrime;
+      ++chars;
+    } else if (chars > 0) {
       endWord(at);
-      word.clear();
+      chars = 0;
+      hash = kBasis;
     }
     at += length;
   }
-  if (!word.empty()) endWord(utf8.size());
+  if (chars > 0) endWord(utf8.size());
   for (const auto& [from, to] : windows) out.append(" \xE2\x80\xA6 ").append(utf8, from, to - from);
   return out;
 }
@@ -305,13 +354,43 @@ void WordChunks::writeGroup(
   }
 }
 
+void appendJsonString(std::string& out, std::string_view utf8) {
+  out.push_back('"');
+  std::size_t plain = 0;  // the start of the bytes not yet copied
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(utf8, plain, i - plain);
+    plain = i + 1;
+    if (c == '"' || c == '\\') {
+      out.push_back('\\');
+      out.push_back(static_cast<char>(c));
+    } else if (c == '\n') {
+      out.append("\\n");
+    } else {
+      out.append("\\u00").push_back(Hex::kLower[c >> 4]);
+      out.push_back(Hex::kLower[c & 15]);
+    }
+  }
+  out.append(utf8, plain, utf8.size() - plain);
+  out.push_back('"');
+}
+
 std::string textScript(std::size_t module, std::size_t bucket, const std::vector<std::uint32_t>& buckets,
                        const std::vector<std::string>& texts) {
-  Json list = Json::array();
+  // Written by hand: these are most of the site's script bytes, and the
+  // texts are valid UTF-8 already, which a JSON library would check again.
+  std::string out(SiteFormat::kTextsCallback);
+  out.append("([").append(std::to_string(module)).append(",").append(std::to_string(bucket));
+  out.append(",[");
   const std::size_t first = buckets[bucket];
   const std::size_t last = bucket + 1 < buckets.size() ? buckets[bucket + 1] : texts.size();
-  for (std::size_t i = first; i < last && i < texts.size(); ++i) list.push_back(excerptTextAround(texts[i]));
-  return script(SiteFormat::kTextsCallback, Json::array({module, bucket, list}));
+  for (std::size_t i = first; i < last && i < texts.size(); ++i) {
+    if (i > first) out.push_back(',');
+    appendJsonString(out, excerptTextAround(texts[i]));
+  }
+  out.append("]]);\n");
+  return out;
 }
 
 }  // namespace quibbet::Lookup::SiteSearch

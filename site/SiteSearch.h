@@ -116,6 +116,10 @@ std::string excerptTextAround(std::string_view text);
 // the bytes each text will take at most (`sizes`, in listing order).
 std::vector<std::uint32_t> bucketStarts(const std::vector<std::uint64_t>& sizes);
 
+// A JSON string of valid UTF-8, appended: quotes, backslashes and control
+// characters escaped, every other character as it is.
+void appendJsonString(std::string& out, std::string_view utf8);
+
 // One text bucket: module m's excerpt texts [buckets[b], buckets[b + 1])
 // in listing order.
 std::string textScript(std::size_t module, std::size_t bucket, const std::vector<std::uint32_t>& buckets,

@@ -72,6 +72,8 @@ TEST(Html, LongModuleNamesGetShortDistinctPages) {
 }  // namespace
 }  // namespace quibbet::Lookup::Html
 
+#include <nlohmann/json.hpp>
+
 #include "site/SiteSearch.h"
 
 namespace quibbet::Lookup::SiteSearch {
@@ -139,6 +141,17 @@ TEST(SiteSearch, AnExcerptTextHoldsEveryWordsFirstPlace) {
   for (int i = 0; distinct.size() < 200000; ++i) distinct.append("w").append(std::to_string(i)).append("\n");
   EXPECT_LE(excerptTextAround(distinct).size(), kExcerptTextBytes + 2 * kWindowBytes + 16);
   EXPECT_EQ(excerptTextAround("short\n"), "short\n");
+}
+
+// The bucket's strings are written by hand: they parse back as JSON to
+// the texts, whatever they hold.
+TEST(SiteSearch, JsonStringsParseBack) {
+  for (const std::string& text : {std::string("plain"), std::string("q\"b\\s/"), std::string("a\nb\tc\x01\x1f"),
+                                 std::string("caf\xC3\xA9 \xE2\x80\xA8 \xF0\x9F\x98\x80"), std::string()}) {
+    std::string json;
+    appendJsonString(json, text);
+    EXPECT_EQ(nlohmann::json::parse(json).get<std::string>(), text) << json;
+  }
 }
 
 TEST(SiteSearch, BucketsByCountAndBytes) {
