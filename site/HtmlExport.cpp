@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "base/DisplayText.h"
@@ -132,7 +133,7 @@ class SiteExport {
   void listModule(std::size_t module) {
     ModulePage& page = pages_[module];
     const std::set<std::string> indexed(page.indexed.begin(), page.indexed.end());
-    std::map<std::string, std::uint64_t> sizes;
+    std::unordered_map<std::string, std::uint64_t> sizes;
     std::vector<std::string> stored;
     for (StoreReader::StoredEntry& entry :
          StoreReader::moduleEntriesIfAny(store_.dir(), page.module)
@@ -168,7 +169,7 @@ class SiteExport {
   // or about kPartBytes of text, so that an entry bigger than that stands
   // alone; and within each part its pieces. The first part's list of every
   // name counts in its weight: a long list leaves it one entry.
-  static void cutParts(ModulePage& page, const std::map<std::string, std::uint64_t>& sizes) {
+  static void cutParts(ModulePage& page, const std::unordered_map<std::string, std::uint64_t>& sizes) {
     page.partStart = {0};
     std::size_t count = 0;
     std::uint64_t bytes = 0;

@@ -102,6 +102,10 @@ std::string derivedShown(std::string_view moduleUtf8, std::string_view name);
 // same letters and digits, and an ASCII name leaves the module's decoding be.
 bool scriptDerives(std::string_view name);
 
+// A word held by more entries than this has them in the chunk of its
+// first two characters only; its other chunks point there (a 0).
+inline constexpr std::size_t kSharedEntries = 256;
+
 // A word of the texts is indexed by its first this many characters: a
 // longer one (a run of hexadecimal digits) would be copied into the chunk
 // of every pair it holds. A query word longer than that is looked for by

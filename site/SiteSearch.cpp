@@ -252,7 +252,9 @@ using KeyedWord = WordChunks::KeyedWord;
 constexpr std::size_t kKeyGroups = 64;
 
 // A chunk's script: the words as JSON strings, in order, the entries of
-// each as the gaps between them.
+// each as the gaps between them. A word held by more than kSharedEntries
+// entries has them in the chunk of its first two characters alone, and 0
+// in its other chunks: a common word is written once, not once a pair.
 std::string chunkScript(const std::string& key, const KeyedWord* first, const KeyedWord* last) {
   std::string text(SiteFormat::kWordsCallback);
   text.append("([\"").append(key).append("\",{");
@@ -260,7 +262,13 @@ std::string chunkScript(const std::string& key, const KeyedWord* first, const Ke
   for (const KeyedWord* w = first; w != last; ++w) {
     if (w != first) text.push_back(',');
     // A word is letters and digits only: quoted, it is its JSON string.
-    text.append("\"").append(w->second->first).append("\":[");
+    text.append("\"").append(w->second->first).append("\":");
+    if (w->second->second.size() > SiteFormat::kSharedEntries &&
+        SiteFormat::chunkKey(w->second->first) != key) {
+      text.push_back('0');
+      continue;
+    }
+    text.push_back('[');
     std::uint32_t previous = 0;
     for (std::size_t e = 0; e < w->second->second.size(); ++e) {
       if (e > 0) text.push_back(',');

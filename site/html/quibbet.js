@@ -333,12 +333,19 @@
       if (Array.from(word).length < 2) continue;
       var key = keyOf(word), chunk = names.keys[key] ? chunks[key] : {};
       if (chunk === undefined) { load(F.chunkPrefix + key + F.scriptSuffix); return null; }
-      var found = {};
+      var found = {}, waiting = false;
       for (var candidate in chunk) {
         if (candidate.indexOf(word) < 0) continue;
         var gaps = chunk[candidate], e = 0;
+        if (gaps === 0) {
+          // A common word: its entries are in the chunk of its first pair.
+          var home = keyOf(candidate);
+          if (chunks[home] === undefined) { load(F.chunkPrefix + home + F.scriptSuffix); waiting = true; continue; }
+          gaps = chunks[home][candidate];
+        }
         for (var g = 0; g < gaps.length; g++) { e += gaps[g]; found[e] = true; }
       }
+      if (waiting) return null;
       var entries = Object.keys(found).map(Number);
       if (result === null) {
         result = entries;
