@@ -325,15 +325,19 @@
     return out;
   }
   // The entries holding, for every word, a word that holds it; null
-  // while a chunk is still loading. Entries are sorted numbers.
+  // while a chunk is still loading. Entries are sorted numbers. Each
+  // entry counts the query words it holds, once a word (a stamp says
+  // which word counted it last), in typed arrays: a common word's
+  // thousands of entries cost a pass over them, no object of them.
   function searchTexts(words) {
-    var result = null;
+    var n = names.all.length, held = new Uint16Array(n), stamp = new Int32Array(n), needed = 0;
     for (var w = 0; w < words.length; w++) {
       var word = indexedPart(words[w]);
       if (Array.from(word).length < 2) continue;
       var key = keyOf(word), chunk = names.keys[key] ? chunks[key] : {};
       if (chunk === undefined) { load(F.chunkPrefix + key + F.scriptSuffix); return null; }
-      var found = {}, waiting = false;
+      needed++;
+      var waiting = false;
       for (var candidate in chunk) {
         if (candidate.indexOf(word) < 0) continue;
         var gaps = chunk[candidate], e = 0;
@@ -343,19 +347,17 @@
           if (chunks[home] === undefined) { load(F.chunkPrefix + home + F.scriptSuffix); waiting = true; continue; }
           gaps = chunks[home][candidate];
         }
-        for (var g = 0; g < gaps.length; g++) { e += gaps[g]; found[e] = true; }
+        for (var g = 0; g < gaps.length; g++) {
+          e += gaps[g];
+          if (stamp[e] !== needed) { stamp[e] = needed; held[e]++; }
+        }
       }
       if (waiting) return null;
-      var entries = Object.keys(found).map(Number);
-      if (result === null) {
-        result = entries;
-      } else {
-        var keep = {};
-        for (var r = 0; r < entries.length; r++) keep[entries[r]] = true;
-        result = result.filter(function (x) { return keep[x]; });
-      }
     }
-    return result === null ? [] : result.sort(function (a, b) { return a - b; });
+    var result = [];
+    if (needed === 0) return result;
+    for (var i = 0; i < n; i++) if (held[i] === needed) result.push(i);
+    return result;
   }
   // Around the first word of the query in the text, the word marked: a
   // node list, every piece as text.
