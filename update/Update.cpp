@@ -227,11 +227,10 @@ class Run {
 
   // Removes the module's regular files for which `keep` is false, and the
   // directory when nothing is left in it; counts them, or only counts them
-  // in a dry run.
+  // in a dry run. `entries`: the module directory as listed, if it has one.
   template <typename Keep>
-  void removeFilesOf(const std::string& module, Keep&& keep) {
-    std::optional<std::vector<StoreReader::StoredEntry>> entries =
-        StoreReader::moduleEntriesIfAny(dir_, module);
+  void removeFilesOf(const std::string& module,
+                     const std::optional<std::vector<StoreReader::StoredEntry>>& entries, Keep&& keep) {
     if (!entries) return;
     const std::string moduleDir = StoreLayout::moduleDirectory(dir_, module);
     std::size_t left = entries->size();
@@ -255,7 +254,7 @@ class Run {
     for (const ModuleRun& run : runs_) {
       std::set<std::string> written;
       for (const RunEntry& e : run.entries) written.insert(fileKey(URLEncoding::urlencode(e.spec.specFunction)));
-      removeFilesOf(run.file.module,
+      removeFilesOf(run.file.module, StoreReader::moduleEntriesIfAny(dir_, run.file.module),
                     [&](const std::string& stored) { return written.count(fileKey(stored)) > 0; });
     }
   }
@@ -264,7 +263,8 @@ class Run {
     for (const std::string& module : options_.remove) {
       if (imported_.count(module) > 0) continue;  // imported anew in this run
       change(module);
-      removeFilesOf(module, [](const std::string&) { return false; });
+      removeFilesOf(module, StoreReader::moduleEntriesIfAny(dir_, module),
+                    [](const std::string&) { return false; });
     }
   }
 
@@ -286,7 +286,7 @@ class Run {
         return e.kind == platform::FileKind::Regular && names.count(fileKey(e.stored)) == 0;
       });
       if (!any) continue;
-      removeFilesOf(module.module,
+      removeFilesOf(module.module, entries,
                     [&](const std::string& stored) { return names.count(fileKey(stored)) > 0; });
     }
   }

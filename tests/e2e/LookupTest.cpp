@@ -155,14 +155,19 @@ TEST(Lookup, DamagedStores) {
 namespace quibbet::e2e {
 namespace {
 
+// The examples and one more module, docs/<module>, in one run.
+void importExamplesWith(const Sandbox& box, const std::string& module, const std::string& text) {
+  importExamples(box);
+  box.write("docs/" + module, text);
+  box.run({hp("examples/Geometry"), hp("examples/Lists"), hp("examples/Text.Util"), hp("docs/" + module)});
+}
+
 // Search aimed as people aim it: a pattern with a dot split into a module
 // part and a name part (and still a name of its own), -m narrowing -k as
 // it narrows -s, and -n keeping the first results.
 TEST(Lookup, QualifiedPatternsModulesAndCounts) {
   Sandbox box;
-  importExamples(box);
-  box.write("docs/dotted", "Path.glob p\n    A name with a dot.\n\nglob p\n    Another.\n");
-  box.run({hp("examples/Geometry"), hp("examples/Lists"), hp("examples/Text.Util"), hp("docs/dotted")});
+  importExamplesWith(box, "dotted", "Path.glob p\n    A name with a dot.\n\nglob p\n    Another.\n");
   const struct {
     std::vector<std::string> args;
     std::vector<std::string> out;
@@ -201,20 +206,12 @@ TEST(Lookup, QualifiedPatternsModulesAndCounts) {
   }
 }
 
-}  // namespace
-}  // namespace quibbet::e2e
-
-namespace quibbet::e2e {
-namespace {
-
 // Suggestions: modules as well as entries, a module first at equal rank,
 // and a slip of one edit (two letters swapped counting as one) for a
 // short name, two for a longer one.
 TEST(Lookup, SuggestionsTakeModulesAndSlips) {
   Sandbox box;
-  importExamples(box);
-  box.write("docs/json", "dumps obj\n    Serializes.\n\nloads s\n    Parses.\n\nJSONDecodeError e\n    Why.\n");
-  box.run({hp("examples/Geometry"), hp("examples/Lists"), hp("examples/Text.Util"), hp("docs/json")});
+  importExamplesWith(box, "json", "dumps obj\n    Serializes.\n\nloads s\n    Parses.\n\nJSONDecodeError e\n    Why.\n");
   const std::pair<std::string, std::string> cases[] = {
       {"json.dumsp", "json.dumps"},
       {"jsn", "json, json.JSONDecodeError"},
