@@ -261,9 +261,10 @@ class SiteExport {
 
   void writeBuckets(std::size_t module, std::size_t from, std::size_t to) {
     for (std::size_t b = from; b < to; ++b) {
-      files_->write(SiteFormat::bucketFile(module, b),
-                    SiteSearch::textScript(module, b, pages_[module].search.buckets,
-                                           pages_[module].texts));
+      SiteSearch::textScripts(module, b, pages_[module].search.buckets, pages_[module].texts,
+                              [&](const std::string& name, const std::string& script) {
+                                files_->write(name, script);
+                              });
     }
   }
 

@@ -97,6 +97,18 @@ std::string bucketFile(std::size_t module, std::size_t bucket) {
   return name.append(kScriptSuffix);
 }
 
+std::string pieceKey(std::size_t bucket, std::size_t place, std::size_t k) {
+  std::string key = std::to_string(bucket);
+  key.append("-").append(std::to_string(place)).append("-").append(std::to_string(k));
+  return key;
+}
+
+std::string pieceFile(std::size_t module, std::string_view key) {
+  std::string name(kBucketPrefix);
+  name.append(std::to_string(module)).append("-").append(key);
+  return name.append(kScriptSuffix);
+}
+
 std::string pageName(std::string_view module) {
   std::string name = ascii(StoreLayout::urlencodeModule(module), '%');
   // The module list is index.html: a module of that name, in any letter

@@ -38,8 +38,9 @@ inline constexpr std::size_t kPartBytes = std::size_t{1} << 20;
 // A text bucket holds the excerpt texts of at most kTextsPerBucket entries
 // and about kBucketBytes, one entry at least. An entry's excerpt text is
 // its first kExcerptBytes, then, around the first place of every word
-// that first stands later, kWindowBytes on each side, up to
-// kExcerptTextBytes in all: the first place of any query word is in it.
+// that first stands later, kWindowBytes on each side: the first place of
+// any query word is in it. The bucket holds its first kExcerptTextBytes;
+// the rest goes on in pieces of that size, files of their own.
 inline constexpr std::size_t kTextsPerBucket = 64;
 inline constexpr std::size_t kBucketBytes = std::size_t{48} << 10;
 inline constexpr std::size_t kExcerptBytes = 1500;
@@ -60,6 +61,10 @@ std::string chunkFile(std::string_view key);
 // "tx-<module>-<bucket>.js": a bucket of the module's excerpt texts, in
 // listing order.
 std::string bucketFile(std::size_t module, std::size_t bucket);
+// Piece k (from 1) of the excerpt text at `place` in a bucket: its key,
+// "<bucket>-<place>-<k>", and its file, "tx-<module>-<key>.js".
+std::string pieceKey(std::size_t bucket, std::size_t place, std::size_t k);
+std::string pieceFile(std::size_t module, std::string_view key);
 
 // The page of a module: its directory name in the store plus ".html", so
 // device names and the index's name are as safe here as there; the Latin-1

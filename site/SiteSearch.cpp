@@ -89,7 +89,6 @@ std::string excerptTextAround(std::string_view text) {
   std::string out = utf8.substr(0, prefix);
   // The windows, as byte ranges of utf8, in order; and the words seen.
   std::vector<std::pair<std::size_t, std::size_t>> windows;
-  std::size_t kept = out.size();
   SeenWords seen(utf8.size() / 8);
   // The word being read: where it began, its characters, its hash (FNV-1a
   // over its folded characters).
@@ -108,15 +107,13 @@ std::string excerptTextAround(std::string_view text) {
     to = to == utf8.size() ? to : lead(to);
     from = std::max(from, prefix);
     if (!windows.empty() && from <= windows.back().second) {
-      kept += to - windows.back().second;
       windows.back().second = std::max(windows.back().second, to);
     } else {
-      kept += to - from + 5;
       windows.push_back({from, to});
     }
   };
   std::u32string one;
-  for (std::size_t at = 0; at < utf8.size() && kept < SiteFormat::kExcerptTextBytes;) {
+  for (std::size_t at = 0; at < utf8.size();) {
     const unsigned char b = static_cast<unsigned char>(utf8[at]);
     std::size_t length = 1;
     char32_t c = b;
@@ -147,6 +144,34 @@ std::string excerptTextAround(std::string_view text) {
   if (chars > 0) endWord(utf8.size());
   for (const auto& [from, to] : windows) out.append(" \xE2\x80\xA6 ").append(utf8, from, to - from);
   return out;
+}
+
+std::vector<std::string> excerptPieces(std::string excerpt) {
+  std::vector<std::string> pieces;
+  std::string_view rest(excerpt);
+  while (rest.size() > SiteFormat::kExcerptTextBytes) {
+    std::size_t cut = rest.rfind('\n', SiteFormat::kExcerptTextBytes - 1);
+    if (cut != std::string_view::npos) {
+      ++cut;
+    } else {
+      // A long line: before its last ASCII sign or blank, else on a whole
+      // character (a word that long is searched by its first letters).
+      cut = SiteFormat::kExcerptTextBytes;
+      while (cut > 0 && (static_cast<unsigned char>(rest[cut]) >= 0x80 ||
+                         Latin1::isAlphaNum(static_cast<unsigned char>(rest[cut])))) {
+        --cut;
+      }
+      if (cut == 0) cut = DisplayText::wholeCharacterCut(rest, SiteFormat::kExcerptTextBytes);
+    }
+    pieces.emplace_back(rest.substr(0, cut));
+    rest.remove_prefix(cut);
+  }
+  if (pieces.empty()) {
+    pieces.push_back(std::move(excerpt));
+  } else {
+    pieces.emplace_back(rest);
+  }
+  return pieces;
 }
 
 std::vector<std::uint32_t> bucketStarts(const std::vector<std::uint64_t>& sizes) {
@@ -384,8 +409,9 @@ void appendJsonString(std::string& out, std::string_view utf8) {
   out.push_back('"');
 }
 
-std::string textScript(std::size_t module, std::size_t bucket, const std::vector<std::uint32_t>& buckets,
-                       const std::vector<std::string>& texts) {
+void textScripts(std::size_t module, std::size_t bucket, const std::vector<std::uint32_t>& buckets,
+                 const std::vector<std::string>& texts,
+                 const std::function<void(const std::string&, const std::string&)>& write) {
   // Written by hand: these are most of the site's script bytes, and the
   // texts are valid UTF-8 already, which a JSON library would check again.
   std::string out(SiteFormat::kTextsCallback);
@@ -393,12 +419,34 @@ std::string textScript(std::size_t module, std::size_t bucket, const std::vector
   out.append(",[");
   const std::size_t first = buckets[bucket];
   const std::size_t last = bucket + 1 < buckets.size() ? buckets[bucket + 1] : texts.size();
+  std::vector<std::pair<std::size_t, std::vector<std::string>>> goesOn;  // place in the bucket, pieces
   for (std::size_t i = first; i < last && i < texts.size(); ++i) {
     if (i > first) out.push_back(',');
-    appendJsonString(out, excerptTextAround(texts[i]));
+    std::vector<std::string> pieces = excerptPieces(excerptTextAround(texts[i]));
+    appendJsonString(out, pieces[0]);
+    if (pieces.size() > 1) goesOn.emplace_back(i - first, std::move(pieces));
   }
-  out.append("]]);\n");
-  return out;
+  out.append("]");
+  if (!goesOn.empty()) {
+    out.append(",{");
+    for (const auto& [place, pieces] : goesOn) {
+      if (place != goesOn.front().first) out.push_back(',');
+      out.append("\"").append(std::to_string(place)).append("\":").append(std::to_string(pieces.size() - 1));
+    }
+    out.append("}");
+  }
+  out.append("]);\n");
+  write(SiteFormat::bucketFile(module, bucket), out);
+  for (const auto& [place, pieces] : goesOn) {
+    for (std::size_t k = 1; k < pieces.size(); ++k) {
+      const std::string key = SiteFormat::pieceKey(bucket, place, k);
+      std::string script(SiteFormat::kTextsCallback);
+      script.append("([").append(std::to_string(module)).append(",\"").append(key).append("\",");
+      appendJsonString(script, pieces[k]);
+      script.append("]);\n");
+      write(SiteFormat::pieceFile(module, key), script);
+    }
+  }
 }
 
 }  // namespace quibbet::Lookup::SiteSearch

@@ -13,7 +13,11 @@
 //                    chunk of a query word's first two characters holds
 //                    every word the query word stands in;
 //   tx-<m>-<b>.js    the texts of 64 entries of module m, in listing order,
-//                    for the excerpts of the results shown.
+//                    for the excerpts of the results shown; an entry whose
+//                    excerpt text is longer than a piece goes on in
+//                    tx-<m>-<b>-<i>-<k>.js, its pieces k = 1, 2, ..., which
+//                    a page loads only while the query's words are not in
+//                    the pieces it has.
 // An entry is known everywhere by its place in names.js.
 #pragma once
 
@@ -107,9 +111,15 @@ std::string excerptText(std::string_view text, std::size_t limit);
 
 // An entry's excerpt text, as UTF-8: its first kExcerptBytes, then " … "
 // and the text around the first place of each word that first stands
-// later, kWindowBytes on each side (windows that meet made one), up to
-// kExcerptTextBytes: wherever a query word first stands, it is there.
+// later, kWindowBytes on each side (windows that meet made one): wherever
+// a query word first stands, it is there. It is never longer than the
+// text by more than a tenth.
 std::string excerptTextAround(std::string_view text);
+
+// An excerpt text cut into pieces of at most kExcerptTextBytes, each cut
+// after a line or, in a longer line, before a character that is no
+// letter or digit, so that no word is cut in two.
+std::vector<std::string> excerptPieces(std::string excerpt);
 
 // The text buckets of a module: their first names in listing order, a new
 // one when the last holds kTextsPerBucket texts or about kBucketBytes, by
@@ -121,8 +131,11 @@ std::vector<std::uint32_t> bucketStarts(const std::vector<std::uint64_t>& sizes)
 void appendJsonString(std::string& out, std::string_view utf8);
 
 // One text bucket: module m's excerpt texts [buckets[b], buckets[b + 1])
-// in listing order.
-std::string textScript(std::size_t module, std::size_t bucket, const std::vector<std::uint32_t>& buckets,
-                       const std::vector<std::string>& texts);
+// in listing order, their first pieces; then, if any goes on, an object of
+// their places in the bucket and the count of their further pieces. Each
+// script is write(file name, script): the bucket's, then each piece's.
+void textScripts(std::size_t module, std::size_t bucket, const std::vector<std::uint32_t>& buckets,
+                 const std::vector<std::string>& texts,
+                 const std::function<void(const std::string&, const std::string&)>& write);
 
 }  // namespace quibbet::Lookup::SiteSearch

@@ -15,7 +15,8 @@
   var textLimit = F.textResults; // text results shown
   var names = null;       // the prepared data of names.js
   var chunks = {};        // word chunks by key: {} once loaded
-  var texts = {};         // text buckets by "m-b"
+  var texts = {};         // text buckets by "m-b", their further pieces by "m-b-i-k"
+  var pieces = {};        // by bucket: its texts' counts of further pieces, by place
   var requested = {};     // scripts asked for, by file name
   var rerun = null;       // the search to run again when a script has come
   var last = null;        // the previous query's pattern and candidates
@@ -80,7 +81,10 @@
     names = { data: data, all: all, folded: fnames, moduleOf: moduleOf, localOf: localOf, keys: keys };
   };
   window[F.wordsCallback] = function (chunk) { chunks[chunk[0]] = chunk[1]; };
-  window[F.textsCallback] = function (bucket) { texts[bucket[0] + "-" + bucket[1]] = bucket[2]; };
+  window[F.textsCallback] = function (bucket) {
+    texts[bucket[0] + "-" + bucket[1]] = bucket[2];
+    if (bucket[3]) pieces[bucket[0] + "-" + bucket[1]] = bucket[3];
+  };
 
   function hex2(c) { return F.hexDigits[c >> 4] + F.hexDigits[c & 15]; }
   // Whether an ASCII name holds a letter or digit: only an operator,
@@ -359,6 +363,19 @@
     for (var i = 0; i < n; i++) if (held[i] === needed) result.push(i);
     return result;
   }
+  // The piece of an entry's excerpt text (the one at `place` in `bucket`)
+  // that holds a word of the query: the first, or a later one, loaded in
+  // turn while none before holds one; null while one is loading.
+  function textWith(bucket, place, words) {
+    var count = (pieces[bucket] || {})[place] || 0;
+    for (var k = 0; k <= count; k++) {
+      var key = bucket + "-" + place + "-" + k, text = k === 0 ? texts[bucket][place] : texts[key];
+      if (text === undefined) { load(F.bucketPrefix + key + F.scriptSuffix); return null; }
+      var ftext = folded(text);
+      for (var w = 0; w < words.length; w++) if (ftext.indexOf(words[w]) >= 0) return text;
+    }
+    return texts[bucket][place];
+  }
   // Around the first word of the query in the text, the word marked: a
   // node list, every piece as text.
   function excerpt(text, words) {
@@ -499,7 +516,9 @@
             rerun = show;
             return;
           }
-          extra = excerpt(texts[bucket][at[1]], words);
+          var text = textWith(bucket, at[1], words);
+          if (text === null) { rerun = show; return; }
+          extra = excerpt(text, words);
         }
         item(entry.shown, entry.href, extra, textList);
       }

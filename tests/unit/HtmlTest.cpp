@@ -137,10 +137,39 @@ TEST(SiteSearch, AnExcerptTextHoldsEveryWordsFirstPlace) {
     EXPECT_NE(excerpt.find(word), std::string::npos) << word;
   }
   EXPECT_LT(excerpt.size(), kExcerptBytes + 400);  // lorem, ipsum and dolor once, early
+  // Every word distinct: the windows meet, and the text is kept whole,
+  // with no more than a tenth added.
   std::string distinct;
-  for (int i = 0; distinct.size() < 200000; ++i) distinct.append("w").append(std::to_string(i)).append("\n");
-  EXPECT_LE(excerptTextAround(distinct).size(), kExcerptTextBytes + 2 * kWindowBytes + 16);
+  for (int i = 0; distinct.size() < 300000; ++i) distinct.append("w").append(std::to_string(i)).append("\n");
+  const std::string all = excerptTextAround(distinct);
+  EXPECT_NE(all.find("w29999\n"), std::string::npos);
+  EXPECT_LE(all.size(), distinct.size() + distinct.size() / 10);
   EXPECT_EQ(excerptTextAround("short\n"), "short\n");
+}
+
+// Pieces are cut after a line, or in a long line before a sign, never in
+// a word; joined, they are the excerpt text again.
+TEST(SiteSearch, ExcerptPiecesCutBetweenWords) {
+  std::string lines, oneLine, oneWord(kExcerptTextBytes + 10, 'a');
+  for (int i = 0; lines.size() < 3 * kExcerptTextBytes; ++i) lines.append("line ").append(std::to_string(i)).append("\n");
+  for (int i = 0; oneLine.size() < 2 * kExcerptTextBytes; ++i) oneLine.append("word").append(std::to_string(i)).append(" ");
+  oneWord.append(" caf\xC3\xA9");
+  for (const std::string& text : {lines, oneLine, oneWord, std::string("short")}) {
+    const std::vector<std::string> pieces = excerptPieces(text);
+    std::string joined;
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+      EXPECT_LE(pieces[k].size(), kExcerptTextBytes);
+      if (k + 1 < pieces.size() && &text == &lines) {
+        EXPECT_EQ(pieces[k].back(), '\n');
+      }
+      if (k + 1 < pieces.size() && &text == &oneLine) {
+        EXPECT_EQ(pieces[k + 1][0], ' ');
+      }
+      joined += pieces[k];
+    }
+    EXPECT_EQ(joined, text);
+    EXPECT_EQ(pieces.size(), text.size() <= kExcerptTextBytes ? 1u : (text.size() + kExcerptTextBytes) / kExcerptTextBytes);
+  }
 }
 
 // The bucket's strings are written by hand: they parse back as JSON to
