@@ -151,6 +151,7 @@ class SiteExport {
     for (const std::string& name : page.search.names) {
       const auto found = sizes.find(name);
       listedSizes.push_back(found == sizes.end() ? 0 : found->second);
+      page.search.textBytes += listedSizes.back();
     }
     page.search.buckets = SiteSearch::bucketStarts(listedSizes);
     page.search.words.assign(page.search.names.size(), {});
@@ -384,7 +385,7 @@ class SiteExport {
     rethrow(Work::forEachIndex(kOwnFiles + chunks_->groups(), threads_, [&](std::size_t i, std::size_t) {
       switch (i) {
         case 0:
-          return files_->write(name, SiteSearch::namesScript(names, keys));
+          return files_->write(name, SiteSearch::namesScript(names, keys, chunks_->depth()));
         case 1:
           return files_->write(std::string(SiteFormat::kIndexPage), SitePages::indexPage(listing));
         case 2:

@@ -240,6 +240,28 @@ std::vector<std::string> chunkKeys(std::string_view word) {
   return keys;
 }
 
+std::vector<std::pair<std::string, std::size_t>> placedChunkKeys(std::string_view word) {
+  std::vector<std::pair<std::string, std::size_t>> keys;
+  auto add = [&](std::string key, std::size_t place) {
+    for (const auto& known : keys) {
+      if (known.first == key) return;
+    }
+    keys.emplace_back(std::move(key), place);
+  };
+  if (DisplayText::isAscii(word)) {
+    for (std::size_t i = 0; i + 1 < word.size(); ++i) add(Hex::lowerOf(word.substr(i, 2)), i);
+  } else {
+    std::u32string chars;
+    DisplayText::decodeLine(word, chars);
+    for (std::size_t i = 0; i + 1 < chars.size(); ++i) add(keyOf(chars[i], chars[i + 1]), i);
+  }
+  return keys;
+}
+
+std::uint64_t chunkBudget(std::uint64_t textBytes) {
+  return std::max<std::uint64_t>(kChunkFloor, static_cast<std::uint64_t>(kChunkShare * static_cast<double>(textBytes)));
+}
+
 std::string scriptFormat() {
   nlohmann::json nonWord = nlohmann::json::array();
   for (const auto& [from, to] : DisplayText::kSymbolRanges) nonWord.push_back({from, to});

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -132,6 +133,20 @@ std::string chunkKey(std::string_view word);
 
 // Every chunk a text word stands in: one for each pair of characters in it.
 std::vector<std::string> chunkKeys(std::string_view word);
+
+// The same with the place of each pair's first character where it first
+// stands, in that order: the first pair's key comes first, at place 0.
+std::vector<std::pair<std::string, std::size_t>> placedChunkKeys(std::string_view word);
+
+// The word chunks may take kChunkShare of the store's text, or kChunkFloor
+// if that is more. A word stands in its first pair's chunk always; in the
+// chunks of its later pairs only while that keeps within the bound: the
+// pairs from a place on are left out for every word at once (names.js
+// "d": the depth, the places kept; absent, all are). A store of many
+// distinct long words, where this bites, is told so on the page.
+inline constexpr double kChunkShare = 0.75;
+inline constexpr std::size_t kChunkFloor = std::size_t{1} << 20;
+std::uint64_t chunkBudget(std::uint64_t textBytes);
 
 // The script's constants and tables as one JSON object, written into the
 // script where it holds kFormatSlot.

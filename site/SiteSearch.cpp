@@ -219,7 +219,8 @@ NamesPart namesPart(const ModuleEntry& entry, std::size_t module, std::size_t fi
   return part;
 }
 
-std::string namesScript(const std::vector<NamesPart>& parts, const std::vector<std::string>& chunks) {
+std::string namesScript(const std::vector<NamesPart>& parts, const std::vector<std::string>& chunks,
+                        std::size_t depth) {
   std::string m, n, p, x, b;
   for (const NamesPart& part : parts) {
     m.append(m.empty() ? "" : ",").append(part.m);
@@ -233,6 +234,7 @@ std::string namesScript(const std::vector<NamesPart>& parts, const std::vector<s
   text.append(m).append("],\"n\":[").append(n).append("],\"p\":{").append(p);
   text.append("},\"x\":{").append(x).append("},\"b\":{").append(b);
   text.append("},\"k\":").append(Json(chunks).dump());
+  if (depth > 0) text.append(",\"d\":").append(std::to_string(depth));
   text.append("});\n");
   return text;
 }
@@ -320,8 +322,19 @@ WordChunks::WordChunks(const std::vector<ModuleData*>& modules, std::size_t thre
   // Shard by shard, every module's words in module order: each word's
   // entries rise. A word stands in the chunk of every pair of characters it
   // holds, so that a query word's first pair finds every word holding it.
-  std::vector<std::vector<std::vector<KeyedWord>>> keyed(
-      kWordShards, std::vector<std::vector<KeyedWord>>(kKeyGroups));
+  // Each word's chunks, with the place of the pair there; and by shard,
+  // the bytes the words would take in the chunks of the pairs at each place.
+  struct Placed {
+    std::string key;
+    const WordPlaces* word;
+    std::size_t place;
+  };
+  std::vector<std::vector<std::vector<Placed>>> keyed(kWordShards,
+                                                      std::vector<std::vector<Placed>>(kKeyGroups));
+  std::vector<std::vector<std::uint64_t>> costs(kWordShards,
+                                                std::vector<std::uint64_t>(SiteFormat::kIndexedChars, 0));
+  std::uint64_t textBytes = 0;
+  for (const ModuleData* data : modules) textBytes += data->textBytes;
   const std::hash<std::string_view> hash;
   std::optional<Work::PoolFailure> failure =
       Work::forEachIndex(kWordShards, threads, [&](std::size_t s, std::size_t) {
@@ -345,16 +358,43 @@ WordChunks::WordChunks(const std::vector<ModuleData*>& modules, std::size_t thre
           }
         }
         for (const WordPlaces& word : words) {
-          for (std::string& key : SiteFormat::chunkKeys(word.first)) {
-            keyed[s][hash(key) % kKeyGroups].push_back({std::move(key), &word});
+          // What the word takes in a chunk: itself quoted, a colon and a
+          // comma, and its entries as gaps (or a 0 for a common one).
+          std::uint64_t gaps = 1 + word.second.size();
+          std::uint32_t previous = 0;
+          for (std::uint32_t place : word.second) {
+            for (std::uint32_t gap = place - previous; gap >= 10; gap /= 10) ++gaps;
+            ++gaps;
+            previous = place;
+          }
+          const std::uint64_t own = word.first.size() + 4;
+          const bool shared = word.second.size() > SiteFormat::kSharedEntries;
+          for (auto& [key, place] : SiteFormat::placedChunkKeys(word.first)) {
+            costs[s][std::min(place, SiteFormat::kIndexedChars - 1)] += own + (place > 0 && shared ? 1 : gaps);
+            keyed[s][hash(key) % kKeyGroups].push_back({std::move(key), &word, place});
           }
         }
       });
   if (failure) std::rethrow_exception(failure->error);
+  // The deepest place whose pairs keep every chunk within the budget; the
+  // first pairs are kept whatever they cost.
+  const std::uint64_t budget = SiteFormat::chunkBudget(textBytes);
+  std::uint64_t total = 0;
+  for (std::size_t s = 0; s < kWordShards; ++s) total += costs[s][0];
+  std::size_t kept = 1;
+  for (; kept < SiteFormat::kIndexedChars; ++kept) {
+    std::uint64_t more = 0;
+    for (std::size_t s = 0; s < kWordShards; ++s) more += costs[s][kept];
+    if (total + more > budget) break;
+    total += more;
+  }
+  depth_ = kept < SiteFormat::kIndexedChars ? kept : 0;
   failure = Work::forEachIndex(kKeyGroups, threads, [&](std::size_t g, std::size_t) {
     std::vector<KeyedWord>& all = groups_[g];
     for (std::size_t s = 0; s < kWordShards; ++s) {
-      std::move(keyed[s][g].begin(), keyed[s][g].end(), std::back_inserter(all));
+      for (Placed& placed : keyed[s][g]) {
+        if (depth_ == 0 || placed.place < depth_) all.push_back({std::move(placed.key), placed.word});
+      }
       keyed[s][g] = {};
     }
     std::sort(all.begin(), all.end(), [](const KeyedWord& a, const KeyedWord& b) {

@@ -46,6 +46,7 @@ struct ModuleData {
   std::vector<std::uint32_t> parts;      // the page part of each name (split modules)
   std::vector<std::uint32_t> buckets;    // each text bucket's first name, from 0
   std::vector<std::string> words;        // each name's words (wordsOf), until indexed
+  std::uint64_t textBytes = 0;           // the bytes of its entries' texts
   // The module's words by shard, places in the module's listing order, in
   // segments of its names that follow each other in that order.
   std::vector<std::vector<std::vector<WordPlaces>>> segments;
@@ -74,17 +75,24 @@ struct NamesPart {
 NamesPart namesPart(const ModuleEntry& entry, std::size_t module, std::size_t first);
 
 // The parts in listing order. `chunks`: the keys of the word chunks there
-// are, so that a page asks for no file that is not there.
-std::string namesScript(const std::vector<NamesPart>& parts, const std::vector<std::string>& chunks);
+// are, so that a page asks for no file that is not there; `depth`, the
+// word chunks' depth when it is bounded (WordChunks::depth), else 0.
+std::string namesScript(const std::vector<NamesPart>& parts, const std::vector<std::string>& chunks,
+                        std::size_t depth);
 
 // The word chunks of every module's words, gathered and sorted on
 // `threads` threads; the modules' segments are taken (left empty). Every
 // word is indexed, however common: its entries are written as gaps, so a
-// common word stays cheap. The chunks are made in groups, so that writing
-// them is work for a pool too.
+// common word stays cheap. A word stands in the chunks of its pairs of
+// characters from its first place on, as deep into it as keeps the chunks
+// within SiteFormat::chunkBudget of the modules' text. The chunks are made
+// in groups, so that writing them is work for a pool too.
 class WordChunks {
  public:
   WordChunks(const std::vector<ModuleData*>& modules, std::size_t threads);
+  // The places of a word whose pairs stand in chunks, when that is fewer
+  // than a word's indexed characters have; else 0.
+  std::size_t depth() const { return depth_; }
   // Every chunk's key, in order.
   std::vector<std::string> keys() const;
   std::size_t groups() const { return groups_.size(); }
@@ -103,6 +111,7 @@ class WordChunks {
   // By shard, entries in store order; a deque keeps its words in place.
   std::vector<std::deque<WordPlaces>> words_;
   std::vector<std::vector<KeyedWord>> groups_;   // by key group, sorted by key and word
+  std::size_t depth_ = 0;
 };
 
 // The text's first `limit` bytes as UTF-8, every line decoded by the rule

@@ -503,6 +503,13 @@
         note("Left out of the text search: " + limits.join(", ") + ". quibbet-lookup -k finds them.", textList);
         textList.lastChild.className = "more left-out";
       }
+      if (names.data.d && words.length > 0) {
+        // A store of many distinct long words: its chunks keep each word
+        // by the pairs of its first letters only.
+        note("Inside a longer word, a word is found here only where it begins within the first " +
+             names.data.d + " letters. quibbet-lookup -k finds it anywhere.", textList);
+        textList.lastChild.className = "more left-out";
+      }
       if (inTexts.length > 0) note("in the texts:", textList);
       var shownTexts = expanded.texts ? inTexts.length : Math.min(inTexts.length, textLimit);
       for (var t = 0; t < shownTexts; t++) {

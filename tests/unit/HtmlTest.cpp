@@ -3,6 +3,7 @@
 
 #include "site/Html.h"
 #include "site/SiteFormat.h"
+#include "site/SiteSearch.h"
 
 namespace quibbet::Lookup::Html {
 namespace {
@@ -103,6 +104,71 @@ TEST(SiteSearch, WordsOfATextAndTheirChunks) {
   EXPECT_EQ(chunkKey("x"), "");
   EXPECT_EQ(chunkKey("\xC3\xA9t\xC3\xA9"), "c3a974");
   EXPECT_EQ(chunkKeys("needle"), (std::vector<std::string>{"646c", "6564", "6565", "6c65", "6e65"}));
+  using Placed = std::vector<std::pair<std::string, std::size_t>>;
+  EXPECT_EQ(placedChunkKeys("needle"),
+            (Placed{{"6e65", 0}, {"6565", 1}, {"6564", 2}, {"646c", 3}, {"6c65", 4}}));
+  EXPECT_EQ(placedChunkKeys("abab"), (Placed{{"6162", 0}, {"6261", 1}}));
+}
+
+// The word chunks of a module's texts, written: their total bytes, and
+// whether the word `inside` finds `holder`'s entry by one of its chunks.
+struct Chunked {
+  std::size_t depth, bytes;
+  bool found;
+};
+Chunked chunked(const std::vector<std::string>& texts, const std::string& inside, const std::string& holder) {
+  ModuleData data;
+  for (const std::string& text : texts) {
+    data.names.push_back(std::string("e").append(std::to_string(data.names.size())));
+    data.words.push_back(wordsOf(text));
+    data.textBytes += text.size();
+  }
+  data.segments.push_back(indexWords(data, 0, data.words.size()));
+  const WordChunks chunks({&data}, 2);
+  Chunked out{chunks.depth(), 0, false};
+  for (std::size_t g = 0; g < chunks.groups(); ++g) {
+    chunks.writeGroup(g, [&](const std::string& file, const std::string& script) {
+      out.bytes += script.size();
+      if (file == chunkFile(chunkKey(inside)) &&
+          script.find(std::string("\"").append(holder).append("\":")) != std::string::npos) {
+        out.found = true;
+      }
+    });
+  }
+  return out;
+}
+
+// Every pair of a word is indexed while the chunks keep within their share
+// of the text; distinct long words past it are kept by their first pairs.
+TEST(SiteSearch, WordChunksKeepWithinTheirShareOfTheText) {
+  std::vector<std::string> prose, random;
+  for (int i = 0; i < 2000; ++i) {
+    prose.push_back(std::string("f").append(std::to_string(i)).append(" x\n  A function and its arguments.\n"));
+  }
+  std::uint64_t seed = 7;
+  for (int e = 0; e < 300; ++e) {
+    std::string text = "r x\n";
+    for (int w = 0; w < 150; ++w) {
+      text += "  ";
+      for (int c = 0; c < 40; ++c) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        text.push_back(static_cast<char>('a' + (seed >> 33) % 26));
+      }
+      text += "\n";
+    }
+    random.push_back(text);
+  }
+  const Chunked p = chunked(prose, "unct", "function");
+  EXPECT_EQ(p.depth, 0u);
+  EXPECT_TRUE(p.found);
+  std::uint64_t text = 0;
+  for (const std::string& t : random) text += t.size();
+  const std::string word = random[5].substr(6, 40);
+  const Chunked r = chunked(random, word.substr(0, 3), word.substr(0, kIndexedChars));
+  EXPECT_GT(r.depth, 0u);
+  EXPECT_TRUE(r.found);  // from its first letters
+  EXPECT_FALSE(chunked(random, word.substr(20, 4), word.substr(0, kIndexedChars)).found);
+  EXPECT_LE(r.bytes, text);  // one chunk's worth a word, not 31
 }
 
 // An excerpt cut inside a line decodes that line as the whole line
