@@ -1,6 +1,7 @@
 #include "site/HtmlExport.h"
 
 #include <algorithm>
+#include <iterator>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -51,6 +52,10 @@ struct ModulePage {
   // Made once the module is listed: its part of names.js.
   SiteSearch::NamesPart names;
   std::size_t first = 0;  // its first name's place in the store's listing
+  std::uint64_t bytes = 0;   // its entries' texts, stale ones too
+  std::string href;          // its page, or its section of a shared page
+  std::string section;       // on a shared page, its section's id; else empty
+  std::vector<std::uint64_t> listedSizes;  // its entries' sizes, in listing order
   std::string summary;    // its first entry's summary line, for the index page
   std::vector<std::vector<std::string>> problems;  // by piece, in page order
   // A shared module's entries are made in pieces, each a work item; the
@@ -93,6 +98,7 @@ class SiteExport {
   }
 
   ExportResult run() {
+    listModules();
     writeModules();
     writeSharedParts();
     writeSharedData();
@@ -139,6 +145,7 @@ class SiteExport {
          StoreReader::moduleEntriesIfAny(store_.dir(), page.module)
              .value_or(std::vector<StoreReader::StoredEntry>{})) {
       sizes[entry.name] = entry.size;
+      page.bytes += entry.size;
       if (!indexed.count(entry.name)) stored.push_back(std::move(entry.name));
     }
     page.stale = Store::sortedNames(std::move(stored));
@@ -154,6 +161,7 @@ class SiteExport {
       page.search.textBytes += listedSizes.back();
     }
     page.search.buckets = SiteSearch::bucketStarts(listedSizes);
+    page.listedSizes = std::move(listedSizes);
     page.search.words.assign(page.search.names.size(), {});
     page.search.parts.assign(page.search.names.size(), 0);
     page.texts.assign(page.search.names.size(), {});
@@ -161,9 +169,66 @@ class SiteExport {
     for (std::size_t i = 0; i < page.indexed.size(); ++i) {
       page.search.parts[page.listed[page.indexed[i]]] = static_cast<std::uint32_t>(page.partOf(i));
     }
-    page.names = SiteSearch::namesPart(
-        {page.module, SiteFormat::pageHref(page.module), page.parts, &page.search}, module,
-        page.first);
+  }
+
+  // Every module listed, on the pool; then which small modules share
+  // pages, in listing order, each a page of up to a part's entries and
+  // weight (a page of one keeps its own); then each module's link and its
+  // part of names.js.
+  void listModules() {
+    rethrow(Work::forEachIndex(pages_.size(), threads_,
+                               [&](std::size_t i, std::size_t) { listModule(i); }));
+    auto small = [&](const ModulePage& page) {
+      return page.parts == 1 && page.bytes < SiteFormat::kSmallModuleBytes;
+    };
+    const auto smallOnes = static_cast<std::size_t>(std::count_if(pages_.begin(), pages_.end(), small));
+    std::vector<std::size_t> group;
+    std::size_t entries = 0;
+    std::uint64_t bytes = 0;
+    auto close = [&] {
+      if (group.size() > 1) shared_pages_.push_back(group);
+      group.clear();
+      entries = 0;
+      bytes = 0;
+    };
+    for (std::size_t i = 0; i < pages_.size() && smallOnes > SiteFormat::kOwnSmallPages; ++i) {
+      const ModulePage& page = pages_[i];
+      if (!small(page)) {
+        close();
+        continue;
+      }
+      if (!group.empty() && (entries + page.entries() > kPartSize || bytes + page.bytes > kPartBytes)) close();
+      group.push_back(i);
+      entries += page.entries();
+      bytes += page.bytes;
+    }
+    close();
+    for (ModulePage& page : pages_) page.href = SiteFormat::pageHref(page.module);
+    // A shared page's modules keep their texts in buckets of the page's:
+    // theirs are its.
+    shared_buckets_.resize(shared_pages_.size());
+    for (std::size_t g = 0; g < shared_pages_.size(); ++g) {
+      const std::vector<std::size_t>& modules = shared_pages_[g];
+      const std::string href = SiteFormat::sharedHref(pages_[modules.front()].module);
+      std::vector<std::uint64_t> sizes;
+      for (std::size_t k = 0; k < modules.size(); ++k) {
+        ModulePage& page = pages_[modules[k]];
+        page.section = SiteFormat::sharedModuleId(k);
+        page.href = href + "#" + page.section;
+        page.search.buckets = {0};
+        sizes.insert(sizes.end(), page.listedSizes.begin(), page.listedSizes.end());
+      }
+      shared_buckets_[g] = SiteSearch::bucketStarts(sizes);
+    }
+    rethrow(Work::forEachIndex(pages_.size(), threads_, [&](std::size_t i, std::size_t) {
+      ModulePage& page = pages_[i];
+      page.names = SiteSearch::namesPart({page.module, page.href, page.parts, &page.search}, i, page.first);
+      page.listedSizes = {};
+    }));
+    for (std::size_t g = 0; g < shared_pages_.size(); ++g) {
+      const std::size_t first = shared_pages_[g].front();
+      pages_[first].names.s = SiteSearch::sharedBuckets(first, pages_[first].first, shared_buckets_[g]);
+    }
   }
 
   // The module's parts: a new one when the last holds kPartSize entries,
@@ -220,7 +285,7 @@ class SiteExport {
       problems.push_back(DisplayText::shortened(e.what()));
       state = SitePages::EntryState::Unreadable;
     }
-    SitePages::appendEntry(html, name, stale, state, entry.text);
+    SitePages::appendEntry(html, name, stale, state, entry.text, page.section);
     // The first entry stands in the first piece: one worker sets this.
     if (!stale && state == SitePages::EntryState::Present && name == page.indexed.front()) {
       // Cut short: a line of the index page, not a text.
@@ -288,12 +353,13 @@ class SiteExport {
     }
     const std::size_t big = order.size();
     for (std::size_t i = 0; i < pages_.size(); ++i) {
-      if (pages_[i].indexed.size() <= kPartSize / 2) order.push_back(i);
+      if (pages_[i].indexed.size() <= kPartSize / 2 && pages_[i].section.empty()) order.push_back(i);
     }
-    rethrow(Work::forEachIndex(order.size(), threads_, [&](std::size_t i, std::size_t) {
+    const std::size_t own = order.size();
+    rethrow(Work::forEachIndex(own + shared_pages_.size(), threads_, [&](std::size_t i, std::size_t) {
+      if (i >= own) return writeSharedPage(i - own);
       const std::size_t module = order[i];
       ModulePage& page = pages_[module];
-      listModule(module);
       if (i < big && page.parts > 1) return;
       for (std::size_t k = 0; k < page.parts; ++k) {
         std::string html;
@@ -309,6 +375,34 @@ class SiteExport {
     for (std::size_t i = 0; i < big; ++i) {
       if (pages_[order[i]].parts > 1) shared_.push_back(order[i]);
     }
+  }
+
+  // A page that small modules share: each module's section, its excerpt
+  // texts and its words.
+  void writeSharedPage(std::size_t g) {
+    const std::vector<std::size_t>& modules = shared_pages_[g];
+    std::string sections;
+    std::vector<std::string> texts;
+    for (std::size_t k = 0; k < modules.size(); ++k) {
+      ModulePage& page = pages_[modules[k]];
+      std::string entries;
+      for (std::size_t p = 0; p < page.pieceStart.size(); ++p) entries.append(entriesHtml(page, p));
+      SitePages::appendSharedModule(sections, page.module, k, entries, page.entries(), [&](std::size_t i) {
+        const auto [name, stale] = page.nameAt(i);
+        return SitePages::ListedName{name, stale, 0};
+      });
+      std::move(page.texts.begin(), page.texts.end(), std::back_inserter(texts));
+      page.search.segments = {SiteSearch::indexWords(page.search, 0, page.search.words.size())};
+      releaseTexts(page);
+    }
+    for (std::size_t b = 0; b < shared_buckets_[g].size(); ++b) {
+      SiteSearch::textScripts(modules.front(), b, shared_buckets_[g], texts,
+                              [&](const std::string& name, const std::string& script) {
+                                files_->write(name, script);
+                              });
+    }
+    files_->write(SiteFormat::sharedName(pages_[modules.front()].module),
+                  SitePages::sharedPage(pages_[modules.front()].module, pages_[modules.back()].module, sections));
   }
 
   // The shared modules' pieces; the last piece of a part made writes it.
@@ -379,7 +473,23 @@ class SiteExport {
     chunks_.emplace(modules, threads_);
     const std::vector<std::string> keys = chunks_->keys();
     std::vector<SitePages::ModuleLine> listing;
-    for (const ModulePage& page : pages_) listing.push_back({page.module, page.entries(), page.summary});
+    std::vector<std::string> sharedHrefs;
+    for (const std::vector<std::size_t>& modules : shared_pages_) {
+      sharedHrefs.push_back(SiteFormat::sharedHref(pages_[modules.front()].module));
+    }
+    for (std::size_t i = 0, g = 0; i < pages_.size(); ++i) {
+      const ModulePage& page = pages_[i];
+      if (page.section.empty()) {
+        listing.push_back({page.module, page.href, page.entries(), page.summary});
+        continue;
+      }
+      if (page.section != SiteFormat::sharedModuleId(0)) continue;
+      const std::vector<std::size_t>& modules = shared_pages_[g];
+      std::size_t entries = 0;
+      for (std::size_t m : modules) entries += pages_[m].entries();
+      listing.push_back({page.module, sharedHrefs[g], entries, {}, pages_[modules.back()].module, modules.size()});
+      ++g;
+    }
     const std::string name = std::string(SiteFormat::kNamesFile);
     constexpr std::size_t kOwnFiles = 4;
     rethrow(Work::forEachIndex(kOwnFiles + chunks_->groups(), threads_, [&](std::size_t i, std::size_t) {
@@ -429,6 +539,8 @@ class SiteExport {
   std::size_t threads_;
   std::vector<ModulePage> pages_;
   std::vector<std::size_t> shared_;  // the modules whose parts are made in pieces
+  std::vector<std::vector<std::size_t>> shared_pages_;  // the small modules of each shared page
+  std::vector<std::vector<std::uint32_t>> shared_buckets_;  // each one's text buckets' first entries
   std::optional<SiteFiles> files_;
   std::optional<SiteSearch::WordChunks> chunks_;
 };

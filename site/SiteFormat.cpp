@@ -145,6 +145,17 @@ std::string partHref(std::string_view module, std::size_t part) {
   return asHref(partName(module, part));
 }
 
+std::string sharedName(std::string_view firstModule) {
+  std::string name = pageName(firstModule);
+  name.resize(name.size() - 5);  // ".html"
+  name.append(kSharedMark);
+  return name + ".html";
+}
+
+std::string sharedHref(std::string_view firstModule) { return asHref(sharedName(firstModule)); }
+
+std::string sharedModuleId(std::size_t k) { return std::string(kSharedSection).append(std::to_string(k)); }
+
 std::string anchorId(std::string_view name) {
   std::string id(kAnchorPrefix);
   id.append(ascii(URLEncoding::urlencode(name), kAnchorMark));
@@ -276,6 +287,8 @@ std::string scriptFormat() {
       {"nameResults", kNameResults},
       {"textResults", kTextResults},
       {"partMark", kPartMark},
+      {"sharedJoin", std::string(1, kSharedJoin)},
+      {"sharedSection", kSharedSection},
       {"anchorPrefix", kAnchorPrefix},
       {"anchorMark", std::string(1, kAnchorMark)},
       {"hexDigits", Hex::kUpper},

@@ -55,24 +55,50 @@ void appendSearchBox(std::string& out) {
   out.append("\n");
 }
 
+// One line per name, in one preformatted block: no box per name, so that
+// thousands of names lay out at once.
+template <typename Href>
+void appendNames(std::string& html, std::size_t count, const std::function<ListedName(std::size_t)>& names,
+                 Href href) {
+  Html::appendStart(html, "pre", {{"class", "names"}});
+  for (std::size_t i = 0; i < count; ++i) {
+    const ListedName listed = names(i);
+    Html::appendLink(html, href(listed), Html::text(listed.name));
+    if (listed.stale) {
+      html.append(" ");
+      Html::appendNote(html, "stale");
+    }
+    html.append("\n");
+  }
+  Html::appendEnd(html, "pre");
+  html.append("\n");
+}
+
 }  // namespace
 
 void appendEntry(std::string& out, std::string_view name, bool stale, EntryState state,
-                 std::string_view text) {
-  Html::appendStart(out, "section", {{"id", SiteFormat::anchorId(name)}});
-  out.append("\n");
-  Html::appendStart(out, "h2");
+                 std::string_view text, std::string_view shared) {
+  std::string id(shared);
+  if (!shared.empty()) id.push_back(SiteFormat::kSharedJoin);
+  id.append(SiteFormat::anchorId(name));
+  const std::string_view heading = shared.empty() ? "h2" : "h3";
+  // A shared page's sections on one line: many small ones, and every line
+  // end is two bytes on the disk.
+  const std::string_view end = shared.empty() ? "\n" : "";
+  Html::appendStart(out, "section", {{"id", id}});
+  out.append(end);
+  Html::appendStart(out, heading);
   out.append(Html::text(name));
   if (stale) Html::appendNote(out, "stale: not in the index");
   if (state == EntryState::Unreadable) Html::appendNote(out, "its file cannot be read");
   if (state == EntryState::BeingWritten) Html::appendNote(out, "its file is being written");
   if (state == EntryState::Missing) Html::appendNote(out, "its file is missing");
-  Html::appendEnd(out, "h2");
-  out.append("\n");
+  Html::appendEnd(out, heading);
+  out.append(end);
   Html::appendElement(out, "pre", state == EntryState::Present ? Html::text(text) : "");
-  out.append("\n");
+  out.append(end);
   Html::appendEnd(out, "section");
-  out.append("\n");
+  out.append(end);
 }
 
 std::string modulePage(std::string_view module, std::size_t part, std::size_t parts,
@@ -98,24 +124,10 @@ std::string modulePage(std::string_view module, std::size_t part, std::size_t pa
   Html::appendEnd(html, "h1");
   html.append("\n");
   appendSearchBox(html);
-  if (part == 0) {
-    // One line per name, in one preformatted block: no box per name, so
-    // that thousands of names lay out at once.
-    Html::appendStart(html, "pre", {{"class", "names"}});
-    for (std::size_t i = 0; i < count; ++i) {
-      const ListedName listed = names(i);
-      const std::string href = (listed.part == 0 ? "" : SiteFormat::partHref(module, listed.part)) +
-                               "#" + SiteFormat::anchorId(listed.name);
-      Html::appendLink(html, href, Html::text(listed.name));
-      if (listed.stale) {
-        html.append(" ");
-        Html::appendNote(html, "stale");
-      }
-      html.append("\n");
-    }
-    Html::appendEnd(html, "pre");
-    html.append("\n");
-  }
+  if (part == 0) appendNames(html, count, names, [&](const ListedName& listed) {
+    return (listed.part == 0 ? "" : SiteFormat::partHref(module, listed.part)) + "#" +
+           SiteFormat::anchorId(listed.name);
+  });
   html.append(entries);
   if (parts > 1) {
     Html::appendStart(html, "nav", {{"class", "parts"}});
@@ -134,6 +146,37 @@ std::string modulePage(std::string_view module, std::size_t part, std::size_t pa
   return html;
 }
 
+void appendSharedModule(std::string& out, std::string_view module, std::size_t k,
+                        std::string_view entries, std::size_t count,
+                        const std::function<ListedName(std::size_t)>& names) {
+  const std::string id = SiteFormat::sharedModuleId(k);
+  Html::appendStart(out, "section", {{"id", id}, {"class", "module"}});
+  Html::appendStart(out, "h2");
+  Html::appendLink(out, "#" + id, Html::text(module));
+  Html::appendEnd(out, "h2");
+  if (count > 1) appendNames(out, count, names, [&](const ListedName& listed) {
+    return "#" + id + SiteFormat::kSharedJoin + SiteFormat::anchorId(listed.name);
+  });
+  out.append(entries);
+  Html::appendEnd(out, "section");
+  out.append("\n");
+}
+
+std::string sharedPage(std::string_view first, std::string_view last, std::string_view sections) {
+  const std::string title = Html::text(first) + " \xE2\x80\xA6 " + Html::text(last);
+  std::string html = pageStart(title + " \xE2\x80\x94 Quibbet");
+  html.reserve(html.size() + sections.size() + 4096);
+  Html::appendStart(html, "nav", {{"class", "top"}});
+  Html::appendLink(html, SiteFormat::kIndexPage, "All modules");
+  Html::appendEnd(html, "nav");
+  html.append("\n");
+  Html::appendElement(html, "h1", title);
+  html.append("\n");
+  appendSearchBox(html);
+  html.append(sections).append(kPageEnd);
+  return html;
+}
+
 std::string indexPage(const std::vector<ModuleLine>& modules) {
   std::string html = pageStart("Quibbet");
   Html::appendElement(html, "h1", "Modules");
@@ -142,13 +185,18 @@ std::string indexPage(const std::vector<ModuleLine>& modules) {
   html.append(
       "<table>\n<thead><tr><th>Module</th><th>Entries</th><th>First entry</th></tr></thead>\n"
       "<tbody>\n");
-  for (const auto& [module, entries, summary] : modules) {
+  for (const ModuleLine& line : modules) {
     Html::appendStart(html, "tr");
     Html::appendStart(html, "td");
-    Html::appendLink(html, SiteFormat::pageHref(module), Html::text(module));
+    Html::appendLink(html, line.href,
+                     line.modules > 1 ? Html::text(line.module) + " \xE2\x80\xA6 " + Html::text(line.last)
+                                      : Html::text(line.module));
     Html::appendEnd(html, "td");
-    Html::appendElement(html, "td", std::to_string(entries), {{"class", "count"}});
-    Html::appendElement(html, "td", Html::text(summary), {{"class", "summary"}});
+    Html::appendElement(html, "td", std::to_string(line.entries), {{"class", "count"}});
+    Html::appendElement(html, "td",
+                        line.modules > 1 ? std::to_string(line.modules) + " small modules on one page"
+                                         : Html::text(line.summary),
+                        {{"class", "summary"}});
     Html::appendEnd(html, "tr");
     html.append("\n");
   }

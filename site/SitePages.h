@@ -18,9 +18,11 @@ namespace quibbet::Lookup::SitePages {
 enum class EntryState { Present, Unreadable, BeingWritten, Missing };
 
 // An entry's section: its heading (with a note when it is stale or has no
-// text) and its text, appended to `out`.
+// text) and its text, appended to `out`. On a shared page its id starts
+// with its module's (`shared`, then SiteFormat::kSharedJoin) and its
+// heading is a level lower.
 void appendEntry(std::string& out, std::string_view name, bool stale, EntryState state,
-                 std::string_view text);
+                 std::string_view text, std::string_view shared = {});
 
 // A name of a module's list on its first page.
 struct ListedName {
@@ -36,15 +38,30 @@ std::string modulePage(std::string_view module, std::size_t part, std::size_t pa
                        std::string_view entries, std::size_t count,
                        const std::function<ListedName(std::size_t)>& names);
 
+// A module's section on a shared page, appended to `out`: its heading,
+// linked to itself (id SiteFormat::sharedModuleId(k)), the list of its
+// names when it has more than one, and its entries.
+void appendSharedModule(std::string& out, std::string_view module, std::size_t k,
+                        std::string_view entries, std::size_t count,
+                        const std::function<ListedName(std::size_t)>& names);
+// A shared page: the sections of its modules, `first` to `last`.
+std::string sharedPage(std::string_view first, std::string_view last, std::string_view sections);
+
 // A line of index.html: a module, its number of entries, and its first
 // entry's summary line (the first text line after its head), which tells
 // modules apart.
 struct ModuleLine {
   std::string_view module;
+  std::string_view href;  // its page
   std::size_t entries;
   std::string_view summary;
+  // A shared page's line: its last module, and its count of modules.
+  std::string_view last = {};
+  std::size_t modules = 1;
 };
-// index.html: every module with its number of entries and its summary.
+// index.html: every module with its number of entries and its summary; a
+// shared page as one line, its first and last module, its entries and its
+// count of modules.
 std::string indexPage(const std::vector<ModuleLine>& modules);
 
 }  // namespace quibbet::Lookup::SitePages

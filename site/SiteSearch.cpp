@@ -219,10 +219,20 @@ NamesPart namesPart(const ModuleEntry& entry, std::size_t module, std::size_t fi
   return part;
 }
 
+std::string sharedBuckets(std::size_t module, std::size_t first, const std::vector<std::uint32_t>& buckets) {
+  std::string out = "\"" + std::to_string(module) + "\":[";
+  for (std::size_t b = 0; b < buckets.size(); ++b) {
+    if (b > 0) out.push_back(',');
+    out.append(std::to_string(first + buckets[b]));
+  }
+  return out.append("]");
+}
+
 std::string namesScript(const std::vector<NamesPart>& parts, const std::vector<std::string>& chunks,
                         std::size_t depth) {
-  std::string m, n, p, x, b;
+  std::string m, n, p, x, b, shared;
   for (const NamesPart& part : parts) {
+    if (!part.s.empty()) shared.append(shared.empty() ? "" : ",").append(part.s);
     m.append(m.empty() ? "" : ",").append(part.m);
     n.append(n.empty() ? "" : ",").append(part.n);
     if (!part.p.empty()) p.append(p.empty() ? "" : ",").append(part.p);
@@ -233,6 +243,7 @@ std::string namesScript(const std::vector<NamesPart>& parts, const std::vector<s
   text.append("({\"m\":[");
   text.append(m).append("],\"n\":[").append(n).append("],\"p\":{").append(p);
   text.append("},\"x\":{").append(x).append("},\"b\":{").append(b);
+  text.append("},\"s\":{").append(shared);
   text.append("},\"k\":").append(Json(chunks).dump());
   if (depth > 0) text.append(",\"d\":").append(std::to_string(depth));
   text.append("});\n");

@@ -13,7 +13,10 @@
 //                    chunk of a query word's first two characters holds
 //                    every word the query word stands in;
 //   tx-<m>-<b>.js    the texts of 64 entries of module m, in listing order,
-//                    for the excerpts of the results shown; an entry whose
+//                    for the excerpts of the results shown (for the small
+//                    modules of a shared page, m is its first module's
+//                    place, the buckets run over all of theirs, and "s"
+//                    of names.js gives their first entries); an entry whose
 //                    excerpt text is longer than a piece goes on in
 //                    tx-<m>-<b>-<i>-<k>.js, its pieces k = 1, 2, ..., which
 //                    a page loads only while the query's words are not in
@@ -70,8 +73,11 @@ struct ModuleEntry {
 // has none, its members of "p", "x" and "b" (its text buckets). `module` is its place in the
 // listing, `first` its first name's place in the store.
 struct NamesPart {
-  std::string m, n, p, x, b;
+  std::string m, n, p, x, b, s;
 };
+// The first module of a shared page: its member of "s", the first entry
+// of each of the page's text buckets, by place in names.js.
+std::string sharedBuckets(std::size_t module, std::size_t first, const std::vector<std::uint32_t>& buckets);
 NamesPart namesPart(const ModuleEntry& entry, std::size_t module, std::size_t first);
 
 // The parts in listing order. `chunks`: the keys of the word chunks there

@@ -116,21 +116,34 @@
     var page = d.m[m][1];
     if (part > 0) page = page.replace(/\.html$/, F.partMark + (part + 1) + ".html");
     var shown = extra ? extra[1] : shownOf(d.m[m][0], name);
-    return { shown: shown, href: page + "#" + (extra ? extra[0] : anchorOf(name)), module: m };
+    // A module on a shared page links to its section, "#m<k>": its entries'
+    // anchors are that, a join and their own.
+    var anchor = extra ? extra[0] : anchorOf(name);
+    var href = page.indexOf("#") < 0 ? page + "#" + anchor : page + F.sharedJoin + anchor;
+    return { shown: shown, href: href, module: m };
   }
 
-  // The text bucket of module m's name at place `local` of its listing,
-  // and its place there: names.js gives each bucket's first name, for a
-  // module of more than one.
-  function bucketOf(m, local) {
-    var starts = names.data.b[m];
-    if (!starts) return [0, local];
+  // The text bucket of entry e ("m-b", m its module's place) and its place
+  // there: names.js gives each bucket's first name, for a module of more
+  // than one. A module on a shared page ("#m<k>": the page's k-th) has its
+  // texts in the page's buckets, which are its first module's and run
+  // over all of the page's entries ("s": their first entries).
+  var sharedSection = new RegExp("#" + F.sharedSection + "(\\d+)$");
+  function bucketOf(e) {
+    var d = names.data, m = names.moduleOf[e], place = names.localOf[e], starts = d.b[m];
+    var section = sharedSection.exec(d.m[m][1]);
+    if (section) {
+      m -= +section[1];
+      starts = d.s[m];
+      place = e;
+    }
+    if (!starts) return [m + "-0", place];
     var lo = 0, hi = starts.length - 1;
     while (lo < hi) {
       var mid = (lo + hi + 1) >> 1;
-      if (starts[mid] <= local) lo = mid; else hi = mid - 1;
+      if (starts[mid] <= place) lo = mid; else hi = mid - 1;
     }
-    return [lo, local - starts[lo]];
+    return [m + "-" + lo, place - starts[lo]];
   }
 
   // The characters of a string as code points, as the export counts them:
@@ -516,8 +529,7 @@
         var n = inTexts[t], entry = entryOf(n);
         var extra = null;
         if (t < textLimit) {  // excerpts for the first results; the rest by name
-          var at = bucketOf(entry.module, names.localOf[n]);
-          var bucket = entry.module + "-" + at[0];
+          var at = bucketOf(n), bucket = at[0];
           if (texts[bucket] === undefined) {
             load(F.bucketPrefix + bucket + F.scriptSuffix);
             rerun = show;

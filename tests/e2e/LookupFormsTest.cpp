@@ -1,5 +1,6 @@
 // Every form of quibbet-lookup against stores of every shape, on both
 // builds, and a full disk under every form natively.
+#include <cstdio>
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -266,6 +267,36 @@ TEST(LookupForms, HtmlPagesAreCutByWeight) {
   EXPECT_NE(box.read("site/Many-p2.html").find("id=\"e_n2000\""), std::string::npos);
   const std::string index = box.read("site/index.html");
   EXPECT_NE(index.find("<td class=\"summary\">The first, of 600 kB.</td>"), std::string::npos);
+}
+
+// More small modules than have pages of their own share pages, in
+// listing order; a bigger module between them keeps its own and cuts them.
+TEST(LookupForms, ManySmallModulesSharePages) {
+  Sandbox box;
+  std::map<std::string, std::string> files;
+  char name[16];
+  for (int i = 0; i < 1001; ++i) {
+    std::snprintf(name, sizeof name, "m%04d", i);
+    files[name] = std::string("f x\n  Module ").append(name).append(".\n");
+  }
+  files["m0500big"] = "g x\n" + std::string(5000, ' ') + "a\n";
+  importFiles(box, files);
+  ASSERT_EQ(box.lookup({"--html", hp("site")}).status, 0);
+  for (const char* page : {"site/m0000-s.html", "site/m0501-s.html", "site/m0500big.html"}) {
+    EXPECT_TRUE(fs::exists(box.root() / page)) << page;
+  }
+  EXPECT_FALSE(fs::exists(box.root() / "site/m0000.html"));
+  const std::string shared = box.read("site/m0501-s.html");
+  EXPECT_NE(shared.find("<section id=\"m2\" class=\"module\"><h2><a href=\"#m2\">m0503</a></h2>"
+                        "<section id=\"m2-e_f\"><h3>f</h3><pre>f x\r\n  Module m0503.\r\n</pre></section>"),
+            std::string::npos);
+  const std::string index = box.read("site/index.html");
+  EXPECT_NE(index.find("<a href=\"m0000-s.html\">m0000 \xE2\x80\xA6 m0500</a></td><td class=\"count\">501</td>"),
+            std::string::npos);
+  EXPECT_NE(index.find("<a href=\"m0500big.html\">m0500big</a>"), std::string::npos);
+  const std::string names = box.read("site/names.js");
+  EXPECT_NE(names.find("[\"m0503\",\"m0501-s.html#m2\",1]"), std::string::npos);
+  EXPECT_NE(names.find("\"s\":{\"0\":[0"), std::string::npos);
 }
 
 TEST(LookupForms, HtmlExportWritesItsOwnFilesOnly) {
