@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 namespace quibbet::bench {
 
@@ -75,6 +76,11 @@ Scratch::Scratch(const std::optional<fs::path>& dir) {
 }
 
 Scratch::~Scratch() {
+  // QUIBBET_BENCH_KEEP=1 keeps the stores and sites made, to look into.
+  if (const char* keep = std::getenv("QUIBBET_BENCH_KEEP"); keep && std::string_view(keep) == "1") {
+    std::fprintf(stderr, "quibbet-bench: kept %s\n", path_.c_str());
+    return;
+  }
   std::error_code ignored;
   fs::remove_all(path_, ignored);
   if (madeParent_) fs::remove(*madeParent_, ignored);  // only if it is empty again

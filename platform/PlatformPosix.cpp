@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "base/DisplayText.h"
@@ -330,7 +331,9 @@ class PosixPlatform final : public FileSystem, public Console, public Process {
     throw posixError("createDirectory", host, errno, true);
   }
 
-  std::vector<std::string> listDirectory(const std::string& path) override {
+  // Each name of the directory, with the directory's descriptor.
+  template <typename Each>
+  void readDirectory(const std::string& path, Each each) {
     const std::string host = hostPath(path);
     DIR* dir = ::opendir(host.c_str());
     if (dir == nullptr) {
@@ -341,34 +344,36 @@ class PosixPlatform final : public FileSystem, public Console, public Process {
       if (err == ENOTDIR && ::stat(host.c_str(), &st) != 0) err = ENOENT;
       throw posixError("getDirectoryContents", host, err);
     }
-    std::vector<std::string> names;
+    const std::unique_ptr<DIR, int (*)(DIR*)> open(dir, ::closedir);
     for (;;) {
       errno = 0;
       struct dirent* entry = ::readdir(dir);
       if (entry == nullptr) {
-        int err = errno;
-        ::closedir(dir);
-        if (err != 0) throw posixError("getDirectoryContents", host, err);
+        if (errno != 0) throw posixError("getDirectoryContents", host, errno);
         break;
       }
-      names.emplace_back(entry->d_name);
+      each(::dirfd(dir), entry->d_name);
     }
+  }
+
+  std::vector<std::string> listDirectory(const std::string& path) override {
+    std::vector<std::string> names;
+    readDirectory(path, [&](int, const char* name) { names.emplace_back(name); });
     return names;
   }
 
   std::vector<DirectoryItem> listDirectoryItems(const std::string& path) override {
-    const std::string host = hostPath(path);
     std::vector<DirectoryItem> items;
-    for (std::string& name : listDirectory(path)) {
-      if (name == "." || name == "..") continue;
-      // Followed through links: a link to a module's directory is one.
+    readDirectory(path, [&](int dirFd, const char* name) {
+      if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return;
+      // Followed through links: a link to a module's directory is one. By
+      // the directory's descriptor, so that only the name is looked up.
       struct stat st;
-      const std::string at = host + "/" + name;
-      const bool known = ::stat(at.c_str(), &st) == 0;
+      const bool known = ::fstatat(dirFd, name, &st, 0) == 0;
       const FileKind kind = known ? kindOf(st.st_mode) : FileKind::Other;
       const std::uint64_t size = kind == FileKind::Regular ? static_cast<std::uint64_t>(st.st_size) : 0;
-      items.push_back({std::move(name), kind, size});
-    }
+      items.push_back({name, kind, size});
+    });
     return items;
   }
 

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <map>
 #include <memory>
-#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -48,7 +47,7 @@ struct ModulePage {
   // words and texts, and where each stands in that order.
   SiteSearch::ModuleData search;
   std::vector<std::string> texts;
-  std::map<std::string, std::size_t> listed;
+  std::vector<std::size_t> listed;  // each indexed name's place in the listing order
   // Made once the module is listed: its part of names.js.
   SiteSearch::NamesPart names;
   std::size_t first = 0;  // its first name's place in the store's listing
@@ -56,6 +55,7 @@ struct ModulePage {
   std::string href;          // its page, or its section of a shared page
   std::string section;       // on a shared page, its section's id; else empty
   std::vector<std::uint64_t> listedSizes;  // its entries' sizes, in listing order
+  bool isListed = false;
   std::string summary;    // its first entry's summary line, for the index page
   std::vector<std::vector<std::string>> problems;  // by piece, in page order
   // A shared module's entries are made in pieces, each a work item; the
@@ -138,48 +138,68 @@ class SiteExport {
   // sizes; they settle its order, its parts and its part of names.js.
   void listModule(std::size_t module) {
     ModulePage& page = pages_[module];
-    const std::set<std::string> indexed(page.indexed.begin(), page.indexed.end());
-    std::unordered_map<std::string, std::uint64_t> sizes;
-    std::vector<std::string> stored;
-    for (StoreReader::StoredEntry& entry :
-         StoreReader::moduleEntriesIfAny(store_.dir(), page.module)
-             .value_or(std::vector<StoreReader::StoredEntry>{})) {
-      sizes[entry.name] = entry.size;
+    std::unordered_map<std::string_view, std::size_t> placeOf;  // an indexed name's place
+    placeOf.reserve(page.indexed.size());
+    for (std::size_t i = 0; i < page.indexed.size(); ++i) placeOf.emplace(page.indexed[i], i);
+    std::vector<std::uint64_t> sizes(page.indexed.size(), 0);  // in page order, stale ones after
+    std::vector<std::pair<std::string, std::uint64_t>> stored;
+    for (StoreReader::StoredEntry& entry : StoreReader::moduleEntriesIfAny(store_.dir(), page.module)
+                                               .value_or(std::vector<StoreReader::StoredEntry>{})) {
       page.bytes += entry.size;
-      if (!indexed.count(entry.name)) stored.push_back(std::move(entry.name));
+      if (const auto at = placeOf.find(entry.name); at != placeOf.end()) {
+        sizes[at->second] = entry.size;
+      } else {
+        stored.emplace_back(std::move(entry.name), entry.size);
+      }
     }
-    page.stale = Store::sortedNames(std::move(stored));
+    std::sort(stored.begin(), stored.end(),
+              [](const auto& a, const auto& b) { return Latin1::lessForListing(a.first, b.first); });
+    for (auto& [name, size] : stored) {
+      if (!page.stale.empty() && page.stale.back() == name) continue;
+      page.stale.push_back(std::move(name));
+      sizes.push_back(size);
+    }
     cutParts(page, sizes);
-    page.search.names = page.indexed;
-    std::sort(page.search.names.begin(), page.search.names.end(),
-              [](const std::string& a, const std::string& b) { return Latin1::lessForListing(a, b); });
-    for (std::size_t i = 0; i < page.search.names.size(); ++i) page.listed[page.search.names[i]] = i;
-    std::vector<std::uint64_t> listedSizes;
-    for (const std::string& name : page.search.names) {
-      const auto found = sizes.find(name);
-      listedSizes.push_back(found == sizes.end() ? 0 : found->second);
-      page.search.textBytes += listedSizes.back();
+    // The listing order, and each indexed name's place in it.
+    std::vector<std::size_t> order(page.indexed.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return Latin1::lessForListing(page.indexed[a], page.indexed[b]);
+    });
+    page.listed.assign(order.size(), 0);
+    page.search.names.reserve(order.size());
+    page.listedSizes.reserve(order.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      page.listed[order[k]] = k;
+      page.search.names.push_back(page.indexed[order[k]]);
+      page.listedSizes.push_back(sizes[order[k]]);
+      page.search.textBytes += sizes[order[k]];
     }
-    page.search.buckets = SiteSearch::bucketStarts(listedSizes);
-    page.listedSizes = std::move(listedSizes);
+    page.search.buckets = SiteSearch::bucketStarts(page.listedSizes);
     page.search.words.assign(page.search.names.size(), {});
     page.search.parts.assign(page.search.names.size(), 0);
     page.texts.assign(page.search.names.size(), {});
     page.problems.assign(page.pieceStart.size(), {});
     for (std::size_t i = 0; i < page.indexed.size(); ++i) {
-      page.search.parts[page.listed[page.indexed[i]]] = static_cast<std::uint32_t>(page.partOf(i));
+      page.search.parts[page.listed[i]] = static_cast<std::uint32_t>(page.partOf(i));
     }
+    page.isListed = true;
   }
 
-  // Every module listed, on the pool; then which small modules share
-  // pages, in listing order, each a page of up to a part's entries and
-  // weight (a page of one keeps its own); then each module's link and its
-  // part of names.js.
+  // A module of few entries may be small: listed before the rest, on the
+  // pool, to settle which small modules share pages, in listing order,
+  // each a page of up to a part's entries and weight (a page of one keeps
+  // its own). Every module's link follows. The other modules are listed
+  // as they are written, the biggest first.
   void listModules() {
-    rethrow(Work::forEachIndex(pages_.size(), threads_,
-                               [&](std::size_t i, std::size_t) { listModule(i); }));
+    std::vector<std::size_t> few;
+    for (std::size_t i = 0; i < pages_.size(); ++i) {
+      if (pages_[i].indexed.size() <= SiteFormat::kSmallModuleEntries) few.push_back(i);
+    }
+    rethrow(Work::forEachIndex(few.size(), threads_, [&](std::size_t i, std::size_t) { listModule(few[i]); }));
     auto small = [&](const ModulePage& page) {
-      return page.parts == 1 && page.bytes < SiteFormat::kSmallModuleBytes;
+      return page.isListed && page.parts == 1 && page.bytes < SiteFormat::kSmallModuleBytes &&
+             page.entries() <= SiteFormat::kSmallModuleEntries;
     };
     const auto smallOnes = static_cast<std::size_t>(std::count_if(pages_.begin(), pages_.end(), small));
     std::vector<std::size_t> group;
@@ -220,30 +240,27 @@ class SiteExport {
       }
       shared_buckets_[g] = SiteSearch::bucketStarts(sizes);
     }
-    rethrow(Work::forEachIndex(pages_.size(), threads_, [&](std::size_t i, std::size_t) {
-      ModulePage& page = pages_[i];
-      page.names = SiteSearch::namesPart({page.module, page.href, page.parts, &page.search}, i, page.first);
-      page.listedSizes = {};
-    }));
-    for (std::size_t g = 0; g < shared_pages_.size(); ++g) {
-      const std::size_t first = shared_pages_[g].front();
-      pages_[first].names.s = SiteSearch::sharedBuckets(first, pages_[first].first, shared_buckets_[g]);
-    }
+  }
+
+  // A listed module's part of names.js, once its link is known.
+  void nameModule(std::size_t module) {
+    ModulePage& page = pages_[module];
+    page.names = SiteSearch::namesPart({page.module, page.href, page.parts, &page.search}, module, page.first);
+    page.listedSizes = {};
   }
 
   // The module's parts: a new one when the last holds kPartSize entries,
   // or about kPartBytes of text, so that an entry bigger than that stands
   // alone; and within each part its pieces. The first part's list of every
   // name counts in its weight: a long list leaves it one entry.
-  static void cutParts(ModulePage& page, const std::unordered_map<std::string, std::uint64_t>& sizes) {
+  static void cutParts(ModulePage& page, const std::vector<std::uint64_t>& sizes) {
     page.partStart = {0};
     std::size_t count = 0;
     std::uint64_t bytes = 0;
     // A line of the list: the link to the part and anchor, and the name.
     for (std::size_t i = 0; i < page.entries(); ++i) bytes += 2 * page.nameAt(i).first.size() + 48;
     for (std::size_t i = 0; i < page.entries(); ++i) {
-      const auto found = sizes.find(page.nameAt(i).first);
-      const std::uint64_t size = found == sizes.end() ? 0 : found->second;
+      const std::uint64_t size = sizes[i];
       if (count > 0 && (count == kPartSize || bytes + size > kPartBytes)) {
         page.partStart.push_back(i);
         count = 0;
@@ -266,8 +283,8 @@ class SiteExport {
   }
 
   // An entry's section; its text and words kept for the search's data.
-  void appendEntry(std::string& html, ModulePage& page, const std::string& name, bool stale,
-                   std::vector<std::string>& problems) {
+  void appendEntry(std::string& html, ModulePage& page, std::size_t i, std::vector<std::string>& problems) {
+    const auto [name, stale] = page.nameAt(i);
     const EntrySpec spec{page.module, name};
     StoreReader::EntryRead entry{StoreReader::EntryState::Missing, {}, nullptr};
     SitePages::EntryState state = SitePages::EntryState::Missing;
@@ -296,9 +313,9 @@ class SiteExport {
                                         : kSummaryBytes);
     }
     if (state == SitePages::EntryState::Present) {
-      if (auto at = page.listed.find(name); !stale && at != page.listed.end()) {
-        page.search.words[at->second] = SiteFormat::wordsOf(entry.text);
-        page.texts[at->second] = std::move(entry.text);
+      if (!stale) {
+        page.search.words[page.listed[i]] = SiteFormat::wordsOf(entry.text);
+        page.texts[page.listed[i]] = std::move(entry.text);
       }
     }
   }
@@ -309,10 +326,7 @@ class SiteExport {
   std::string entriesHtml(ModulePage& page, std::size_t piece) {
     std::vector<std::string>& problems = page.problems[piece];
     std::string html;
-    for (std::size_t i = page.pieceStart[piece]; i < page.pieceEnd(piece); ++i) {
-      const auto [name, stale] = page.nameAt(i);
-      appendEntry(html, page, name, stale, problems);
-    }
+    for (std::size_t i = page.pieceStart[piece]; i < page.pieceEnd(piece); ++i) appendEntry(html, page, i, problems);
     return html;
   }
 
@@ -360,6 +374,8 @@ class SiteExport {
       if (i >= own) return writeSharedPage(i - own);
       const std::size_t module = order[i];
       ModulePage& page = pages_[module];
+      if (!page.isListed) listModule(module);
+      nameModule(module);
       if (i < big && page.parts > 1) return;
       for (std::size_t k = 0; k < page.parts; ++k) {
         std::string html;
@@ -385,6 +401,7 @@ class SiteExport {
     std::vector<std::string> texts;
     for (std::size_t k = 0; k < modules.size(); ++k) {
       ModulePage& page = pages_[modules[k]];
+      nameModule(modules[k]);
       std::string entries;
       for (std::size_t p = 0; p < page.pieceStart.size(); ++p) entries.append(entriesHtml(page, p));
       SitePages::appendSharedModule(sections, page.module, k, entries, page.entries(), [&](std::size_t i) {
@@ -401,6 +418,8 @@ class SiteExport {
                                 files_->write(name, script);
                               });
     }
+    ModulePage& first = pages_[modules.front()];
+    first.names.s = SiteSearch::sharedBuckets(modules.front(), first.first, shared_buckets_[g]);
     files_->write(SiteFormat::sharedName(pages_[modules.front()].module),
                   SitePages::sharedPage(pages_[modules.front()].module, pages_[modules.back()].module, sections));
   }

@@ -87,17 +87,19 @@ inline constexpr std::string_view kPartMark = "-p";
 std::string partName(std::string_view module, std::size_t part);
 std::string partHref(std::string_view module, std::size_t part);
 
-// Small modules, of less than kSmallModuleBytes of text each, have pages
-// of their own while the store has at most kOwnSmallPages of them, whose
-// frames are then a bounded cost; beyond that, small modules next to each
-// other in the listing share a page, of up to kPartSize entries or about
-// kPartBytes. A shared page is named by its first module: that module's
-// page name with kSharedMark before ".html". In it, module k's section has
-// the id kSharedSection and k, "m<k>" (sharedModuleId), and each of its entries that, then
-// kSharedJoin, then the entry's anchor; the module's link is the page's
-// and "#m<k>". The module list gives a shared page one line, not each of
-// its modules.
+// Small modules, of less than kSmallModuleBytes of text and at most
+// kSmallModuleEntries entries each, have pages of their own while the
+// store has at most kOwnSmallPages of them, whose frames are then a
+// bounded cost; beyond that, small modules next to each other in the
+// listing share a page, of up to kPartSize entries or about kPartBytes. A
+// shared page is named by its first module: that module's page name with
+// kSharedMark before ".html". In it, module k's section has the id
+// kSharedSection and k, "m<k>" (sharedModuleId), and each of its entries
+// that, then kSharedJoin, then the entry's anchor; the module's link is
+// the page's and "#m<k>". The module list gives a shared page one line,
+// not each of its modules.
 inline constexpr std::size_t kSmallModuleBytes = 4096;
+inline constexpr std::size_t kSmallModuleEntries = 64;
 inline constexpr std::size_t kOwnSmallPages = 1000;
 inline constexpr std::string_view kSharedMark = "-s";
 inline constexpr char kSharedJoin = '-';
