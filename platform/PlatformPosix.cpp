@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -132,20 +133,18 @@ struct ClosedAtExit {
   ~ClosedAtExit() { ::close(fd); }
 };
 
-// A mapping of a whole file, unmapped and closed with it.
+// A mapping of a whole file, unmapped with it. The file is closed once it
+// is mapped: a mapping holds no descriptor, so that it may go to another
+// thread, whose descriptors may not be this one's (ownFileTable).
 class PosixMappedFile final : public MappedFile {
  public:
-  PosixMappedFile(int fd, const void* data, std::size_t size) : fd_(fd), data_(data), size_(size) {}
-  ~PosixMappedFile() override {
-    ::munmap(const_cast<void*>(data_), size_);
-    ::close(fd_);
-  }
+  PosixMappedFile(const void* data, std::size_t size) : data_(data), size_(size) {}
+  ~PosixMappedFile() override { ::munmap(const_cast<void*>(data_), size_); }
   std::string_view bytes() const override {
     return std::string_view(static_cast<const char*>(data_), size_);
   }
 
  private:
-  int fd_;
   const void* data_;
   std::size_t size_;
 };
@@ -159,13 +158,11 @@ class PosixPlatform final : public FileSystem, public Console, public Process {
     const auto size = static_cast<std::size_t>(st.st_size);
     if (size < mapAtLeast || size == 0) return {readWhole(host, fd, st), nullptr};
     void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (data == MAP_FAILED) {
-      const int err = errno;
-      ::close(fd);
-      throw posixError("readFile", host, err);
-    }
+    const int err = errno;
+    ::close(fd);
+    if (data == MAP_FAILED) throw posixError("readFile", host, err);
     ::madvise(data, size, MADV_SEQUENTIAL);
-    return {{}, std::make_unique<PosixMappedFile>(fd, data, size)};
+    return {{}, std::make_unique<PosixMappedFile>(data, size)};
   }
 
   void readTextFileInPieces(const std::string& path,
@@ -437,6 +434,10 @@ class PosixPlatform final : public FileSystem, public Console, public Process {
   }
 
   unsigned long processId() override { return static_cast<unsigned long>(::getpid()); }
+
+  // Threads of one process open and close files under one lock of the
+  // kernel's: a thread of its own table opens without the others.
+  void ownFileTable() override { ::unshare(CLONE_FILES); }
 
   void writeStandardOutput(std::string_view text,
                            const DisplayText::Highlights& highlights) override {

@@ -25,6 +25,12 @@ class Process {
 
   // A number that no other running process shares, for temporary names.
   virtual unsigned long processId() = 0;
+
+  // Gives the calling thread a table of open files of its own, a copy of
+  // the process's, where the system has one per process and opening files
+  // on many threads makes them wait for each other: a worker thread's
+  // files are opened and closed on that thread alone. Nothing elsewhere.
+  virtual void ownFileTable() {}
 };
 
 Process& process();

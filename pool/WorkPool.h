@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Process.h"
+
 namespace quibbet::Work {
 
 struct PoolFailure {
@@ -83,6 +85,7 @@ class WorkPool {
 
  private:
   void work(std::size_t worker) {
+    platform::process().ownFileTable();
     for (;;) {
       std::pair<std::size_t, Item> next;
       {
