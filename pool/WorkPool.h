@@ -4,7 +4,9 @@
 // whatever the input. A failure stops the pool, and the failure reported is
 // that of the earliest item that failed: every item before it was taken
 // and is finished when the pool is, so a caller that puts results back in
-// item order gets the same output for any number of threads.
+// item order gets the same output for any number of threads. Each worker
+// thread has a table of open files of its own (Process::ownFileTable): a
+// task closes on its thread the files it opens there.
 #pragma once
 
 #include <condition_variable>
