@@ -3,15 +3,15 @@
 // Files are binary here, so the C runtime's text mode is emulated.
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <langinfo.h>
-#include <locale.h>
 #include <unistd.h>
 
 #include <cctype>

@@ -1,8 +1,8 @@
 #include "site/HtmlExport.h"
 
 #include <algorithm>
-#include <iterator>
 #include <atomic>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -51,9 +51,9 @@ struct ModulePage {
   // Made once the module is listed: its part of names.js.
   SiteSearch::NamesPart names;
   std::size_t first = 0;  // its first name's place in the store's listing
-  std::uint64_t bytes = 0;   // its entries' texts, stale ones too
-  std::string href;          // its page, or its section of a shared page
-  std::string section;       // on a shared page, its section's id; else empty
+  std::uint64_t bytes = 0;                 // its entries' texts, stale ones too
+  std::string href;                        // its page, or its section of a shared page
+  std::string section;                     // on a shared page, its section's id; else empty
   std::vector<std::uint64_t> listedSizes;  // its entries' sizes, in listing order
   bool isListed = false;
   std::string summary;    // its first entry's summary line, for the index page
@@ -143,8 +143,9 @@ class SiteExport {
     for (std::size_t i = 0; i < page.indexed.size(); ++i) placeOf.emplace(page.indexed[i], i);
     std::vector<std::uint64_t> sizes(page.indexed.size(), 0);  // in page order, stale ones after
     std::vector<std::pair<std::string, std::uint64_t>> stored;
-    for (StoreReader::StoredEntry& entry : StoreReader::moduleEntriesIfAny(store_.dir(), page.module)
-                                               .value_or(std::vector<StoreReader::StoredEntry>{})) {
+    for (StoreReader::StoredEntry& entry :
+         StoreReader::moduleEntriesIfAny(store_.dir(), page.module)
+             .value_or(std::vector<StoreReader::StoredEntry>{})) {
       page.bytes += entry.size;
       if (const auto at = placeOf.find(entry.name); at != placeOf.end()) {
         sizes[at->second] = entry.size;
@@ -152,8 +153,9 @@ class SiteExport {
         stored.emplace_back(std::move(entry.name), entry.size);
       }
     }
-    std::sort(stored.begin(), stored.end(),
-              [](const auto& a, const auto& b) { return Latin1::lessForListing(a.first, b.first); });
+    std::sort(stored.begin(), stored.end(), [](const auto& a, const auto& b) {
+      return Latin1::lessForListing(a.first, b.first);
+    });
     for (auto& [name, size] : stored) {
       if (!page.stale.empty() && page.stale.back() == name) continue;
       page.stale.push_back(std::move(name));
@@ -196,12 +198,14 @@ class SiteExport {
     for (std::size_t i = 0; i < pages_.size(); ++i) {
       if (pages_[i].indexed.size() <= SiteFormat::kSmallModuleEntries) few.push_back(i);
     }
-    rethrow(Work::forEachIndex(few.size(), threads_, [&](std::size_t i, std::size_t) { listModule(few[i]); }));
+    rethrow(Work::forEachIndex(few.size(), threads_,
+                               [&](std::size_t i, std::size_t) { listModule(few[i]); }));
     auto small = [&](const ModulePage& page) {
       return page.isListed && page.parts == 1 && page.bytes < SiteFormat::kSmallModuleBytes &&
              page.entries() <= SiteFormat::kSmallModuleEntries;
     };
-    const auto smallOnes = static_cast<std::size_t>(std::count_if(pages_.begin(), pages_.end(), small));
+    const auto smallOnes =
+        static_cast<std::size_t>(std::count_if(pages_.begin(), pages_.end(), small));
     std::vector<std::size_t> group;
     std::size_t entries = 0;
     std::uint64_t bytes = 0;
@@ -217,7 +221,9 @@ class SiteExport {
         close();
         continue;
       }
-      if (!group.empty() && (entries + page.entries() > kPartSize || bytes + page.bytes > kPartBytes)) close();
+      if (!group.empty() &&
+          (entries + page.entries() > kPartSize || bytes + page.bytes > kPartBytes))
+        close();
       group.push_back(i);
       entries += page.entries();
       bytes += page.bytes;
@@ -245,7 +251,8 @@ class SiteExport {
   // A listed module's part of names.js, once its link is known.
   void nameModule(std::size_t module) {
     ModulePage& page = pages_[module];
-    page.names = SiteSearch::namesPart({page.module, page.href, page.parts, &page.search}, module, page.first);
+    page.names = SiteSearch::namesPart({page.module, page.href, page.parts, &page.search}, module,
+                                       page.first);
     page.listedSizes = {};
   }
 
@@ -283,7 +290,8 @@ class SiteExport {
   }
 
   // An entry's section; its text and words kept for the search's data.
-  void appendEntry(std::string& html, ModulePage& page, std::size_t i, std::vector<std::string>& problems) {
+  void appendEntry(std::string& html, ModulePage& page, std::size_t i,
+                   std::vector<std::string>& problems) {
     const auto [name, stale] = page.nameAt(i);
     const EntrySpec spec{page.module, name};
     StoreReader::EntryRead entry{StoreReader::EntryState::Missing, {}, nullptr};
@@ -326,7 +334,8 @@ class SiteExport {
   std::string entriesHtml(ModulePage& page, std::size_t piece) {
     std::vector<std::string>& problems = page.problems[piece];
     std::string html;
-    for (std::size_t i = page.pieceStart[piece]; i < page.pieceEnd(piece); ++i) appendEntry(html, page, i, problems);
+    for (std::size_t i = page.pieceStart[piece]; i < page.pieceEnd(piece); ++i)
+      appendEntry(html, page, i, problems);
     return html;
   }
 
@@ -341,10 +350,9 @@ class SiteExport {
 
   void writeBuckets(std::size_t module, std::size_t from, std::size_t to) {
     for (std::size_t b = from; b < to; ++b) {
-      SiteSearch::textScripts(module, b, pages_[module].search.buckets, pages_[module].texts,
-                              [&](const std::string& name, const std::string& script) {
-                                files_->write(name, script);
-                              });
+      SiteSearch::textScripts(
+          module, b, pages_[module].search.buckets, pages_[module].texts,
+          [&](const std::string& name, const std::string& script) { files_->write(name, script); });
     }
   }
 
@@ -367,27 +375,31 @@ class SiteExport {
     }
     const std::size_t big = order.size();
     for (std::size_t i = 0; i < pages_.size(); ++i) {
-      if (pages_[i].indexed.size() <= kPartSize / 2 && pages_[i].section.empty()) order.push_back(i);
+      if (pages_[i].indexed.size() <= kPartSize / 2 && pages_[i].section.empty()) {
+        order.push_back(i);
+      }
     }
     const std::size_t own = order.size();
-    rethrow(Work::forEachIndex(own + shared_pages_.size(), threads_, [&](std::size_t i, std::size_t) {
-      if (i >= own) return writeSharedPage(i - own);
-      const std::size_t module = order[i];
-      ModulePage& page = pages_[module];
-      if (!page.isListed) listModule(module);
-      nameModule(module);
-      if (i < big && page.parts > 1) return;
-      for (std::size_t k = 0; k < page.parts; ++k) {
-        std::string html;
-        for (std::size_t p = page.pieceOfPart[k]; p < page.pieceOfPart[k] + page.piecesOf(k); ++p) {
-          html.append(entriesHtml(page, p));
-        }
-        writePart(page, k, html);
-      }
-      writeBuckets(module, 0, page.buckets());
-      page.search.segments = {SiteSearch::indexWords(page.search, 0, page.search.words.size())};
-      releaseTexts(page);
-    }));
+    rethrow(
+        Work::forEachIndex(own + shared_pages_.size(), threads_, [&](std::size_t i, std::size_t) {
+          if (i >= own) return writeSharedPage(i - own);
+          const std::size_t module = order[i];
+          ModulePage& page = pages_[module];
+          if (!page.isListed) listModule(module);
+          nameModule(module);
+          if (i < big && page.parts > 1) return;
+          for (std::size_t k = 0; k < page.parts; ++k) {
+            std::string html;
+            for (std::size_t p = page.pieceOfPart[k]; p < page.pieceOfPart[k] + page.piecesOf(k);
+                 ++p) {
+              html.append(entriesHtml(page, p));
+            }
+            writePart(page, k, html);
+          }
+          writeBuckets(module, 0, page.buckets());
+          page.search.segments = {SiteSearch::indexWords(page.search, 0, page.search.words.size())};
+          releaseTexts(page);
+        }));
     for (std::size_t i = 0; i < big; ++i) {
       if (pages_[order[i]].parts > 1) shared_.push_back(order[i]);
     }
@@ -404,24 +416,25 @@ class SiteExport {
       nameModule(modules[k]);
       std::string entries;
       for (std::size_t p = 0; p < page.pieceStart.size(); ++p) entries.append(entriesHtml(page, p));
-      SitePages::appendSharedModule(sections, page.module, k, entries, page.entries(), [&](std::size_t i) {
-        const auto [name, stale] = page.nameAt(i);
-        return SitePages::ListedName{name, stale, 0};
-      });
+      SitePages::appendSharedModule(sections, page.module, k, entries, page.entries(),
+                                    [&](std::size_t i) {
+                                      const auto [name, stale] = page.nameAt(i);
+                                      return SitePages::ListedName{name, stale, 0};
+                                    });
       std::move(page.texts.begin(), page.texts.end(), std::back_inserter(texts));
       page.search.segments = {SiteSearch::indexWords(page.search, 0, page.search.words.size())};
       releaseTexts(page);
     }
     for (std::size_t b = 0; b < shared_buckets_[g].size(); ++b) {
-      SiteSearch::textScripts(modules.front(), b, shared_buckets_[g], texts,
-                              [&](const std::string& name, const std::string& script) {
-                                files_->write(name, script);
-                              });
+      SiteSearch::textScripts(
+          modules.front(), b, shared_buckets_[g], texts,
+          [&](const std::string& name, const std::string& script) { files_->write(name, script); });
     }
     ModulePage& first = pages_[modules.front()];
     first.names.s = SiteSearch::sharedBuckets(modules.front(), first.first, shared_buckets_[g]);
     files_->write(SiteFormat::sharedName(pages_[modules.front()].module),
-                  SitePages::sharedPage(pages_[modules.front()].module, pages_[modules.back()].module, sections));
+                  SitePages::sharedPage(pages_[modules.front()].module,
+                                        pages_[modules.back()].module, sections));
   }
 
   // The shared modules' pieces; the last piece of a part made writes it.
@@ -506,7 +519,12 @@ class SiteExport {
       const std::vector<std::size_t>& modules = shared_pages_[g];
       std::size_t entries = 0;
       for (std::size_t m : modules) entries += pages_[m].entries();
-      listing.push_back({page.module, sharedHrefs[g], entries, {}, pages_[modules.back()].module, modules.size()});
+      listing.push_back({page.module,
+                         sharedHrefs[g],
+                         entries,
+                         {},
+                         pages_[modules.back()].module,
+                         modules.size()});
       ++g;
     }
     const std::string name = std::string(SiteFormat::kNamesFile);
@@ -559,7 +577,8 @@ class SiteExport {
   std::vector<ModulePage> pages_;
   std::vector<std::size_t> shared_;  // the modules whose parts are made in pieces
   std::vector<std::vector<std::size_t>> shared_pages_;  // the small modules of each shared page
-  std::vector<std::vector<std::uint32_t>> shared_buckets_;  // each one's text buckets' first entries
+  std::vector<std::vector<std::uint32_t>>
+      shared_buckets_;  // each one's text buckets' first entries
   std::optional<SiteFiles> files_;
   std::optional<SiteSearch::WordChunks> chunks_;
 };

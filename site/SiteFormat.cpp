@@ -154,7 +154,9 @@ std::string sharedName(std::string_view firstModule) {
 
 std::string sharedHref(std::string_view firstModule) { return asHref(sharedName(firstModule)); }
 
-std::string sharedModuleId(std::size_t k) { return std::string(kSharedSection).append(std::to_string(k)); }
+std::string sharedModuleId(std::size_t k) {
+  return std::string(kSharedSection).append(std::to_string(k));
+}
 
 std::string anchorId(std::string_view name) {
   std::string id(kAnchorPrefix);
@@ -270,7 +272,8 @@ std::vector<std::pair<std::string, std::size_t>> placedChunkKeys(std::string_vie
 }
 
 std::uint64_t chunkBudget(std::uint64_t textBytes) {
-  return std::max<std::uint64_t>(kChunkFloor, static_cast<std::uint64_t>(kChunkShare * static_cast<double>(textBytes)));
+  return std::max<std::uint64_t>(
+      kChunkFloor, static_cast<std::uint64_t>(kChunkShare * static_cast<double>(textBytes)));
 }
 
 std::string scriptFormat() {

@@ -58,8 +58,8 @@ void appendSearchBox(std::string& out) {
 // One line per name, in one preformatted block: no box per name, so that
 // thousands of names lay out at once.
 template <typename Href>
-void appendNames(std::string& html, std::size_t count, const std::function<ListedName(std::size_t)>& names,
-                 Href href) {
+void appendNames(std::string& html, std::size_t count,
+                 const std::function<ListedName(std::size_t)>& names, Href href) {
   Html::appendStart(html, "pre", {{"class", "names"}});
   for (std::size_t i = 0; i < count; ++i) {
     const ListedName listed = names(i);
@@ -124,10 +124,12 @@ std::string modulePage(std::string_view module, std::size_t part, std::size_t pa
   Html::appendEnd(html, "h1");
   html.append("\n");
   appendSearchBox(html);
-  if (part == 0) appendNames(html, count, names, [&](const ListedName& listed) {
-    return (listed.part == 0 ? "" : SiteFormat::partHref(module, listed.part)) + "#" +
-           SiteFormat::anchorId(listed.name);
-  });
+  if (part == 0) {
+    appendNames(html, count, names, [&](const ListedName& listed) {
+      return (listed.part == 0 ? "" : SiteFormat::partHref(module, listed.part)) + "#" +
+             SiteFormat::anchorId(listed.name);
+    });
+  }
   html.append(entries);
   if (parts > 1) {
     Html::appendStart(html, "nav", {{"class", "parts"}});
@@ -154,9 +156,11 @@ void appendSharedModule(std::string& out, std::string_view module, std::size_t k
   Html::appendStart(out, "h2");
   Html::appendLink(out, "#" + id, Html::text(module));
   Html::appendEnd(out, "h2");
-  if (count > 1) appendNames(out, count, names, [&](const ListedName& listed) {
-    return "#" + id + SiteFormat::kSharedJoin + SiteFormat::anchorId(listed.name);
-  });
+  if (count > 1) {
+    appendNames(out, count, names, [&](const ListedName& listed) {
+      return "#" + id + SiteFormat::kSharedJoin + SiteFormat::anchorId(listed.name);
+    });
+  }
   out.append(entries);
   Html::appendEnd(out, "section");
   out.append("\n");
@@ -189,13 +193,15 @@ std::string indexPage(const std::vector<ModuleLine>& modules) {
     Html::appendStart(html, "tr");
     Html::appendStart(html, "td");
     Html::appendLink(html, line.href,
-                     line.modules > 1 ? Html::text(line.module) + " \xE2\x80\xA6 " + Html::text(line.last)
-                                      : Html::text(line.module));
+                     line.modules > 1
+                         ? Html::text(line.module) + " \xE2\x80\xA6 " + Html::text(line.last)
+                         : Html::text(line.module));
     Html::appendEnd(html, "td");
     Html::appendElement(html, "td", std::to_string(line.entries), {{"class", "count"}});
     Html::appendElement(html, "td",
-                        line.modules > 1 ? std::to_string(line.modules) + " small modules on one page"
-                                         : Html::text(line.summary),
+                        line.modules > 1
+                            ? std::to_string(line.modules) + " small modules on one page"
+                            : Html::text(line.summary),
                         {{"class", "summary"}});
     Html::appendEnd(html, "tr");
     html.append("\n");

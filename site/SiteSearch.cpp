@@ -219,7 +219,8 @@ NamesPart namesPart(const ModuleEntry& entry, std::size_t module, std::size_t fi
   return part;
 }
 
-std::string sharedBuckets(std::size_t module, std::size_t first, const std::vector<std::uint32_t>& buckets) {
+std::string sharedBuckets(std::size_t module, std::size_t first,
+                          const std::vector<std::uint32_t>& buckets) {
   std::string out = "\"" + std::to_string(module) + "\":[";
   for (std::size_t b = 0; b < buckets.size(); ++b) {
     if (b > 0) out.push_back(',');
@@ -342,8 +343,8 @@ WordChunks::WordChunks(const std::vector<ModuleData*>& modules, std::size_t thre
   };
   std::vector<std::vector<std::vector<Placed>>> keyed(kWordShards,
                                                       std::vector<std::vector<Placed>>(kKeyGroups));
-  std::vector<std::vector<std::uint64_t>> costs(kWordShards,
-                                                std::vector<std::uint64_t>(SiteFormat::kIndexedChars, 0));
+  std::vector<std::vector<std::uint64_t>> costs(
+      kWordShards, std::vector<std::uint64_t>(SiteFormat::kIndexedChars, 0));
   std::uint64_t textBytes = 0;
   for (const ModuleData* data : modules) textBytes += data->textBytes;
   const std::hash<std::string_view> hash;
@@ -381,7 +382,8 @@ WordChunks::WordChunks(const std::vector<ModuleData*>& modules, std::size_t thre
           const std::uint64_t own = word.first.size() + 4;
           const bool shared = word.second.size() > SiteFormat::kSharedEntries;
           for (auto& [key, place] : SiteFormat::placedChunkKeys(word.first)) {
-            costs[s][std::min(place, SiteFormat::kIndexedChars - 1)] += own + (place > 0 && shared ? 1 : gaps);
+            costs[s][std::min(place, SiteFormat::kIndexedChars - 1)] +=
+                own + (place > 0 && shared ? 1 : gaps);
             keyed[s][hash(key) % kKeyGroups].push_back({std::move(key), &word, place});
           }
         }
@@ -404,7 +406,9 @@ WordChunks::WordChunks(const std::vector<ModuleData*>& modules, std::size_t thre
     std::vector<KeyedWord>& all = groups_[g];
     for (std::size_t s = 0; s < kWordShards; ++s) {
       for (Placed& placed : keyed[s][g]) {
-        if (depth_ == 0 || placed.place < depth_) all.push_back({std::move(placed.key), placed.word});
+        if (depth_ == 0 || placed.place < depth_) {
+          all.push_back({std::move(placed.key), placed.word});
+        }
       }
       keyed[s][g] = {};
     }
@@ -470,7 +474,8 @@ void textScripts(std::size_t module, std::size_t bucket, const std::vector<std::
   out.append(",[");
   const std::size_t first = buckets[bucket];
   const std::size_t last = bucket + 1 < buckets.size() ? buckets[bucket + 1] : texts.size();
-  std::vector<std::pair<std::size_t, std::vector<std::string>>> goesOn;  // place in the bucket, pieces
+  std::vector<std::pair<std::size_t, std::vector<std::string>>>
+      goesOn;  // place in the bucket, pieces
   for (std::size_t i = first; i < last && i < texts.size(); ++i) {
     if (i > first) out.push_back(',');
     std::vector<std::string> pieces = excerptPieces(excerptTextAround(texts[i]));
@@ -482,7 +487,10 @@ void textScripts(std::size_t module, std::size_t bucket, const std::vector<std::
     out.append(",{");
     for (const auto& [place, pieces] : goesOn) {
       if (place != goesOn.front().first) out.push_back(',');
-      out.append("\"").append(std::to_string(place)).append("\":").append(std::to_string(pieces.size() - 1));
+      out.append("\"")
+          .append(std::to_string(place))
+          .append("\":")
+          .append(std::to_string(pieces.size() - 1));
     }
     out.append("}");
   }

@@ -77,7 +77,8 @@ struct NamesPart {
 };
 // The first module of a shared page: its member of "s", the first entry
 // of each of the page's text buckets, by place in names.js.
-std::string sharedBuckets(std::size_t module, std::size_t first, const std::vector<std::uint32_t>& buckets);
+std::string sharedBuckets(std::size_t module, std::size_t first,
+                          const std::vector<std::uint32_t>& buckets);
 NamesPart namesPart(const ModuleEntry& entry, std::size_t module, std::size_t first);
 
 // The parts in listing order. `chunks`: the keys of the word chunks there

@@ -1,7 +1,7 @@
 // Every form of quibbet-lookup against stores of every shape, on both
 // builds, and a full disk under every form natively.
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 
@@ -287,12 +287,15 @@ TEST(LookupForms, ManySmallModulesSharePages) {
   }
   EXPECT_FALSE(fs::exists(box.root() / "site/m0000.html"));
   const std::string shared = box.read("site/m0501-s.html");
-  EXPECT_NE(shared.find("<section id=\"m2\" class=\"module\"><h2><a href=\"#m2\">m0503</a></h2>"
-                        "<section id=\"m2-e_f\"><h3>f</h3><pre>f x\r\n  Module m0503.\r\n</pre></section>"),
+  EXPECT_NE(shared.find(
+                "<section id=\"m2\" class=\"module\"><h2><a href=\"#m2\">m0503</a></h2>"
+                "<section id=\"m2-e_f\"><h3>f</h3><pre>f x\r\n  Module m0503.\r\n</pre></section>"),
             std::string::npos);
   const std::string index = box.read("site/index.html");
-  EXPECT_NE(index.find("<a href=\"m0000-s.html\">m0000 \xE2\x80\xA6 m0500</a></td><td class=\"count\">501</td>"),
-            std::string::npos);
+  EXPECT_NE(
+      index.find(
+          "<a href=\"m0000-s.html\">m0000 \xE2\x80\xA6 m0500</a></td><td class=\"count\">501</td>"),
+      std::string::npos);
   EXPECT_NE(index.find("<a href=\"m0500big.html\">m0500big</a>"), std::string::npos);
   const std::string names = box.read("site/names.js");
   EXPECT_NE(names.find("[\"m0503\",\"m0501-s.html#m2\",1]"), std::string::npos);

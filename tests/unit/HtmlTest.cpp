@@ -116,7 +116,8 @@ struct Chunked {
   std::size_t depth, bytes;
   bool found;
 };
-Chunked chunked(const std::vector<std::string>& texts, const std::string& inside, const std::string& holder) {
+Chunked chunked(const std::vector<std::string>& texts, const std::string& inside,
+                const std::string& holder) {
   ModuleData data;
   for (const std::string& text : texts) {
     data.names.push_back(std::string("e").append(std::to_string(data.names.size())));
@@ -143,7 +144,8 @@ Chunked chunked(const std::vector<std::string>& texts, const std::string& inside
 TEST(SiteSearch, WordChunksKeepWithinTheirShareOfTheText) {
   std::vector<std::string> prose, random;
   for (int i = 0; i < 2000; ++i) {
-    prose.push_back(std::string("f").append(std::to_string(i)).append(" x\n  A function and its arguments.\n"));
+    prose.push_back(
+        std::string("f").append(std::to_string(i)).append(" x\n  A function and its arguments.\n"));
   }
   std::uint64_t seed = 7;
   for (int e = 0; e < 300; ++e) {
@@ -206,7 +208,8 @@ TEST(SiteSearch, AnExcerptTextHoldsEveryWordsFirstPlace) {
   // Every word distinct: the windows meet, and the text is kept whole,
   // with no more than a tenth added.
   std::string distinct;
-  for (int i = 0; distinct.size() < 300000; ++i) distinct.append("w").append(std::to_string(i)).append("\n");
+  for (int i = 0; distinct.size() < 300000; ++i)
+    distinct.append("w").append(std::to_string(i)).append("\n");
   const std::string all = excerptTextAround(distinct);
   EXPECT_NE(all.find("w29999\n"), std::string::npos);
   EXPECT_LE(all.size(), distinct.size() + distinct.size() / 10);
@@ -217,8 +220,10 @@ TEST(SiteSearch, AnExcerptTextHoldsEveryWordsFirstPlace) {
 // a word; joined, they are the excerpt text again.
 TEST(SiteSearch, ExcerptPiecesCutBetweenWords) {
   std::string lines, oneLine, oneWord(kExcerptTextBytes + 10, 'a');
-  for (int i = 0; lines.size() < 3 * kExcerptTextBytes; ++i) lines.append("line ").append(std::to_string(i)).append("\n");
-  for (int i = 0; oneLine.size() < 2 * kExcerptTextBytes; ++i) oneLine.append("word").append(std::to_string(i)).append(" ");
+  for (int i = 0; lines.size() < 3 * kExcerptTextBytes; ++i)
+    lines.append("line ").append(std::to_string(i)).append("\n");
+  for (int i = 0; oneLine.size() < 2 * kExcerptTextBytes; ++i)
+    oneLine.append("word").append(std::to_string(i)).append(" ");
   oneWord.append(" caf\xC3\xA9");
   for (const std::string& text : {lines, oneLine, oneWord, std::string("short")}) {
     const std::vector<std::string> pieces = excerptPieces(text);
@@ -234,7 +239,9 @@ TEST(SiteSearch, ExcerptPiecesCutBetweenWords) {
       joined += pieces[k];
     }
     EXPECT_EQ(joined, text);
-    EXPECT_EQ(pieces.size(), text.size() <= kExcerptTextBytes ? 1u : (text.size() + kExcerptTextBytes) / kExcerptTextBytes);
+    EXPECT_EQ(pieces.size(), text.size() <= kExcerptTextBytes
+                                 ? 1u
+                                 : (text.size() + kExcerptTextBytes) / kExcerptTextBytes);
   }
 }
 
