@@ -40,8 +40,18 @@
   function fold(c) { return c < 256 ? lower[c] : c; }
   function folded(s) {
     var out = "";
-    for (var i = 0; i < s.length; i++) out += String.fromCharCode(fold(s.charCodeAt(i)));
-    return out;
+    if (s.length <= 256) {  // a name: most strings folded are short
+      for (var i = 0; i < s.length; i++) out += String.fromCharCode(fold(s.charCodeAt(i)));
+      return out;
+    }
+    // An excerpt text, up to 96 kB: its codes a few thousand at a time.
+    var parts = [], codes = [];
+    for (var j = 0; j < s.length; j++) {
+      codes.push(fold(s.charCodeAt(j)));
+      if (codes.length === 4096) { parts.push(String.fromCharCode.apply(null, codes)); codes = []; }
+    }
+    parts.push(String.fromCharCode.apply(null, codes));
+    return parts.join("");
   }
   function isWordChar(c) {
     if (c <= 0xff) return alnum[c];
@@ -379,20 +389,24 @@
   // The piece of an entry's excerpt text (the one at `place` in `bucket`)
   // that holds a word of the query: the first, or a later one, loaded in
   // turn while none before holds one; null while one is loading.
+  // The text and its folded form, folded once: the next keystroke asks
+  // for the same texts.
+  var foldedTexts = {};
   function textWith(bucket, place, words) {
     var count = (pieces[bucket] || {})[place] || 0;
     for (var k = 0; k <= count; k++) {
       var key = bucket + "-" + place + "-" + k, text = k === 0 ? texts[bucket][place] : texts[key];
       if (text === undefined) { load(F.bucketPrefix + key + F.scriptSuffix); return null; }
-      var ftext = folded(text);
-      for (var w = 0; w < words.length; w++) if (ftext.indexOf(words[w]) >= 0) return text;
+      var ftext = foldedTexts[key];
+      if (ftext === undefined) ftext = foldedTexts[key] = folded(text);
+      for (var w = 0; w < words.length; w++) if (ftext.indexOf(words[w]) >= 0) return [text, ftext];
     }
-    return texts[bucket][place];
+    return [texts[bucket][place], foldedTexts[bucket + "-" + place + "-0"]];
   }
-  // Around the first word of the query in the text, the word marked: a
-  // node list, every piece as text.
-  function excerpt(text, words) {
-    var ftext = folded(text), at = -1, length = 0;
+  // Around the first word of the query in the text (`ftext` folded), the
+  // word marked: a node list, every piece as text.
+  function excerpt(text, ftext, words) {
+    var at = -1, length = 0;
     for (var w = 0; w < words.length && at < 0; w++) {
       at = ftext.indexOf(words[w]);
       length = words[w].length;
@@ -537,7 +551,7 @@
           }
           var text = textWith(bucket, at[1], words);
           if (text === null) { rerun = show; return; }
-          extra = excerpt(text, words);
+          extra = excerpt(text[0], text[1], words);
         }
         item(entry.shown, entry.href, extra, textList);
       }
