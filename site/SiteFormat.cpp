@@ -301,6 +301,7 @@ std::string scriptFormat() {
       {"nonWord", nonWord},
       {"scatter", {Scatter::kLeastSlack, Scatter::kSlackDivisor}},
       {"indexedChars", kIndexedChars},
+      {"longWordChars", kLongWordChars},
   };
   return format.dump();
 }

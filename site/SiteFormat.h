@@ -161,12 +161,18 @@ std::vector<std::pair<std::string, std::size_t>> placedChunkKeys(std::string_vie
 
 // The word chunks may take kChunkShare of the store's text, or kChunkFloor
 // if that is more. A word stands in its first pair's chunk always; in the
-// chunks of its later pairs only while that keeps within the bound: the
-// pairs from a place on are left out for every word at once (names.js
-// "d": the depth, the places kept; absent, all are). A store of many
-// distinct long words, where this bites, is told so on the page.
+// chunks of its later pairs only while that keeps within the bound. Long
+// words (more than kLongWordChars characters: hashes, encoded data) give
+// way first: the pairs from a place on are left out for every long word
+// at once, and only if the short words alone are over the bound, for them
+// too. Where the first pairs alone take the bound (a store of distinct
+// long words), an eighth of it more is kept for the later pairs. names.js
+// "d" gives the depths, [short, long], each the places kept or 0 for all;
+// absent, every pair of every word is kept. The page says where this
+// limits a search.
 inline constexpr double kChunkShare = 0.75;
 inline constexpr std::size_t kChunkFloor = std::size_t{1} << 20;
+inline constexpr std::size_t kLongWordChars = 16;
 std::uint64_t chunkBudget(std::uint64_t textBytes);
 
 // The script's constants and tables as one JSON object, written into the

@@ -230,7 +230,7 @@ std::string sharedBuckets(std::size_t module, std::size_t first,
 }
 
 std::string namesScript(const std::vector<NamesPart>& parts, const std::vector<std::string>& chunks,
-                        std::size_t depth) {
+                        std::pair<std::size_t, std::size_t> depths) {
   std::string m, n, p, x, b, shared;
   for (const NamesPart& part : parts) {
     if (!part.s.empty()) shared.append(shared.empty() ? "" : ",").append(part.s);
@@ -246,7 +246,10 @@ std::string namesScript(const std::vector<NamesPart>& parts, const std::vector<s
   text.append("},\"x\":{").append(x).append("},\"b\":{").append(b);
   text.append("},\"s\":{").append(shared);
   text.append("},\"k\":").append(Json(chunks).dump());
-  if (depth > 0) text.append(",\"d\":").append(std::to_string(depth));
+  if (depths.first > 0 || depths.second > 0) {
+    text.append(",\"d\":[").append(std::to_string(depths.first)).append(",");
+    text.append(std::to_string(depths.second)).append("]");
+  }
   text.append("});\n");
   return text;
 }
@@ -340,11 +343,13 @@ WordChunks::WordChunks(const std::vector<ModuleData*>& modules, std::size_t thre
     std::string key;
     const WordPlaces* word;
     std::size_t place;
+    bool longWord;
   };
   std::vector<std::vector<std::vector<Placed>>> keyed(kWordShards,
                                                       std::vector<std::vector<Placed>>(kKeyGroups));
+  // By shard, short words' places then long words'.
   std::vector<std::vector<std::uint64_t>> costs(
-      kWordShards, std::vector<std::uint64_t>(SiteFormat::kIndexedChars, 0));
+      kWordShards, std::vector<std::uint64_t>(2 * SiteFormat::kIndexedChars, 0));
   std::uint64_t textBytes = 0;
   for (const ModuleData* data : modules) textBytes += data->textBytes;
   const std::hash<std::string_view> hash;
@@ -381,32 +386,53 @@ WordChunks::WordChunks(const std::vector<ModuleData*>& modules, std::size_t thre
           }
           const std::uint64_t own = word.first.size() + 4;
           const bool shared = word.second.size() > SiteFormat::kSharedEntries;
+          // Its characters: the bytes that start one.
+          const auto chars = static_cast<std::size_t>(
+              std::count_if(word.first.begin(), word.first.end(),
+                            [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+          const bool longWord = chars > SiteFormat::kLongWordChars;
+          const std::size_t at = longWord ? SiteFormat::kIndexedChars : 0;
           for (auto& [key, place] : SiteFormat::placedChunkKeys(word.first)) {
-            costs[s][std::min(place, SiteFormat::kIndexedChars - 1)] +=
+            costs[s][at + std::min(place, SiteFormat::kIndexedChars - 1)] +=
                 own + (place > 0 && shared ? 1 : gaps);
-            keyed[s][hash(key) % kKeyGroups].push_back({std::move(key), &word, place});
+            keyed[s][hash(key) % kKeyGroups].push_back({std::move(key), &word, place, longWord});
           }
         }
       });
   if (failure) std::rethrow_exception(failure->error);
-  // The deepest place whose pairs keep every chunk within the budget; the
-  // first pairs are kept whatever they cost.
-  const std::uint64_t budget = SiteFormat::chunkBudget(textBytes);
-  std::uint64_t total = 0;
-  for (std::size_t s = 0; s < kWordShards; ++s) total += costs[s][0];
-  std::size_t kept = 1;
-  for (; kept < SiteFormat::kIndexedChars; ++kept) {
-    std::uint64_t more = 0;
-    for (std::size_t s = 0; s < kWordShards; ++s) more += costs[s][kept];
-    if (total + more > budget) break;
-    total += more;
-  }
-  depth_ = kept < SiteFormat::kIndexedChars ? kept : 0;
+  // The deepest places whose pairs keep every chunk within the budget,
+  // the short words' first, then the long words'. The first pairs are kept
+  // whatever they cost; if they alone take the budget, the later pairs
+  // still have an eighth of it, which the short words take first.
+  const std::uint64_t bound = SiteFormat::chunkBudget(textBytes);
+  auto cost = [&](std::size_t at) {
+    std::uint64_t sum = 0;
+    for (std::size_t s = 0; s < kWordShards; ++s) sum += costs[s][at];
+    return sum;
+  };
+  std::uint64_t total = cost(0) + cost(SiteFormat::kIndexedChars);
+  const std::uint64_t budget = std::max(bound, total + bound / 8);
+  // The places kept of the words whose costs start at `at`.
+  auto deepest = [&](std::size_t at) {
+    std::size_t kept = 1;
+    for (; kept < SiteFormat::kIndexedChars; ++kept) {
+      const std::uint64_t more = cost(at + kept);
+      if (total + more > budget) break;
+      total += more;
+    }
+    return kept;
+  };
+  const std::size_t shortKept = deepest(0);
+  const std::size_t longKept =
+      shortKept < SiteFormat::kIndexedChars ? 1 : deepest(SiteFormat::kIndexedChars);
+  depths_ = {shortKept < SiteFormat::kIndexedChars ? shortKept : 0,
+             longKept < SiteFormat::kIndexedChars ? longKept : 0};
   failure = Work::forEachIndex(kKeyGroups, threads, [&](std::size_t g, std::size_t) {
     std::vector<KeyedWord>& all = groups_[g];
     for (std::size_t s = 0; s < kWordShards; ++s) {
       for (Placed& placed : keyed[s][g]) {
-        if (depth_ == 0 || placed.place < depth_) {
+        const std::size_t depth = placed.longWord ? depths_.second : depths_.first;
+        if (depth == 0 || placed.place < depth) {
           all.push_back({std::move(placed.key), placed.word});
         }
       }

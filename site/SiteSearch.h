@@ -82,24 +82,26 @@ std::string sharedBuckets(std::size_t module, std::size_t first,
 NamesPart namesPart(const ModuleEntry& entry, std::size_t module, std::size_t first);
 
 // The parts in listing order. `chunks`: the keys of the word chunks there
-// are, so that a page asks for no file that is not there; `depth`, the
-// word chunks' depth when it is bounded (WordChunks::depth), else 0.
+// are, so that a page asks for no file that is not there; `depths`, the
+// word chunks' depths (WordChunks::depths).
 std::string namesScript(const std::vector<NamesPart>& parts, const std::vector<std::string>& chunks,
-                        std::size_t depth);
+                        std::pair<std::size_t, std::size_t> depths);
 
 // The word chunks of every module's words, gathered and sorted on
 // `threads` threads; the modules' segments are taken (left empty). Every
 // word is indexed, however common: its entries are written as gaps, so a
 // common word stays cheap. A word stands in the chunks of its pairs of
 // characters from its first place on, as deep into it as keeps the chunks
-// within SiteFormat::chunkBudget of the modules' text. The chunks are made
-// in groups, so that writing them is work for a pool too.
+// within SiteFormat::chunkBudget of the modules' text, long words giving
+// way first. The chunks are made in groups, so that writing them is work
+// for a pool too.
 class WordChunks {
  public:
   WordChunks(const std::vector<ModuleData*>& modules, std::size_t threads);
-  // The places of a word whose pairs stand in chunks, when that is fewer
-  // than a word's indexed characters have; else 0.
-  std::size_t depth() const { return depth_; }
+  // The places of a short word and of a long one whose pairs stand in
+  // chunks, each when that is fewer than a word's indexed characters have,
+  // else 0.
+  std::pair<std::size_t, std::size_t> depths() const { return depths_; }
   // Every chunk's key, in order.
   std::vector<std::string> keys() const;
   std::size_t groups() const { return groups_.size(); }
@@ -118,7 +120,7 @@ class WordChunks {
   // By shard, entries in store order; a deque keeps its words in place.
   std::vector<std::deque<WordPlaces>> words_;
   std::vector<std::vector<KeyedWord>> groups_;   // by key group, sorted by key and word
-  std::size_t depth_ = 0;
+  std::pair<std::size_t, std::size_t> depths_{0, 0};
 };
 
 // The text's first `limit` bytes as UTF-8, every line decoded by the rule

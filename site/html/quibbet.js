@@ -531,10 +531,15 @@
         textList.lastChild.className = "more left-out";
       }
       if (names.data.d && words.length > 0) {
-        // A store of many distinct long words: its chunks keep each word
-        // by the pairs of its first letters only.
-        note("Inside a longer word, a word is found here only where it begins within the first " +
-             names.data.d + " letters. quibbet-lookup -k finds it anywhere.", textList);
+        // A store of many distinct long words: its chunks keep such words,
+        // or every word, by the pairs of their first letters only.
+        var d = names.data.d, longer = "inside a word of over " + F.longWordChars + " letters ";
+        var within = function (n) {
+          return n === 1 ? "only at its start" : "only where it begins within its first " + n + " letters";
+        };
+        var where = d[0] === 0 ? "Inside a word of over " + F.longWordChars + " letters, a word is found here " + within(d[1])
+            : "Inside a longer word, a word is found here " + within(d[0]) + (d[1] !== d[0] ? ", and " + longer + within(d[1]) : "");
+        note(where + ". quibbet-lookup -k finds it anywhere.", textList);
         textList.lastChild.className = "more left-out";
       }
       if (inTexts.length > 0) note("in the texts:", textList);

@@ -110,10 +110,12 @@ TEST(SiteSearch, WordsOfATextAndTheirChunks) {
   EXPECT_EQ(placedChunkKeys("abab"), (Placed{{"6162", 0}, {"6261", 1}}));
 }
 
-// The word chunks of a module's texts, written: their total bytes, and
-// whether the word `inside` finds `holder`'s entry by one of its chunks.
+// The word chunks of a module's texts, written: their depths, their total
+// bytes, and whether the word `inside` finds `holder`'s entry by one of
+// its chunks.
 struct Chunked {
-  std::size_t depth, bytes;
+  std::pair<std::size_t, std::size_t> depths;
+  std::size_t bytes;
   bool found;
 };
 Chunked chunked(const std::vector<std::string>& texts, const std::string& inside,
@@ -126,7 +128,7 @@ Chunked chunked(const std::vector<std::string>& texts, const std::string& inside
   }
   data.segments.push_back(indexWords(data, 0, data.words.size()));
   const WordChunks chunks({&data}, 2);
-  Chunked out{chunks.depth(), 0, false};
+  Chunked out{chunks.depths(), 0, false};
   for (std::size_t g = 0; g < chunks.groups(); ++g) {
     chunks.writeGroup(g, [&](const std::string& file, const std::string& script) {
       out.bytes += script.size();
@@ -139,38 +141,66 @@ Chunked chunked(const std::vector<std::string>& texts, const std::string& inside
   return out;
 }
 
-// Every pair of a word is indexed while the chunks keep within their share
-// of the text; distinct long words past it are kept by their first pairs.
-TEST(SiteSearch, WordChunksKeepWithinTheirShareOfTheText) {
-  std::vector<std::string> prose, random;
-  for (int i = 0; i < 2000; ++i) {
-    prose.push_back(
-        std::string("f").append(std::to_string(i)).append(" x\n  A function and its arguments.\n"));
-  }
-  std::uint64_t seed = 7;
-  for (int e = 0; e < 300; ++e) {
+// Texts of `lines` random words of `letters` letters each, an entry each.
+std::vector<std::string> randomTexts(int entries, int lines, int letters, std::uint64_t seed) {
+  std::vector<std::string> texts;
+  for (int e = 0; e < entries; ++e) {
     std::string text = "r x\n";
-    for (int w = 0; w < 150; ++w) {
+    for (int w = 0; w < lines; ++w) {
       text += "  ";
-      for (int c = 0; c < 40; ++c) {
+      for (int c = 0; c < letters; ++c) {
         seed = seed * 6364136223846793005ull + 1442695040888963407ull;
         text.push_back(static_cast<char>('a' + (seed >> 33) % 26));
       }
       text += "\n";
     }
-    random.push_back(text);
+    texts.push_back(text);
   }
+  return texts;
+}
+
+// Every pair of a word is indexed while the chunks keep within their share
+// of the text. Past it, distinct long words are kept by their first pairs
+// first, the prose beside them whole; only short words that are over the
+// bound alone are cut as well.
+TEST(SiteSearch, WordChunksKeepWithinTheirShareOfTheText) {
+  std::vector<std::string> prose;
+  for (int i = 0; i < 2000; ++i) {
+    prose.push_back(
+        std::string("f").append(std::to_string(i)).append(" x\n  A function and its arguments.\n"));
+  }
+  using Depths = std::pair<std::size_t, std::size_t>;
   const Chunked p = chunked(prose, "unct", "function");
-  EXPECT_EQ(p.depth, 0u);
+  EXPECT_EQ(p.depths, Depths(0, 0));
   EXPECT_TRUE(p.found);
+
+  // A changelog: each entry a hash and some prose. The hashes' inner pairs
+  // would be three times the text; they go, and the prose keeps every pair.
+  std::vector<std::string> log = randomTexts(3000, 1, 40, 7);
+  const std::string word = log[5].substr(6, 40);
   std::uint64_t text = 0;
-  for (const std::string& t : random) text += t.size();
-  const std::string word = random[5].substr(6, 40);
-  const Chunked r = chunked(random, word.substr(0, 3), word.substr(0, kIndexedChars));
-  EXPECT_GT(r.depth, 0u);
-  EXPECT_TRUE(r.found);  // from its first letters
-  EXPECT_FALSE(chunked(random, word.substr(20, 4), word.substr(0, kIndexedChars)).found);
-  EXPECT_LE(r.bytes, text);  // one chunk's worth a word, not 31
+  for (std::string& t : log) {
+    for (int line = 0; line < 8; ++line) {
+      t += "  Fixes an incompatibility of the function that reads the arguments.\n";
+    }
+    text += t.size();
+  }
+  const Chunked m = chunked(log, "bility", "incompatibility");
+  EXPECT_EQ(m.depths.first, 0u);
+  EXPECT_GT(m.depths.second, 0u);
+  EXPECT_TRUE(m.found);
+  EXPECT_TRUE(chunked(log, word.substr(0, 3), word.substr(0, kIndexedChars)).found);  // its start
+  EXPECT_FALSE(chunked(log, word.substr(20, 4), word.substr(0, kIndexedChars)).found);
+  EXPECT_LE(m.bytes, text);
+
+  // Short random words alone over the bound: they are cut too, and long
+  // words keep their first pairs only.
+  const std::vector<std::string> shortWords = randomTexts(300, 400, 12, 11);
+  const std::string shortWord = shortWords[3].substr(6, 12);
+  const Chunked s = chunked(shortWords, shortWord.substr(0, 3), shortWord);
+  EXPECT_GT(s.depths.first, 0u);
+  EXPECT_EQ(s.depths.second, 1u);
+  EXPECT_TRUE(s.found);
 }
 
 // An excerpt cut inside a line decodes that line as the whole line
