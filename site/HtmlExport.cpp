@@ -83,6 +83,14 @@ struct ModulePage {
   }
 };
 
+// A page that small modules share: its modules in listing order, its link
+// and its text buckets' first entries, over all of its modules' entries.
+struct SharedPage {
+  std::vector<std::size_t> modules;
+  std::string href;
+  std::vector<std::uint32_t> buckets;
+};
+
 void rethrow(const std::optional<Work::PoolFailure>& failure) {
   if (failure) std::rethrow_exception(failure->error);
 }
@@ -210,7 +218,7 @@ class SiteExport {
     std::size_t entries = 0;
     std::uint64_t bytes = 0;
     auto close = [&] {
-      if (group.size() > 1) shared_pages_.push_back(group);
+      if (group.size() > 1) shared_pages_.push_back({group, {}, {}});
       group.clear();
       entries = 0;
       bytes = 0;
@@ -222,8 +230,9 @@ class SiteExport {
         continue;
       }
       if (!group.empty() &&
-          (entries + page.entries() > kPartSize || bytes + page.bytes > kPartBytes))
+          (entries + page.entries() > kPartSize || bytes + page.bytes > kPartBytes)) {
         close();
+      }
       group.push_back(i);
       entries += page.entries();
       bytes += page.bytes;
@@ -232,19 +241,17 @@ class SiteExport {
     for (ModulePage& page : pages_) page.href = SiteFormat::pageHref(page.module);
     // A shared page's modules keep their texts in buckets of the page's:
     // theirs are its.
-    shared_buckets_.resize(shared_pages_.size());
-    for (std::size_t g = 0; g < shared_pages_.size(); ++g) {
-      const std::vector<std::size_t>& modules = shared_pages_[g];
-      const std::string href = SiteFormat::sharedHref(pages_[modules.front()].module);
+    for (SharedPage& shared : shared_pages_) {
+      shared.href = SiteFormat::sharedHref(pages_[shared.modules.front()].module);
       std::vector<std::uint64_t> sizes;
-      for (std::size_t k = 0; k < modules.size(); ++k) {
-        ModulePage& page = pages_[modules[k]];
+      for (std::size_t k = 0; k < shared.modules.size(); ++k) {
+        ModulePage& page = pages_[shared.modules[k]];
         page.section = SiteFormat::sharedModuleId(k);
-        page.href = href + "#" + page.section;
+        page.href = shared.href + "#" + page.section;
         page.search.buckets = {0};
         sizes.insert(sizes.end(), page.listedSizes.begin(), page.listedSizes.end());
       }
-      shared_buckets_[g] = SiteSearch::bucketStarts(sizes);
+      shared.buckets = SiteSearch::bucketStarts(sizes);
     }
   }
 
@@ -334,8 +341,9 @@ class SiteExport {
   std::string entriesHtml(ModulePage& page, std::size_t piece) {
     std::vector<std::string>& problems = page.problems[piece];
     std::string html;
-    for (std::size_t i = page.pieceStart[piece]; i < page.pieceEnd(piece); ++i)
+    for (std::size_t i = page.pieceStart[piece]; i < page.pieceEnd(piece); ++i) {
       appendEntry(html, page, i, problems);
+    }
     return html;
   }
 
@@ -348,12 +356,17 @@ class SiteExport {
                                         }));
   }
 
-  void writeBuckets(std::size_t module, std::size_t from, std::size_t to) {
+  // Text buckets [from, to) of `buckets` over `texts`, keyed by `module`.
+  void writeBuckets(std::size_t module, const std::vector<std::uint32_t>& buckets,
+                    const std::vector<std::string>& texts, std::size_t from, std::size_t to) {
     for (std::size_t b = from; b < to; ++b) {
       SiteSearch::textScripts(
-          module, b, pages_[module].search.buckets, pages_[module].texts,
+          module, b, buckets, texts,
           [&](const std::string& name, const std::string& script) { files_->write(name, script); });
     }
+  }
+  void writeBuckets(std::size_t module, std::size_t from, std::size_t to) {
+    writeBuckets(module, pages_[module].search.buckets, pages_[module].texts, from, to);
   }
 
   // Once a module's pages and excerpt texts are written, its texts go.
@@ -408,7 +421,8 @@ class SiteExport {
   // A page that small modules share: each module's section, its excerpt
   // texts and its words.
   void writeSharedPage(std::size_t g) {
-    const std::vector<std::size_t>& modules = shared_pages_[g];
+    const SharedPage& shared = shared_pages_[g];
+    const std::vector<std::size_t>& modules = shared.modules;
     std::string sections;
     std::vector<std::string> texts;
     for (std::size_t k = 0; k < modules.size(); ++k) {
@@ -425,16 +439,11 @@ class SiteExport {
       page.search.segments = {SiteSearch::indexWords(page.search, 0, page.search.words.size())};
       releaseTexts(page);
     }
-    for (std::size_t b = 0; b < shared_buckets_[g].size(); ++b) {
-      SiteSearch::textScripts(
-          modules.front(), b, shared_buckets_[g], texts,
-          [&](const std::string& name, const std::string& script) { files_->write(name, script); });
-    }
+    writeBuckets(modules.front(), shared.buckets, texts, 0, shared.buckets.size());
     ModulePage& first = pages_[modules.front()];
-    first.names.s = SiteSearch::sharedBuckets(modules.front(), first.first, shared_buckets_[g]);
-    files_->write(SiteFormat::sharedName(pages_[modules.front()].module),
-                  SitePages::sharedPage(pages_[modules.front()].module,
-                                        pages_[modules.back()].module, sections));
+    first.names.s = SiteSearch::sharedBuckets(modules.front(), first.first, shared.buckets);
+    files_->write(SiteFormat::sharedName(first.module),
+                  SitePages::sharedPage(first.module, pages_[modules.back()].module, sections));
   }
 
   // The shared modules' pieces; the last piece of a part made writes it.
@@ -505,27 +514,21 @@ class SiteExport {
     chunks_.emplace(modules, threads_);
     const std::vector<std::string> keys = chunks_->keys();
     std::vector<SitePages::ModuleLine> listing;
-    std::vector<std::string> sharedHrefs;
-    for (const std::vector<std::size_t>& modules : shared_pages_) {
-      sharedHrefs.push_back(SiteFormat::sharedHref(pages_[modules.front()].module));
-    }
-    for (std::size_t i = 0, g = 0; i < pages_.size(); ++i) {
+    // A module of its own page a line; a shared page a line, at its first
+    // module (shared pages are in listing order).
+    for (std::size_t i = 0, g = 0; i < pages_.size();) {
       const ModulePage& page = pages_[i];
       if (page.section.empty()) {
         listing.push_back({page.module, page.href, page.entries(), page.summary});
+        ++i;
         continue;
       }
-      if (page.section != SiteFormat::sharedModuleId(0)) continue;
-      const std::vector<std::size_t>& modules = shared_pages_[g];
+      const SharedPage& shared = shared_pages_[g++];
       std::size_t entries = 0;
-      for (std::size_t m : modules) entries += pages_[m].entries();
-      listing.push_back({page.module,
-                         sharedHrefs[g],
-                         entries,
-                         {},
-                         pages_[modules.back()].module,
-                         modules.size()});
-      ++g;
+      for (std::size_t m : shared.modules) entries += pages_[m].entries();
+      listing.push_back({page.module, shared.href, entries, {}, pages_[shared.modules.back()].module,
+                         shared.modules.size()});
+      i += shared.modules.size();
     }
     const std::string name = std::string(SiteFormat::kNamesFile);
     constexpr std::size_t kOwnFiles = 4;
@@ -576,9 +579,7 @@ class SiteExport {
   std::size_t threads_;
   std::vector<ModulePage> pages_;
   std::vector<std::size_t> shared_;  // the modules whose parts are made in pieces
-  std::vector<std::vector<std::size_t>> shared_pages_;  // the small modules of each shared page
-  std::vector<std::vector<std::uint32_t>>
-      shared_buckets_;  // each one's text buckets' first entries
+  std::vector<SharedPage> shared_pages_;  // in listing order
   std::optional<SiteFiles> files_;
   std::optional<SiteSearch::WordChunks> chunks_;
 };

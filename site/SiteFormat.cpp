@@ -238,21 +238,6 @@ std::string chunkKey(std::string_view word) {
   return keyOf(chars[0], chars[1]);
 }
 
-std::vector<std::string> chunkKeys(std::string_view word) {
-  std::vector<std::string> keys;
-  if (DisplayText::isAscii(word)) {
-    // Most words: each byte a character, each pair's key its two bytes.
-    for (std::size_t i = 0; i + 1 < word.size(); ++i) keys.push_back(Hex::lowerOf(word.substr(i, 2)));
-  } else {
-    std::u32string chars;
-    DisplayText::decodeLine(word, chars);
-    for (std::size_t i = 0; i + 1 < chars.size(); ++i) keys.push_back(keyOf(chars[i], chars[i + 1]));
-  }
-  std::sort(keys.begin(), keys.end());
-  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-  return keys;
-}
-
 std::vector<std::pair<std::string, std::size_t>> placedChunkKeys(std::string_view word) {
   std::vector<std::pair<std::string, std::size_t>> keys;
   auto add = [&](std::string key, std::size_t place) {
@@ -268,6 +253,13 @@ std::vector<std::pair<std::string, std::size_t>> placedChunkKeys(std::string_vie
     DisplayText::decodeLine(word, chars);
     for (std::size_t i = 0; i + 1 < chars.size(); ++i) add(keyOf(chars[i], chars[i + 1]), i);
   }
+  return keys;
+}
+
+std::vector<std::string> chunkKeys(std::string_view word) {
+  std::vector<std::string> keys;
+  for (auto& [key, place] : placedChunkKeys(word)) keys.push_back(std::move(key));
+  std::sort(keys.begin(), keys.end());
   return keys;
 }
 
