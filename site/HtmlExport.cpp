@@ -526,7 +526,11 @@ class SiteExport {
       const SharedPage& shared = shared_pages_[g++];
       std::size_t entries = 0;
       for (std::size_t m : shared.modules) entries += pages_[m].entries();
-      listing.push_back({page.module, shared.href, entries, {}, pages_[shared.modules.back()].module,
+      listing.push_back({page.module,
+                         shared.href,
+                         entries,
+                         {},
+                         pages_[shared.modules.back()].module,
                          shared.modules.size()});
       i += shared.modules.size();
     }

@@ -12,8 +12,8 @@
 #include "base/DisplayText.h"
 #include "base/Hex.h"
 #include "base/Latin1.h"
-#include "site/SiteFormat.h"
 #include "pool/WorkPool.h"
+#include "site/SiteFormat.h"
 #include "store/QuibbetDatabase.h"
 #include "store/ShownName.h"
 
