@@ -3,6 +3,9 @@
 #include <string_view>
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
+#include <thread>
 
 #include "base/DisplayText.h"
 #include "base/Failure.h"
@@ -22,6 +25,8 @@
 #include "site/HtmlExport.h"
 #include "store/QuibbetDatabase.h"
 #include "store/StoreCheck.h"
+#include "store/StoreLayout.h"
+#include "store/StoreReader.h"
 #include "store/StoreView.h"
 #include "support/PathUtils.h"
 
@@ -257,12 +262,37 @@ class Session {
     return result.problems.empty() ? kFound : notFound("");
   }
 
-  // Status 1, with no message, when anything is found.
+  // A shared hold of the updater's lock, so that a check never sees an
+  // update's work half done: it waits for a running update (up to a
+  // minute, as a second update does). A store that cannot hold the lock
+  // file (read-only, or none yet) has no update running.
+  std::unique_ptr<platform::FileLock> waitForUpdates() {
+    const std::string path = PathUtils::joinPath(store_.dir(), StoreLayout::kUpdateLockName);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+      try {
+        if (!StoreReader::storeContentsIfAny(store_.dir())) return nullptr;
+        if (auto lock = platform::fileSystem().tryLock(path, platform::LockMode::Shared)) return lock;
+      } catch (const IOError&) {
+        return nullptr;
+      }
+      if (std::chrono::steady_clock::now() >= deadline) {
+        throw ProgramError("an update holds the store's lock (" + platform::shownPath(path) +
+                           "); gave up after 60 s");
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
+  // Status 1, with no message, when anything but notes is found.
   Outcome check() {
+    const std::unique_ptr<platform::FileLock> shared = waitForUpdates();
     std::optional<std::vector<Finding>> findings = checkStore(store_);
     if (!findings) return notFound(store_.noIndexMessage());
     if (!findings->empty() || printer_.listsEmpty()) print(printer_.findings(*findings));
-    return {findings->empty() ? 0 : 1, ""};
+    const bool faults = std::any_of(findings->begin(), findings->end(),
+                                    [](const Finding& f) { return !f.note; });
+    return {faults ? 1 : 0, ""};
   }
 
   // The first damaged index line any form read past, once a run (--check

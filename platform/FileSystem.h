@@ -51,6 +51,23 @@ class FileLock {
   virtual ~FileLock() = default;
 };
 
+// What a path names, through links: its kind, a regular file's size, and
+// an identity (device and node, on Windows volume and file index) that two
+// paths share only when they name one file or directory.
+struct FileStatus {
+  FileKind kind;
+  std::uint64_t size = 0;
+  std::uint64_t device = 0, node = 0;
+
+  bool sameFileAs(const FileStatus& other) const {
+    return device == other.device && node == other.node;
+  }
+};
+
+// An exclusive lock for a writer, a shared one for readers who must not
+// see a writer's work half done.
+enum class LockMode { Exclusive, Shared };
+
 struct StoreFileContents {
   std::string text;
   std::unique_ptr<MappedFile> mapped;
@@ -89,15 +106,18 @@ class FileSystem {
 
   // Creates or truncates the file and writes the text ("openFile" for the
   // open, "writeFile" for a failed write, flush or close). No other opener
-  // is admitted while it is open. Every allocation the write needs is made
+  // is admitted while it is open. A symbolic link at the name is never
+  // written through: it is refused with kind "inappropriate type" ("openFile",
+  // detail "is a symbolic link"), and nothing is written. Every allocation the write needs is made
   // before the file is opened, so running out of memory leaves an existing
   // file whole; it fails with kind "resource exhausted" ("writeFile", detail
   // "out of memory"). Durable also flushes the file to the disk.
   virtual void writeTextFile(const std::string& path, std::string_view text, WriteMode mode) = 0;
 
-  // The same, buffered, for a name nothing stands under yet: false, with
+  // The same for a name nothing stands under yet: false, with
   // nothing opened or written, when anything does (a link is not followed).
-  virtual bool createTextFile(const std::string& path, std::string_view text) = 0;
+  virtual bool createTextFile(const std::string& path, std::string_view text,
+                              WriteMode mode = WriteMode::Buffered) = 0;
 
   // Whether `path` itself, not through a link, is a regular file of one
   // name holding the bytes writeTextFile would write for `text`, so that
@@ -132,10 +152,17 @@ class FileSystem {
   virtual void removeFile(const std::string& path) = 0;
   // Removes an empty directory ("removeDirectory").
   virtual void removeDirectory(const std::string& path) = 0;
-  // Takes the exclusive lock of the file, creating the file when missing
-  // ("lockFile"): nullptr, at once, when another process (or another lock
-  // of this one) holds it.
-  virtual std::unique_ptr<FileLock> tryLock(const std::string& path) = 0;
+  // What the path names ("getFileStatus", "does not exist" when nothing).
+  virtual FileStatus fileStatus(const std::string& path) = 0;
+
+  // Takes the lock of the file, creating the file when missing ("lockFile"):
+  // nullptr, at once, when another process (or another lock of this one)
+  // holds it in a mode that excludes this one. A link at the name is never
+  // followed (refused with "inappropriate type"), and a lock taken on a file
+  // that was removed or replaced meanwhile is let go and taken again on the
+  // file the name holds now, so that two holders never lock two files.
+  virtual std::unique_ptr<FileLock> tryLock(const std::string& path,
+                                            LockMode mode = LockMode::Exclusive) = 0;
 };
 
 // The file system every operation of the core uses: the real one unless a

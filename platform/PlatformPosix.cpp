@@ -22,6 +22,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "base/DisplayText.h"
 #include "base/Failure.h"
@@ -131,6 +132,15 @@ std::optional<struct winsize> terminalSize() {
 struct ClosedAtExit {
   int fd;
   ~ClosedAtExit() { ::close(fd); }
+};
+
+// A descriptor closed on every way out unless it is released to an owner.
+struct ClosedUnlessKept {
+  int fd;
+  ~ClosedUnlessKept() {
+    if (fd >= 0) ::close(fd);
+  }
+  int release() { return std::exchange(fd, -1); }
 };
 
 // A mapping of a whole file, unmapped with it. The file is closed once it
@@ -245,12 +255,12 @@ class PosixPlatform final : public FileSystem, public Console, public Process {
   }
 
   void writeTextFile(const std::string& path, std::string_view text, WriteMode mode) override {
-    writeFile(path, text, mode, O_TRUNC);
+    writeFile(path, text, mode, O_TRUNC | O_NOFOLLOW);
   }
 
-  bool createTextFile(const std::string& path, std::string_view text) override {
+  bool createTextFile(const std::string& path, std::string_view text, WriteMode mode) override {
     // O_EXCL: a name standing there, a link above all, is never opened.
-    return writeFile(path, text, WriteMode::Buffered, O_EXCL | O_NOFOLLOW);
+    return writeFile(path, text, mode, O_EXCL | O_NOFOLLOW);
   }
 
   // False only when O_EXCL finds the name taken.
@@ -265,7 +275,7 @@ class PosixPlatform final : public FileSystem, public Console, public Process {
     }
     int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
     if (fd < 0 && errno == EEXIST && (flags & O_EXCL)) return false;
-    if (fd < 0) throw posixError("openFile", host, errno, true);
+    if (fd < 0) throw openForWritingError(host, errno);
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
@@ -288,6 +298,24 @@ class PosixPlatform final : public FileSystem, public Console, public Process {
     // only here.
     if (::close(fd) != 0 && errno != EINTR) throw posixError("writeFile", host, errno);
     return true;
+  }
+
+  // O_NOFOLLOW refuses a link at the name with ELOOP: said as what it is.
+  static IOError openForWritingError(const std::string& host, int err) {
+    struct stat st;
+    if (err == ELOOP && ::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      return IOError(IOErrorKind::InappropriateType, "openFile", host, "is a symbolic link");
+    }
+    return posixError("openFile", host, err, true);
+  }
+
+  FileStatus fileStatus(const std::string& path) override {
+    const std::string host = hostPath(path);
+    struct stat st;
+    if (::stat(host.c_str(), &st) != 0) throw posixError("getFileStatus", host, errno, true);
+    const FileKind kind = kindOf(st.st_mode);
+    return {kind, kind == FileKind::Regular ? static_cast<std::uint64_t>(st.st_size) : 0,
+            static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   }
 
   bool holdsText(const std::string& path, std::string_view text) override {
@@ -392,24 +420,46 @@ class PosixPlatform final : public FileSystem, public Console, public Process {
     if (::rmdir(host.c_str()) != 0) throw posixError("removeDirectory", host, errno, true);
   }
 
-  std::unique_ptr<FileLock> tryLock(const std::string& path) override {
+  std::unique_ptr<FileLock> tryLock(const std::string& path, LockMode mode) override {
     const std::string host = hostPath(path);
-    const int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) throw posixError("lockFile", host, errno, true);
-    // flock: the lock goes with the open file, so another open of the same
-    // file in this process is refused as another process would be.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      const int err = errno;
-      ::close(fd);
-      if (err == EWOULDBLOCK) return nullptr;
-      throw posixError("lockFile", host, err, true);
+    for (;;) {
+      const int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+      if (fd < 0) {
+        const int err = errno;
+        struct stat st;
+        if (err == ELOOP && ::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+          throw IOError(IOErrorKind::InappropriateType, "lockFile", host, "is a symbolic link");
+        }
+        throw posixError("lockFile", host, err, true);
+      }
+      ClosedUnlessKept file{fd};
+      // flock: the lock goes with the open file, so another open of the same
+      // file in this process is refused as another process would be.
+      if (::flock(fd, (mode == LockMode::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) return nullptr;
+        throw posixError("lockFile", host, errno, true);
+      }
+      // The name may have been removed or given to another file since the
+      // open: a lock on a file no name holds keeps no one out.
+      struct stat held, named;
+      if (::fstat(fd, &held) != 0) throw posixError("lockFile", host, errno);
+      if (::lstat(host.c_str(), &named) != 0 || held.st_dev != named.st_dev ||
+          held.st_ino != named.st_ino) {
+        continue;
+      }
+      struct Held final : FileLock {
+        explicit Held(int f) : fd(f) {}
+        ~Held() override { ::close(fd); }
+        int fd;
+      };
+      return std::make_unique<Held>(file.release());
     }
-    struct Held final : FileLock {
-      explicit Held(int f) : fd(f) {}
-      ~Held() override { ::close(fd); }
-      int fd;
-    };
-    return std::make_unique<Held>(fd);
+  }
+
+  bool isRunning(unsigned long id) override {
+    const auto pid = static_cast<pid_t>(id);
+    if (pid <= 0 || static_cast<unsigned long>(pid) != id) return true;
+    return ::kill(pid, 0) == 0 || errno != ESRCH;
   }
 
   std::optional<std::string> getEnv(const std::string& name) override {

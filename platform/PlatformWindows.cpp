@@ -371,8 +371,8 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
     writeFile(path, text, mode, false);
   }
 
-  bool createTextFile(const std::string& path, std::string_view text) override {
-    return writeFile(path, text, WriteMode::Buffered, true);
+  bool createTextFile(const std::string& path, std::string_view text, WriteMode mode) override {
+    return writeFile(path, text, mode, true);
   }
 
   // `fresh`: only where no name stands yet (_O_EXCL: nothing there is
@@ -401,6 +401,11 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
         errno = err;
       }
     } else {
+      // A link at the name is refused, never written through.
+      const DWORD attributes = GetFileAttributesA(path.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        throw IOError(IOErrorKind::InappropriateType, "openFile", path, "is a symbolic link");
+      }
       file = _fsopen(path.c_str(), "w", _SH_DENYRW);
     }
     if (file == nullptr) throw windowsError("openFile", path, errno);
@@ -541,13 +546,45 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
     if (!RemoveDirectoryA(path.c_str())) throw win32Error("removeDirectory", path, GetLastError());
   }
 
-  std::unique_ptr<FileLock> tryLock(const std::string& path) override {
+  FileStatus fileStatus(const std::string& path) override {
+    HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) throw win32Error("getFileStatus", path, GetLastError());
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool known = GetFileInformationByHandle(h, &info);
+    const DWORD code = GetLastError();
+    const DWORD type = GetFileType(h);
+    CloseHandle(h);
+    if (!known) throw win32Error("getFileStatus", path, code);
+    FileStatus status{FileKind::Other, 0, info.dwVolumeSerialNumber,
+                      (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      status.kind = FileKind::Directory;
+    } else if (type == FILE_TYPE_DISK) {
+      status.kind = FileKind::Regular;
+      status.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+    }
+    return status;
+  }
+
+  std::unique_ptr<FileLock> tryLock(const std::string& path, LockMode mode) override {
+    // The link itself is opened, not followed, and refused. Without
+    // FILE_SHARE_DELETE no one can remove or replace the name while a lock
+    // is held, so the locked file is always the one the name holds.
     HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) throw win32Error("lockFile", path, GetLastError());
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileInformationByHandle(h, &info) &&
+        (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      CloseHandle(h);
+      throw IOError(IOErrorKind::InappropriateType, "lockFile", path, "is a symbolic link");
+    }
     OVERLAPPED at{};
-    if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+    const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY |
+                        (mode == LockMode::Exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+    if (!LockFileEx(h, flags, 0, 1, 0, &at)) {
       const DWORD err = GetLastError();
       CloseHandle(h);
       if (err == ERROR_LOCK_VIOLATION || err == ERROR_IO_PENDING) return nullptr;
@@ -561,6 +598,15 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
       HANDLE h;
     };
     return std::make_unique<Held>(h);
+  }
+
+  bool isRunning(unsigned long id) override {
+    HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+    if (h == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER;
+    DWORD code = 0;
+    const bool known = GetExitCodeProcess(h, &code);
+    CloseHandle(h);
+    return !known || code == STILL_ACTIVE;
   }
 
   std::optional<std::string> getEnv(const std::string& name) override {

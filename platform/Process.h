@@ -26,6 +26,11 @@ class Process {
   // A number that no other running process shares, for temporary names.
   virtual unsigned long processId() = 0;
 
+  // Whether a process of that number is running now (this one included):
+  // a temporary file named after one that is not was left by a killed run.
+  // When it cannot tell, true, so that nothing of a live run is removed.
+  virtual bool isRunning(unsigned long id) = 0;
+
   // Gives the calling thread a table of open files of its own, a copy of
   // the process's, where the system has one per process and opening files
   // on many threads makes them wait for each other: a worker thread's

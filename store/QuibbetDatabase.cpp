@@ -131,8 +131,17 @@ void putEntry(const std::string& dir, const Entry& entry) {
   putEntryText(dir, entry.entSpec, entry.entContent);
 }
 
-void putIndexSpecs(const std::string& dir, const std::vector<EntrySpec>& specs) {
-  Utils::makePath(dir);
+namespace {
+
+// The user knows the index, not its temporary name.
+[[noreturn]] void rethrowForIndex(const std::string& dir, const IOError& e) {
+  throw IOError(e.kind(), e.operation(), platform::shownPath(StoreLayout::indexPath(dir)),
+                e.detail());
+}
+
+}  // namespace
+
+std::string stageIndex(const std::string& dir, const std::vector<EntrySpec>& specs) {
   std::size_t size = 0;
   for (const EntrySpec& spec : specs) {
     size += StoreLayout::indexLineSize(spec.specModule, spec.specFunction);
@@ -142,23 +151,36 @@ void putIndexSpecs(const std::string& dir, const std::vector<EntrySpec>& specs) 
   for (const EntrySpec& spec : specs) {
     StoreLayout::appendIndexLine(text, spec.specModule, spec.specFunction);
   }
+  try {
+    // A leading dot keeps the temporary file out of every listing of the
+    // store. Flushed to the disk before the rename, so that a power cut
+    // right after the run cannot leave an empty index in place.
+    return ReplaceFile::createTemporary(
+        dir, StoreLayout::temporaryPrefix(StoreLayout::kIndexTemporaryPrefix,
+                                          platform::process().processId()),
+        "", text, platform::WriteMode::Durable);
+  } catch (const IOError& e) {
+    rethrowForIndex(dir, e);
+  }
+}
+
+void commitIndex(const std::string& dir, const std::string& staged) {
   platform::FileSystem& fs = platform::fileSystem();
-  // A leading dot keeps the temporary file out of every listing of the store;
-  // the process id keeps two runs from sharing one.
-  const std::string temporary =
-      PathUtils::joinPath(dir, StoreLayout::temporaryIndexName(platform::process().processId()));
   const std::string index = StoreLayout::indexPath(dir);
   try {
-    // Flushed to the disk before the rename, so that a power cut right
-    // after the run cannot leave an empty index in place. The rename would
-    // replace a read-only index, which a plain write (and every entry file)
-    // refuses.
-    ReplaceFile::replaceFile(index, temporary, text, platform::WriteMode::Durable,
-                             [&] { fs.requireWritable(index); });
+    // The rename would replace a read-only index, which a plain write (and
+    // every entry file) refuses.
+    fs.requireWritable(index);
+    fs.renameFile(staged, index);
   } catch (const IOError& e) {
-    // The user knows the index, not its temporary name.
-    throw IOError(e.kind(), e.operation(), platform::shownPath(index), e.detail());
+    ReplaceFile::removeQuietly(staged);
+    rethrowForIndex(dir, e);
   }
+}
+
+void putIndexSpecs(const std::string& dir, const std::vector<EntrySpec>& specs) {
+  Utils::makePath(dir);
+  commitIndex(dir, stageIndex(dir, specs));
 }
 
 void putIndex(const std::string& dir, const std::vector<Entry>& entries) {

@@ -76,7 +76,8 @@ std::string show(const std::vector<EntrySpec>& specs);
 std::string entryPath(std::string_view dir, const EntrySpec& spec);
 
 // Creates the entry's directory if needed and writes its text to its file,
-// replacing an earlier one in place.
+// replacing an earlier one in place. A symbolic link at the file's name is
+// refused, never written through.
 void putEntry(const std::string& dir, const Entry& entry);
 
 // The same, for a text that the caller holds elsewhere.
@@ -90,6 +91,13 @@ void putEntryText(const std::string& dir, const EntrySpec& spec, std::string_vie
 // it. Every failure names D\comptable, never the temporary file.
 void putIndex(const std::string& dir, const std::vector<Entry>& entries);
 void putIndexSpecs(const std::string& dir, const std::vector<EntrySpec>& specs);
+
+// putIndexSpecs in two steps, for a writer that puts other files in place
+// between them: the new index written whole to a new temporary in D and
+// flushed (its path given), then renamed over the index. A failure of
+// either removes the temporary and names D\comptable.
+std::string stageIndex(const std::string& dir, const std::vector<EntrySpec>& specs);
+void commitIndex(const std::string& dir, const std::string& staged);
 
 // The index as records, in file order, duplicates kept; each line is cut at
 // its first comma. Throws ProgramError "Prelude.tail: empty list" for a line

@@ -9,6 +9,8 @@
 #include "store/ShownName.h"
 #include "base/DisplayText.h"
 #include "base/Failure.h"
+#include "platform/Platform.h"
+#include "store/StoreLayout.h"
 #include "store/StoreReader.h"
 
 namespace quibbet::Store {
@@ -39,8 +41,12 @@ std::vector<std::vector<std::string>> twinsBy(const std::set<std::string>& names
   return twins;
 }
 
-std::vector<std::vector<std::string>> caseTwins(const std::set<std::string>& names) {
-  return twinsBy(names, [](const std::string& n) { return Latin1::folded(n); });
+// Names of one module, or modules, whose files are one where letter case
+// is ignored: grouped by their file names folded.
+template <typename FileName>
+std::vector<std::vector<std::string>> sharingOneFile(const std::set<std::string>& names,
+                                                      FileName fileName) {
+  return twinsBy(names, [&](const std::string& n) { return Latin1::folded(fileName(n)); });
 }
 
 std::vector<std::vector<std::string>> encodingTwins(const std::set<std::string>& names) {
@@ -73,8 +79,8 @@ bool hasFile(StoreView& store, const EntrySpec& spec) {
 
 std::string_view kindName(FindingKind kind) {
   // In the order of the enumeration.
-  constexpr std::string_view kNames[] = {"index",    "missing", "stale", "case", "encoding",
-                                         "type",     "stray",   "name",  "twice"};
+  constexpr std::string_view kNames[] = {"index", "missing", "stale", "case",  "encoding",
+                                         "type",  "stray",   "name",  "twice", "empty"};
   return kNames[static_cast<std::size_t>(kind)];
 }
 
@@ -109,10 +115,15 @@ std::optional<std::vector<Finding>> checkStore(StoreView& store) {
       }
     }
   }
+  std::vector<Finding> empties;
+  std::map<std::string, std::set<std::string>> storedFiles;  // by module, as stored
   for (auto& [module, view] : modules) {
     std::optional<std::vector<StoreReader::StoredEntry>> entries =
         StoreReader::moduleEntriesIfAny(store.dir(), module);
     if (!entries) continue;
+    if (entries->empty() && view.indexed.empty()) {
+      empties.push_back({FindingKind::Empty, {module, ""}, 0, {}, {}});
+    }
     for (const StoreReader::StoredEntry& entry : *entries) {
       // No lookup finds a file whose name is not its name's encoding.
       if (!StoreLayout::isEncodedName(entry.stored)) {
@@ -123,6 +134,7 @@ std::optional<std::vector<Finding>> checkStore(StoreView& store) {
         types.push_back({FindingKind::Type, {module, entry.name}, 0, {}, {}});
       }
       view.stored.insert(entry.name);
+      storedFiles[module].insert(entry.stored);
     }
   }
 
@@ -144,25 +156,38 @@ std::optional<std::vector<Finding>> checkStore(StoreView& store) {
     }
     std::set<std::string> all = view.indexed;
     all.insert(view.stored.begin(), view.stored.end());
-    for (FindingKind kind : {FindingKind::Case, FindingKind::Encoding}) {
-      for (std::vector<std::string>& group :
-           kind == FindingKind::Case ? caseTwins(all) : encodingTwins(all)) {
-        Finding f{kind, {module, group.front()}, 0, {}, group};
-        for (const std::string& name : group) {
-          f.twins.push_back(shown({module, name}));
-        }
-        (kind == FindingKind::Case ? twins : encodings).push_back(std::move(f));
-      }
+    // The file each indexed name is read from: a case twin's escaped one
+    // where the updater wrote it, else its plain one.
+    const std::set<std::string>& files = storedFiles[module];
+    auto fileOf = [&](const std::string& name) {
+      std::string escaped = StoreLayout::entryFileName(name, true);
+      if (files.count(escaped)) return escaped;
+      return StoreLayout::entryFileName(name, false);
+    };
+    for (std::vector<std::string>& group : sharingOneFile(view.indexed, fileOf)) {
+      Finding f{FindingKind::Case, {module, group.front()}, 0, {}, group};
+      for (const std::string& name : group) f.twins.push_back(shown({module, name}));
+      f.note = !platform::kFileNamesFoldCase;
+      twins.push_back(std::move(f));
+    }
+    for (std::vector<std::string>& group : encodingTwins(all)) {
+      Finding f{FindingKind::Encoding, {module, group.front()}, 0, {}, group};
+      for (const std::string& name : group) f.twins.push_back(shown({module, name}));
+      encodings.push_back(std::move(f));
     }
   }
-  for (std::vector<std::string>& group : caseTwins(moduleNames)) {
-    twins.push_back({FindingKind::Case, {group.front(), ""}, 0, group, group});
+  for (std::vector<std::string>& group :
+       sharingOneFile(moduleNames, [](const std::string& m) { return StoreLayout::urlencodeModule(m); })) {
+    Finding f{FindingKind::Case, {group.front(), ""}, 0, group, group};
+    f.note = !platform::kFileNamesFoldCase;
+    twins.push_back(std::move(f));
   }
   for (std::vector<std::string>& group : encodingTwins(moduleNames)) {
     encodings.push_back({FindingKind::Encoding, {group.front(), ""}, 0, group, group});
   }
   auto byEntry = [](const Finding& a, const Finding& b) { return lessForListing(a.spec, b.spec); };
-  for (auto* list : {&twice, &missing, &stale, &twins, &encodings, &types, &strays, &misnamed}) {
+  for (auto* list :
+       {&twice, &missing, &stale, &twins, &encodings, &types, &strays, &misnamed, &empties}) {
     std::stable_sort(list->begin(), list->end(), byEntry);
     findings.insert(findings.end(), list->begin(), list->end());
   }
@@ -178,8 +203,20 @@ std::string findingText(const Finding& finding) {
       if (i > 0) text.push_back(' ');
       text.append(finding.twins[i]);
     }
+    if (finding.kind == FindingKind::Case) {
+      const bool modules = finding.spec.specFunction.empty();
+      if (finding.note) {
+        text.append(modules ? " (a note: one directory where letter case is ignored, as on Windows)"
+                            : " (a note: one file where letter case is ignored, as on Windows; "
+                              "quibbet-update keeps them apart)");
+      } else {
+        text.append(modules ? " (one directory here: their entries mix)"
+                            : " (one file here: one text is lost; quibbet-update keeps them apart)");
+      }
+    }
     return text;
   }
+  if (finding.kind == FindingKind::Empty) return text + finding.spec.specModule;
   if (finding.kind == FindingKind::Stray) return text + finding.spec.specModule;
   if (finding.kind == FindingKind::Name) {
     if (finding.spec.specModule.empty()) return text + finding.spec.specFunction;

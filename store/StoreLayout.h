@@ -10,8 +10,10 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/PathUtils.h"
 
@@ -22,9 +24,27 @@ inline constexpr std::string_view kIndexName = "comptable";
 // D\comptable.
 std::string indexPath(std::string_view dir);
 
-// ".comptable-<id>": the hidden temporary file the index is written to
-// before it is renamed into place; the id keeps two runs apart.
-std::string temporaryIndexName(unsigned long id);
+// The hidden file in the store whose lock one update at a time holds
+// (exclusive), and readers that must not see an update half done share.
+inline constexpr std::string_view kUpdateLockName = ".quibbet-update.lock";
+
+// The hidden temporaries of the store, in the store directory alone, each
+// created anew under a name no other run can guess, then renamed into
+// place: ".comptable-<id>-<token>" for the index, and
+// ".quibbet-update-<id>-<token>.tmp" for an entry the updater writes; <id>
+// is the writer's process id, <token> 16 random hexadecimal digits.
+inline constexpr std::string_view kIndexTemporaryPrefix = ".comptable-";
+inline constexpr std::string_view kEntryTemporaryPrefix = ".quibbet-update-";
+inline constexpr std::string_view kEntryTemporarySuffix = ".tmp";
+
+// The prefix of a temporary of this process: ".comptable-<id>-".
+std::string temporaryPrefix(std::string_view prefix, unsigned long id);
+
+// The process id of a temporary of the store's writers, in any of the
+// forms the store's writers have made (".comptable-<id>",
+// ".quibbet-update-<id>.tmp", and the ones above), or nullopt for any other
+// name: only names of the writers' own making are ever removed as left over.
+std::optional<unsigned long> temporaryOwner(std::string_view name);
 
 // True for "comptable" in any letter case.
 bool isIndexName(std::string_view name);
@@ -42,6 +62,27 @@ using PathUtils::isHiddenName;
 // one that is not (Lists\%73ort) can be found by no lookup.
 bool isEncodedModule(std::string_view stored);
 bool isEncodedName(std::string_view stored);
+
+// An entry's file name in its module's directory: urlencode, and for a
+// case twin (a name beside another of its module that differs from it only
+// in letter case) every capital letter escaped as well ("%4Datch" for
+// "Match" beside "match"), so that each keeps a file of its own where the
+// file system ignores letter case. urldecode gives the name back.
+std::string entryFileName(std::string_view name, bool caseTwin);
+
+// Whether the name holds a letter that entryFileName escapes for a twin.
+bool hasCapital(std::string_view name);
+
+// One entry as caseTwins takes it.
+struct NamePair {
+  std::string_view module;
+  std::string_view name;
+};
+
+// For each pair, whether another pair of the same module has a name that
+// differs from its own only in letter case. A pair listed twice is not a
+// twin of itself.
+std::vector<bool> caseTwins(const std::vector<NamePair>& pairs);
 
 // D\<encoded module>.
 std::string moduleDirectory(std::string_view dir, std::string_view module);

@@ -106,8 +106,18 @@ std::string entryText(const std::string& dir, const EntrySpec& spec) {
 }
 
 EntryRead readEntry(const std::string& dir, const EntrySpec& spec,
-                    std::optional<std::size_t> mapAtLeast) {
-  const std::string path = QuibbetDatabase::entryPath(dir, spec);
+                    std::optional<std::size_t> mapAtLeast, bool caseTwin) {
+  if (caseTwin && StoreLayout::hasCapital(spec.specFunction)) {
+    const std::string escaped = PathUtils::joinPath(
+        StoreLayout::moduleDirectory(dir, spec.specModule),
+        StoreLayout::entryFileName(spec.specFunction, true));
+    EntryRead read = readEntryAt(escaped, mapAtLeast);
+    if (read.state != EntryState::Missing) return read;
+  }
+  return readEntryAt(QuibbetDatabase::entryPath(dir, spec), mapAtLeast);
+}
+
+EntryRead readEntryAt(const std::string& path, std::optional<std::size_t> mapAtLeast) {
   constexpr int kTries = 5;
   for (int attempt = 1;; ++attempt) {
     std::optional<platform::StoreFileContents> read = unlessMissing([&] {

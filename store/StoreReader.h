@@ -134,7 +134,14 @@ struct EntryRead {
 // other failure is thrown as it comes. With `mapAtLeast`, a file of at
 // least that many bytes is mapped instead (`mapped`, its bytes as on the
 // disk), for a search that reads it once.
+//
+// A case twin (StoreLayout::caseTwins over the index) with a capital letter
+// is read from its escaped file name, as the updater writes it, and from
+// its plain one when that is missing, as the importer writes it.
 EntryRead readEntry(const std::string& dir, const EntrySpec& spec,
-                    std::optional<std::size_t> mapAtLeast = std::nullopt);
+                    std::optional<std::size_t> mapAtLeast = std::nullopt, bool caseTwin = false);
+
+// The same for the entry file at `path`.
+EntryRead readEntryAt(const std::string& path, std::optional<std::size_t> mapAtLeast);
 
 }  // namespace quibbet::StoreReader

@@ -84,9 +84,36 @@ std::optional<std::vector<std::string>> StoreView::moduleNames(const std::string
   return names;
 }
 
+namespace {
+
+std::string twinKey(const EntrySpec& spec) {
+  std::string key = spec.specModule;
+  key.push_back('\0');
+  return key.append(spec.specFunction);
+}
+
+}  // namespace
+
+bool StoreView::isCaseTwin(const EntrySpec& spec) {
+  if (!StoreLayout::hasCapital(spec.specFunction)) return false;
+  std::call_once(twinsFound_, [&] {
+    if (!hasIndex()) return;
+    std::vector<StoreLayout::NamePair> pairs;
+    pairs.reserve(specs_->size());
+    for (const EntrySpec& s : *specs_) pairs.push_back({s.specModule, s.specFunction});
+    const std::vector<bool> twins = StoreLayout::caseTwins(pairs);
+    for (std::size_t i = 0; i < twins.size(); ++i) {
+      if (twins[i] && StoreLayout::hasCapital((*specs_)[i].specFunction)) {
+        twins_.insert(twinKey((*specs_)[i]));
+      }
+    }
+  });
+  return !twins_.empty() && twins_.count(twinKey(spec)) > 0;
+}
+
 StoreReader::EntryRead StoreView::readEntry(const EntrySpec& spec,
                                             std::optional<std::size_t> mapAtLeast) {
-  return StoreReader::readEntry(dir_, spec, mapAtLeast);
+  return StoreReader::readEntry(dir_, spec, mapAtLeast, isCaseTwin(spec));
 }
 
 std::string StoreView::missingMessage(const EntrySpec& spec) const {

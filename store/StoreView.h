@@ -4,9 +4,11 @@
 // every other failure of the platform is thrown as it comes.
 #pragma once
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "base/DisplayText.h"
@@ -46,10 +48,16 @@ class StoreView {
   // module has no directory.
   std::optional<std::vector<std::string>> moduleNames(const std::string& module);
 
-  // The entry's text, or why there is none (StoreReader::readEntry).
-  // With `mapAtLeast`, a big file is mapped instead (StoreReader::readEntry).
+  // The entry's text, or why there is none (StoreReader::readEntry), a
+  // case twin of the index read where the updater puts it. With
+  // `mapAtLeast`, a big file is mapped instead (StoreReader::readEntry).
+  // Safe to call from several threads at once.
   StoreReader::EntryRead readEntry(const EntrySpec& spec,
                                    std::optional<std::size_t> mapAtLeast = std::nullopt);
+
+  // Whether the index lists another name of the entry's module that
+  // differs from its own only in letter case.
+  bool isCaseTwin(const EntrySpec& spec);
 
   // "the index lists Lists.sort but its file is missing".
   std::string missingMessage(const EntrySpec& spec) const;
@@ -71,6 +79,10 @@ class StoreView {
   std::optional<std::vector<EntrySpec>> specs_;
   StoreReader::FirstDamage damage_;
   bool indexRead_ = false;
+  // "module\0name" of every case twin with a capital letter, made the first
+  // time one such name is read: few stores hold any.
+  std::once_flag twinsFound_;
+  std::unordered_set<std::string> twins_;
 };
 
 }  // namespace quibbet::Store

@@ -1,6 +1,13 @@
 #include "support/ReplaceFile.h"
 
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <random>
+
 #include "base/Failure.h"
+#include "base/Hex.h"
+#include "support/PathUtils.h"
 
 namespace quibbet::ReplaceFile {
 
@@ -21,6 +28,50 @@ void replaceFile(const std::string& target, const std::string& temporary, std::s
   } catch (...) {
     removeQuietly(temporary);
     throw;
+  }
+}
+
+namespace {
+
+// 16 hexadecimal digits that no other run can foresee.
+std::string randomToken() {
+  static std::random_device device;
+  static std::mt19937_64 numbers(
+      (std::uint64_t{device()} << 32) ^ device() ^
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+  static std::mutex guard;
+  std::uint64_t n;
+  {
+    const std::lock_guard<std::mutex> lock(guard);
+    n = numbers();
+  }
+  std::string token;
+  for (int shift = 60; shift >= 0; shift -= 4) token.push_back(Hex::kLower[(n >> shift) & 15]);
+  return token;
+}
+
+}  // namespace
+
+std::string createTemporary(const std::string& dir, std::string_view prefix,
+                            std::string_view suffix, std::string_view text,
+                            platform::WriteMode mode) {
+  platform::FileSystem& fs = platform::fileSystem();
+  // Sixteen names taken one after the other is no chance but a directory
+  // filled on purpose: the last failure says so.
+  for (int attempt = 1;; ++attempt) {
+    std::string name(prefix);
+    name.append(randomToken()).append(suffix);
+    const std::string path = PathUtils::joinPath(dir, name);
+    try {
+      if (fs.createTextFile(path, text, mode)) return path;
+    } catch (const IOError& e) {
+      if (e.operation() == "writeFile") removeQuietly(path);
+      throw;
+    }
+    if (attempt == 16) {
+      throw IOError(IOErrorKind::AlreadyExists, "openFile", path,
+                    "every temporary name tried is taken");
+    }
   }
 }
 

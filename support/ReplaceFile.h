@@ -30,6 +30,15 @@ bool createAnew(const std::string& path, std::string_view text);
 bool replaceFileAnew(const std::string& target, const std::string& temporary,
                      std::string_view text);
 
+// Creates a file in `dir` named `prefix`, 16 random hexadecimal digits and
+// `suffix`, holding the text (flushed to the disk with Durable), and gives
+// its path. Only a name nothing stands under is opened: a name taken, by a
+// link above all, is passed over for another. A file this call made but
+// could not write whole is removed, and the failure passes through.
+std::string createTemporary(const std::string& dir, std::string_view prefix,
+                            std::string_view suffix, std::string_view text,
+                            platform::WriteMode mode);
+
 // Removes the file and ignores a failure: after a failure, that one is the
 // one to report, and what cannot be removed stays.
 void removeQuietly(const std::string& path);

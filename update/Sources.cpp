@@ -1,7 +1,9 @@
 #include "update/Sources.h"
 
 #include <algorithm>
+#include <optional>
 
+#include "base/DisplayText.h"
 #include "base/Failure.h"
 #include "platform/Platform.h"
 #include "support/PathUtils.h"
@@ -10,53 +12,98 @@ namespace quibbet::Update {
 
 namespace {
 
-// Whether the path names a directory: one that lists.
-bool isDirectory(const std::string& path) {
+std::optional<platform::FileStatus> statusIfAny(const std::string& path) {
   try {
-    platform::fileSystem().listDirectoryItems(path);
-    return true;
-  } catch (const IOError&) {
-    return false;
+    return platform::fileSystem().fileStatus(path);
+  } catch (const IOError& e) {
+    if (e.kind() == IOErrorKind::NoSuchThing) return std::nullopt;
+    throw;
   }
 }
 
-// Directories are followed through links, so a link to a directory above
-// would never end: past this depth the walk stops, and says why.
-constexpr int kMostDepth = 64;
+std::string shown(const std::string& path) {
+  return DisplayText::shortened(platform::shownPath(path));
+}
 
-void addFilesOf(const std::string& dir, std::vector<std::string>& out, int depth) {
-  if (depth > kMostDepth) {
-    throw ProgramError(platform::shownPath(dir) + ": directories nested more than " +
-                       std::to_string(kMostDepth) + " deep (a link to a directory above it?)");
+// Why a file cannot be documentation, or nullopt.
+std::optional<std::string> refusal(const platform::FileStatus& status) {
+  if (status.kind == platform::FileKind::Other) return "is not a regular file";
+  if (status.size > kMostFileBytes) {
+    return "is too large to be documentation (" + std::to_string(status.size >> 20) +
+           " MiB; at most " + std::to_string(kMostFileBytes >> 20) + " MiB)";
   }
-  std::vector<platform::DirectoryItem> items = platform::fileSystem().listDirectoryItems(dir);
-  std::sort(items.begin(), items.end(),
-            [](const platform::DirectoryItem& a, const platform::DirectoryItem& b) {
-              return a.name < b.name;
-            });
-  for (const platform::DirectoryItem& item : items) {
-    if (PathUtils::isHiddenName(item.name)) continue;
-    const std::string path = PathUtils::joinPath(dir, item.name);
-    if (item.kind == platform::FileKind::Directory) {
-      addFilesOf(path, out, depth + 1);
-    } else if (item.kind == platform::FileKind::Regular) {
-      out.push_back(path);
+  return std::nullopt;
+}
+
+class Walk {
+ public:
+  explicit Walk(Sources& out) : out_(out) {}
+
+  // `ancestors`: the directories above, so that a link back to one of them
+  // is seen, however deep.
+  void addFilesOf(const std::string& dir, const platform::FileStatus& status) {
+    ancestors_.push_back(status);
+    std::vector<platform::DirectoryItem> items = platform::fileSystem().listDirectoryItems(dir);
+    std::sort(items.begin(), items.end(),
+              [](const platform::DirectoryItem& a, const platform::DirectoryItem& b) {
+                return a.name < b.name;
+              });
+    for (const platform::DirectoryItem& item : items) {
+      if (PathUtils::isHiddenName(item.name)) continue;
+      const std::string path = PathUtils::joinPath(dir, item.name);
+      if (item.name.find('\\') != std::string::npos) {
+        skip(path, "its name holds a backslash, which no module's name can");
+        continue;
+      }
+      std::optional<platform::FileStatus> found = statusIfAny(path);
+      if (!found) {
+        skip(path, "is a link to nothing");
+        continue;
+      }
+      if (found->kind == platform::FileKind::Directory) {
+        const auto above = std::find_if(ancestors_.begin(), ancestors_.end(),
+                                        [&](const auto& a) { return a.sameFileAs(*found); });
+        if (above != ancestors_.end()) {
+          skip(path, "is a link to a directory above it");
+          continue;
+        }
+        addFilesOf(path, *found);
+      } else if (std::optional<std::string> why = refusal(*found)) {
+        skip(path, *why);
+      } else {
+        out_.files.push_back(path);
+      }
     }
+    ancestors_.pop_back();
   }
-}
+
+ private:
+  void skip(const std::string& path, const std::string& why) {
+    out_.skipped.push_back(shown(path) + " " + why);
+  }
+
+  Sources& out_;
+  std::vector<platform::FileStatus> ancestors_;
+};
 
 }  // namespace
 
-std::vector<std::string> sourceFiles(const std::vector<std::string>& arguments) {
-  std::vector<std::string> files;
+Sources sourceFiles(const std::vector<std::string>& arguments) {
+  Sources sources;
   for (const std::string& argument : arguments) {
-    if (isDirectory(argument)) {
-      addFilesOf(argument, files, 0);
-    } else {
-      files.push_back(argument);
+    std::optional<platform::FileStatus> status = statusIfAny(argument);
+    if (status && status->kind == platform::FileKind::Directory) {
+      Walk(sources).addFilesOf(argument, *status);
+      continue;
     }
+    if (status) {
+      if (std::optional<std::string> why = refusal(*status)) {
+        throw IOError(IOErrorKind::InappropriateType, "openFile", shown(argument), *why);
+      }
+    }
+    sources.files.push_back(argument);
   }
-  return files;
+  return sources;
 }
 
 }  // namespace quibbet::Update

@@ -6,6 +6,7 @@
 #include <set>
 #include <thread>
 
+#include "base/DisplayText.h"
 #include "base/Failure.h"
 #include "base/Latin1.h"
 #include "import/DocumentParser.h"
@@ -22,6 +23,7 @@
 namespace quibbet::Update {
 
 using QuibbetDatabase::EntrySpec;
+using DisplayText::shortened;
 
 std::string changeLine(const ModuleChange& c, bool dryRun) {
   std::string line = dryRun ? "would change " : "";
@@ -32,14 +34,37 @@ std::string changeLine(const ModuleChange& c, bool dryRun) {
   return line;
 }
 
+std::optional<std::string> moduleNameFault(std::string_view module) {
+  if (module.empty()) return "it is empty";
+  // A module is named by its file: a name holds no directory, and none of
+  // what the index cannot hold (the importer refuses such a file).
+  const struct {
+    char c;
+    const char* what;
+  } kRefused[] = {{'\\', "a path separator"}, {',', "a comma"},           {'\n', "a line feed"},
+                  {'\r', "a carriage return"}, {'\x1A', "a byte 26"}};
+  for (const auto& refused : kRefused) {
+    if (module.find(refused.c) != std::string_view::npos) {
+      return std::string("it holds ") + refused.what;
+    }
+  }
+  return std::nullopt;
+}
+
 namespace {
 
-// One entry of this run: its identity, its text in its file, and the
-// number of its head line there.
+// Longer than any file system takes for one name (Linux and Windows alike
+// take 255): an entry or a module whose file name would be longer is
+// refused before anything is written.
+constexpr std::size_t kMostFileNameBytes = 255;
+
+// One entry of this run: its identity, its text in its file, the number
+// of its head line there, and the name of its file in its module.
 struct RunEntry {
   EntrySpec spec;
   std::string_view text;
   std::size_t line;
+  std::string fileName;
 };
 
 // One imported file: its module and its entries, a name given twice kept
@@ -57,6 +82,27 @@ std::string fileKey(std::string_view stored) {
   return platform::kFileNamesFoldCase ? Latin1::folded(stored) : std::string(stored);
 }
 
+// The file names of entries, each as entryFileName gives it with the
+// case twins among them.
+std::vector<std::string> fileNamesOf(const std::vector<EntrySpec>& specs) {
+  std::vector<StoreLayout::NamePair> pairs;
+  pairs.reserve(specs.size());
+  for (const EntrySpec& spec : specs) pairs.push_back({spec.specModule, spec.specFunction});
+  const std::vector<bool> twins = StoreLayout::caseTwins(pairs);
+  std::vector<std::string> names;
+  names.reserve(specs.size());
+  for (std::size_t i = 0; i < specs.size(); ++i) {
+    names.push_back(StoreLayout::entryFileName(specs[i].specFunction, twins[i]));
+  }
+  return names;
+}
+
+// An entry to be put in place: its temporary, and where it goes.
+struct Staged {
+  std::string temporary;
+  std::string target;
+};
+
 class Run {
  public:
   Run(const std::string& program, const Options& options)
@@ -68,17 +114,29 @@ class Run {
     if (!options_.dryRun) {
       Utils::makePath(dir_);
       lock = takeLock();
+      removeLeftovers(dir_);
     }
+    readStoreModules();
     readEarlierIndex();
     checkRemovals();
     planIndex();
+    checkModuleCase();
+    bool freeFirst = false;
     if (!options_.dryRun) {
-      writeEntries();
-      QuibbetDatabase::putIndexSpecs(dir_, index_);
+      try {
+        stage();
+      } catch (const IOError& e) {
+        // A full disk must not keep a removal from freeing it: the files go
+        // first, then the smaller index, which lists them a moment longer.
+        if (!runs_.empty() || e.kind() != IOErrorKind::ResourceExhausted) throw;
+        freeFirst = true;
+      }
+      if (!freeFirst) commit();
     }
     removeReplaced();
     removeModules();
     if (options_.prune) prune();
+    if (freeFirst) QuibbetDatabase::putIndexSpecs(dir_, index_);
     if (options_.quiet) return;
     std::string out;
     for (const std::string& module : order_) {
@@ -102,34 +160,71 @@ class Run {
   }
 
   // Every file read and cut, and every name formed, before anything is
-  // written: a file that cannot be read, an entry without a name or two
-  // files of one module end the run with the store untouched.
+  // written: a file that cannot be read, an entry without a name or with
+  // one too long for a file, or two files of one module (in any letter
+  // case) end the run with the store untouched.
   void readSources() {
-    std::map<std::string, std::string> pathOfModule;
-    for (const std::string& path : sourceFiles(options_.sources)) {
+    std::map<std::string, std::string> pathOfDirectory;  // by fileKey of the directory
+    const Sources sources = sourceFiles(options_.sources);
+    for (const std::string& skipped : sources.skipped) warn("skipped " + skipped);
+    for (const std::string& path : sources.files) {
       ModuleRun run{path, Main::readEntryFile(path), {}};
-      auto [it, fresh] = pathOfModule.try_emplace(run.file.module, path);
+      const std::string& module = run.file.module;
+      const std::string directory = StoreLayout::urlencodeModule(module);
+      if (directory.size() > kMostFileNameBytes) {
+        throw ProgramError(shortened(platform::shownPath(path)) +
+                           ": the module's name is too long for a file name (" +
+                           std::to_string(directory.size()) + " bytes encoded, at most " +
+                           std::to_string(kMostFileNameBytes) + ")");
+      }
+      auto [it, fresh] = pathOfDirectory.try_emplace(fileKey(directory), path);
       if (!fresh) {
+        const std::string other = Main::readEntryFile(it->second).module;
         throw ProgramError(platform::shownPath(it->second) + " and " + platform::shownPath(path) +
-                           " would both be the module " + run.file.module);
+                           (other == module ? " would both be the module " + module
+                                            : " would be the modules " + other + " and " + module +
+                                                  ", which share one directory where letter "
+                                                  "case is ignored"));
       }
       std::map<std::string, std::size_t> placeOfName;
       std::size_t line = 1, counted = 0;
       for (const Main::EntrySlice& slice : run.file.entries) {
         for (; counted < slice.begin; ++counted) line += run.file.text[counted] == '\n';
         const std::string_view text = run.file.entryText(slice);
-        EntrySpec spec{run.file.module, Main::entryName(text)};
+        std::string name = Main::entryName(text);
+        // Escaping at most triples a name: past that no encoding fits.
+        if (name.size() > kMostFileNameBytes ||
+            URLEncoding::urlencode(name).size() > kMostFileNameBytes) {
+          throw ProgramError(shortened(platform::shownPath(path)) + ": line " +
+                             std::to_string(line) + ": the name " + shortened(name) +
+                             " is too long for a file name (at most " +
+                             std::to_string(kMostFileNameBytes) + " bytes encoded)");
+        }
+        EntrySpec spec{module, std::move(name)};
         auto [place, first] = placeOfName.try_emplace(spec.specFunction, run.entries.size());
         if (first) {
-          run.entries.push_back({std::move(spec), text, line});
+          run.entries.push_back({std::move(spec), text, line, {}});
           continue;
         }
         RunEntry& earlier = run.entries[place->second];
-        warn(run.file.module + ": " + spec.specFunction + " is given twice, at lines " +
+        warn(module + ": " + spec.specFunction + " is given twice, at lines " +
              std::to_string(earlier.line) + " and " + std::to_string(line) + " of " +
              platform::shownPath(path) + "; the later text is kept");
         earlier.text = text;
         earlier.line = line;
+      }
+      std::vector<EntrySpec> specs;
+      for (const RunEntry& e : run.entries) specs.push_back(e.spec);
+      const std::vector<std::string> names = fileNamesOf(specs);
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i].size() > kMostFileNameBytes) {
+          throw ProgramError(shortened(platform::shownPath(path)) + ": line " +
+                             std::to_string(run.entries[i].line) + ": the name " +
+                             shortened(run.entries[i].spec.specFunction) +
+                             " is too long for a file name (at most " +
+                             std::to_string(kMostFileNameBytes) + " bytes encoded)");
+        }
+        run.entries[i].fileName = names[i];
       }
       runs_.push_back(std::move(run));
     }
@@ -152,6 +247,40 @@ class Run {
     }
   }
 
+  // The temporaries of the store's writers that no running process owns:
+  // left by a killed run. Only regular files of the writers' own names go.
+  void removeLeftovers(const std::string& dir) {
+    std::vector<platform::DirectoryItem> items;
+    try {
+      items = platform::fileSystem().listDirectoryItems(dir);
+    } catch (const IOError&) {
+      return;  // the run's own work reports what is wrong there
+    }
+    removeLeftoversAmong(dir, items);
+  }
+
+  void removeLeftoversAmong(const std::string& dir,
+                            const std::vector<platform::DirectoryItem>& items) {
+    platform::Process& process = platform::process();
+    for (const platform::DirectoryItem& item : items) {
+      if (item.kind != platform::FileKind::Regular) continue;
+      const std::optional<unsigned long> owner = StoreLayout::temporaryOwner(item.name);
+      if (!owner || *owner == process.processId() || process.isRunning(*owner)) continue;
+      ReplaceFile::removeQuietly(PathUtils::joinPath(dir, item.name));
+    }
+  }
+
+  // The store directory's module directories: those whose names are a
+  // module's encoding, by fileKey, as stored. Any other is not the store's.
+  void readStoreModules() {
+    std::optional<StoreReader::StoreContents> contents = StoreReader::storeContentsIfAny(dir_);
+    if (!contents) return;
+    for (StoreReader::StoredName& name : contents->modules) {
+      if (!StoreLayout::isEncodedModule(name.stored)) continue;
+      storeModules_[fileKey(name.stored)].push_back(std::move(name));
+    }
+  }
+
   // The earlier index, its damaged lines dropped with a warning each.
   void readEarlierIndex() {
     struct Dropped final : StoreLayout::IndexReporter {
@@ -168,15 +297,36 @@ class Run {
     for (const EntrySpec& spec : earlier_) earlierNames_[spec.specModule].insert(spec.specFunction);
   }
 
-  // A module to remove is one the index lists or the store has a
-  // directory for; any other is refused before anything changes.
+  // A module to remove is one the index lists or the store has a directory
+  // for, its name compared as the file system compares names; any other is
+  // refused before anything changes.
   void checkRemovals() {
     for (const std::string& module : options_.remove) {
-      if (earlierNames_.count(module) == 0 &&
-          !StoreReader::moduleEntriesIfAny(dir_, module).has_value()) {
-        throw ProgramError("the store holds no module named " + module);
+      const std::string key = fileKey(StoreLayout::urlencodeModule(module));
+      bool found = false;
+      std::string otherCase;
+      for (const auto& [indexed, names] : earlierNames_) {
+        const std::string indexedKey = fileKey(StoreLayout::urlencodeModule(indexed));
+        if (indexedKey == key) {
+          removed_.insert(indexed);
+          found = true;
+        } else if (Latin1::folded(indexedKey) == Latin1::folded(key)) {
+          otherCase = indexed;
+        }
       }
-      removed_.insert(module);
+      const auto dirs = storeModules_.find(key);
+      if (dirs != storeModules_.end()) {
+        for (const StoreReader::StoredName& name : dirs->second) {
+          removedDirectories_.insert(name.stored);
+          removed_.insert(name.module);
+        }
+        found = true;
+      }
+      if (!found) {
+        throw ProgramError("the store holds no module named " + shortened(module) +
+                           (otherCase.empty() ? "" : " (it holds " + otherCase + ")"));
+      }
+      removedAsGiven_.push_back(module);
     }
   }
 
@@ -184,6 +334,7 @@ class Run {
     for (const EntrySpec& spec : earlier_) {
       if (imported_.count(spec.specModule) == 0 && removed_.count(spec.specModule) == 0) {
         index_.push_back(spec);
+        kept_.insert(spec.specModule);
       }
     }
     for (const ModuleRun& run : runs_) {
@@ -199,52 +350,156 @@ class Run {
     }
   }
 
-  // Each entry beside its file, then renamed over it: a kill leaves the
-  // earlier text or the new one. An entry that holds its text already is
-  // left as it is.
-  void writeEntries() {
-    platform::FileSystem& fs = platform::fileSystem();
-    const std::string temporaryName =
-        ".quibbet-update-" + std::to_string(platform::process().processId()) + ".tmp";
+  // An imported module whose directory would be one the store keeps for
+  // another, where letter case is ignored: refused, both named.
+  void checkModuleCase() {
+    std::map<std::string, std::string> keptByFolded;
+    for (const std::string& module : kept_) {
+      keptByFolded.emplace(Latin1::folded(StoreLayout::urlencodeModule(module)), module);
+    }
+    for (const auto& [key, names] : storeModules_) {
+      for (const StoreReader::StoredName& name : names) {
+        if (removedDirectories_.count(name.stored) || imported_.count(name.module)) continue;
+        keptByFolded.emplace(Latin1::folded(name.stored), name.module);
+      }
+    }
     for (const ModuleRun& run : runs_) {
-      for (const RunEntry& e : run.entries) {
-        const std::string path = QuibbetDatabase::entryPath(dir_, e.spec);
-        const std::string moduleDir = PathUtils::dirname(path);
-        Utils::makePath(moduleDir);
-        if (fs.holdsText(path, e.text)) continue;
-        try {
-          fs.requireWritable(path);
-          ReplaceFile::replaceFile(path, PathUtils::joinPath(moduleDir, temporaryName), e.text,
-                                   platform::WriteMode::Buffered);
-        } catch (const IOError& failure) {
-          // The user knows the entry's file, not its temporary name.
-          throw IOError(failure.kind(), failure.operation(), platform::shownPath(path),
-                        failure.detail());
+      const std::string& module = run.file.module;
+      const auto other = keptByFolded.find(Latin1::folded(StoreLayout::urlencodeModule(module)));
+      if (other == keptByFolded.end() || other->second == module) continue;
+      throw ProgramError(platform::shownPath(run.path) + " would be the module " + module +
+                         ", which shares one directory with the store's module " + other->second +
+                         " where letter case is ignored; remove " + other->second +
+                         " first (--remove), or name the file " + other->second);
+    }
+  }
+
+  // Every changed entry and the new index written to temporaries of their
+  // own, nothing yet in place: a failure removes what was made, and the
+  // store is as it was. An entry that holds its text already is left be.
+  void stage() {
+    platform::FileSystem& fs = platform::fileSystem();
+    const std::string prefix = StoreLayout::temporaryPrefix(StoreLayout::kEntryTemporaryPrefix,
+                                                            platform::process().processId());
+    try {
+      const platform::FileStatus store = fs.fileStatus(dir_);
+      for (const ModuleRun& run : runs_) {
+        if (run.entries.empty()) continue;
+        const std::string moduleDir = StoreLayout::moduleDirectory(dir_, run.file.module);
+        const std::string temporaryDir = prepareModuleDirectory(moduleDir, store);
+        for (const RunEntry& e : run.entries) {
+          const std::string path = PathUtils::joinPath(moduleDir, e.fileName);
+          if (fs.holdsText(path, e.text)) continue;
+          try {
+            fs.requireWritable(path);
+            staged_.push_back({ReplaceFile::createTemporary(temporaryDir, prefix,
+                                                            StoreLayout::kEntryTemporarySuffix,
+                                                            e.text, platform::WriteMode::Buffered),
+                               path});
+          } catch (const IOError& failure) {
+            // The user knows the entry's file, not its temporary name.
+            throw IOError(failure.kind(), failure.operation(), platform::shownPath(path),
+                          failure.detail());
+          }
         }
+      }
+      // The index's own refusal of a read-only index, before anything moves.
+      fs.requireWritable(StoreLayout::indexPath(dir_));
+      stagedIndex_ = QuibbetDatabase::stageIndex(dir_, index_);
+    } catch (...) {
+      unstage();
+      throw;
+    }
+  }
+
+  // Makes the module's directory when it is missing (removed again if the
+  // run fails), and refuses one that no file can be renamed into. Gives the
+  // directory for the module's temporaries: the store directory, unless the
+  // module's lies on another file system (a link), where a rename cannot go.
+  std::string prepareModuleDirectory(const std::string& moduleDir,
+                                     const platform::FileStatus& store) {
+    platform::FileSystem& fs = platform::fileSystem();
+    if (fs.createDirectory(moduleDir)) {
+      madeDirectories_.insert(moduleDir);
+      return dir_;
+    }
+    const platform::FileStatus status = fs.fileStatus(moduleDir);
+    if (status.kind != platform::FileKind::Directory) {
+      throw IOError(IOErrorKind::AlreadyExists, "createDirectory", platform::shownPath(moduleDir),
+                    "a file stands in the module directory's place");
+    }
+    fs.requireWritable(moduleDir);
+    return status.device == store.device ? dir_ : moduleDir;
+  }
+
+  void unstage() {
+    for (const Staged& s : staged_) ReplaceFile::removeQuietly(s.temporary);
+    staged_.clear();
+    for (const std::string& dir : madeDirectories_) {
+      try {
+        platform::fileSystem().removeDirectory(dir);
+      } catch (const IOError&) {
       }
     }
   }
 
-  // Removes the module's regular files for which `keep` is false, and the
-  // directory when nothing is left in it; counts them, or only counts them
-  // in a dry run. `entries`: the module directory as listed, if it has one.
+  // Each entry renamed over its file (a link there is replaced, never
+  // written through), then the index: a kill leaves each entry its earlier
+  // text or its new one, and the index the earlier one or the new one.
+  void commit() {
+    platform::FileSystem& fs = platform::fileSystem();
+    std::size_t done = 0;
+    try {
+      for (; done < staged_.size(); ++done) fs.renameFile(staged_[done].temporary, staged_[done].target);
+    } catch (const IOError& failure) {
+      for (std::size_t i = done; i < staged_.size(); ++i) ReplaceFile::removeQuietly(staged_[i].temporary);
+      ReplaceFile::removeQuietly(stagedIndex_);
+      throw IOError(failure.kind(), failure.operation(),
+                    platform::shownPath(staged_[done].target), failure.detail());
+    }
+    QuibbetDatabase::commitIndex(dir_, stagedIndex_);
+  }
+
+  // A module directory as listed, every name of it, for one module: the
+  // temporaries of killed runs of earlier versions (written beside their
+  // files) go, and the entries are told apart from what is not the store's.
+  std::optional<std::vector<platform::DirectoryItem>> listModule(const std::string& moduleDir) {
+    try {
+      std::vector<platform::DirectoryItem> items = platform::fileSystem().listDirectoryItems(moduleDir);
+      if (!options_.dryRun) removeLeftoversAmong(moduleDir, items);
+      return items;
+    } catch (const IOError& e) {
+      if (e.kind() == IOErrorKind::NoSuchThing || e.kind() == IOErrorKind::InappropriateType) {
+        return std::nullopt;
+      }
+      throw;
+    }
+  }
+
+  // Removes the module's entry files for which `keep` is false (only
+  // regular files whose names are an entry's encoding: nothing else is
+  // the store's), and the directory when nothing at all is left in it;
+  // counts them, or only counts them in a dry run.
   template <typename Keep>
-  void removeFilesOf(const std::string& module,
-                     const std::optional<std::vector<StoreReader::StoredEntry>>& entries, Keep&& keep) {
-    if (!entries) return;
-    const std::string moduleDir = StoreLayout::moduleDirectory(dir_, module);
-    std::size_t left = entries->size();
-    for (const StoreReader::StoredEntry& entry : *entries) {
-      if (entry.kind != platform::FileKind::Regular || keep(entry.stored)) continue;
+  void removeFilesOf(const std::string& module, const std::string& stored, Keep&& keep) {
+    const std::string moduleDir = PathUtils::joinPath(dir_, stored);
+    std::optional<std::vector<platform::DirectoryItem>> items = listModule(moduleDir);
+    if (!items) return;
+    std::size_t left = items->size();
+    for (const platform::DirectoryItem& item : *items) {
+      if (item.kind != platform::FileKind::Regular || PathUtils::isHiddenName(item.name) ||
+          !StoreLayout::isEncodedName(item.name) || keep(item.name)) {
+        continue;
+      }
       ++change(module).removed;
       --left;
-      if (!options_.dryRun) platform::fileSystem().removeFile(PathUtils::joinPath(moduleDir, entry.stored));
+      if (!options_.dryRun) platform::fileSystem().removeFile(PathUtils::joinPath(moduleDir, item.name));
     }
     if (left == 0 && !options_.dryRun) {
       try {
         platform::fileSystem().removeDirectory(moduleDir);
       } catch (const IOError&) {
-        // A hidden file of someone else's, or a directory in use: it stays.
+        // A file of someone else's came meanwhile, or the directory is in use: it stays.
       }
     }
   }
@@ -253,41 +508,40 @@ class Run {
   void removeReplaced() {
     for (const ModuleRun& run : runs_) {
       std::set<std::string> written;
-      for (const RunEntry& e : run.entries) written.insert(fileKey(URLEncoding::urlencode(e.spec.specFunction)));
-      removeFilesOf(run.file.module, StoreReader::moduleEntriesIfAny(dir_, run.file.module),
+      for (const RunEntry& e : run.entries) written.insert(fileKey(e.fileName));
+      removeFilesOf(run.file.module, StoreLayout::urlencodeModule(run.file.module),
                     [&](const std::string& stored) { return written.count(fileKey(stored)) > 0; });
     }
   }
 
   void removeModules() {
-    for (const std::string& module : options_.remove) {
-      if (imported_.count(module) > 0) continue;  // imported anew in this run
+    std::set<std::string> done;
+    for (const std::string& module : removedAsGiven_) {
       change(module);
-      removeFilesOf(module, StoreReader::moduleEntriesIfAny(dir_, module),
-                    [](const std::string&) { return false; });
+      const std::string key = fileKey(StoreLayout::urlencodeModule(module));
+      const auto dirs = storeModules_.find(key);
+      if (dirs == storeModules_.end()) continue;
+      for (const StoreReader::StoredName& name : dirs->second) {
+        if (imported_.count(name.module) > 0 || !done.insert(name.stored).second) continue;
+        removeFilesOf(module, name.stored, [](const std::string&) { return false; });
+      }
     }
   }
 
-  // The entry files the new index does not list, in every module.
+  // The entry files the new index does not list, in every module
+  // directory of the store's; an empty module directory goes too.
   void prune() {
+    const std::vector<std::string> fileNames = fileNamesOf(index_);
     std::map<std::string, std::set<std::string>> listed;  // by module directory
-    for (const EntrySpec& spec : index_) {
-      listed[fileKey(StoreLayout::urlencodeModule(spec.specModule))].insert(
-          fileKey(URLEncoding::urlencode(spec.specFunction)));
+    for (std::size_t i = 0; i < index_.size(); ++i) {
+      listed[fileKey(StoreLayout::urlencodeModule(index_[i].specModule))].insert(fileKey(fileNames[i]));
     }
-    std::optional<StoreReader::StoreContents> contents = StoreReader::storeContentsIfAny(dir_);
-    if (!contents) return;
-    for (const StoreReader::StoredName& module : contents->modules) {
-      const std::set<std::string>& names = listed[fileKey(module.stored)];
-      std::optional<std::vector<StoreReader::StoredEntry>> entries =
-          StoreReader::moduleEntriesIfAny(dir_, module.module);
-      if (!entries) continue;
-      const bool any = std::any_of(entries->begin(), entries->end(), [&](const auto& e) {
-        return e.kind == platform::FileKind::Regular && names.count(fileKey(e.stored)) == 0;
-      });
-      if (!any) continue;
-      removeFilesOf(module.module, entries,
-                    [&](const std::string& stored) { return names.count(fileKey(stored)) > 0; });
+    for (const auto& [key, names] : storeModules_) {
+      const std::set<std::string>& kept = listed[key];
+      for (const StoreReader::StoredName& name : names) {
+        removeFilesOf(name.module, name.stored,
+                      [&](const std::string& stored) { return kept.count(fileKey(stored)) > 0; });
+      }
     }
   }
 
@@ -295,9 +549,15 @@ class Run {
   const Options& options_;
   const std::string dir_;
   std::vector<ModuleRun> runs_;
-  std::set<std::string> imported_, removed_;
+  std::set<std::string> imported_, removed_, kept_;
+  std::set<std::string> removedDirectories_;  // as stored
+  std::vector<std::string> removedAsGiven_;
+  std::map<std::string, std::vector<StoreReader::StoredName>> storeModules_;  // by fileKey
   std::vector<EntrySpec> earlier_, index_;
   std::map<std::string, std::set<std::string>> earlierNames_;
+  std::vector<Staged> staged_;
+  std::string stagedIndex_;
+  std::set<std::string> madeDirectories_;
   std::map<std::string, ModuleChange> changes_;
   std::vector<std::string> order_;  // modules in the order they changed
 };

@@ -1,20 +1,36 @@
 // quibbet-update: imports documentation into the store beside what it
 // already holds. The files are read and cut by the importer's parser,
-// every one before anything is written, and written by the store's
-// writer; only the index and the removals differ from an import. The
-// index afterwards lists the earlier index's lines of every module this
-// run leaves alone, in their order, then this run's entries; an imported
-// module is replaced whole.
+// every one before anything is written; only the index and the removals
+// differ from an import. The index afterwards lists the earlier index's
+// lines of every module this run leaves alone, in their order, then this
+// run's entries; an imported module is replaced whole.
 //
-// Killed at any point, every entry reads as its earlier text or its new
-// one, whole (each is written beside its file and renamed over it), the
-// index is the earlier one or the new one, and no line of it lacks its
-// file: files are removed only once the new index is on the disk.
+// What it refuses, before anything changes: a module name the store could
+// not hold, a FILE that is no regular file or is too large, a name too long
+// for a file, and two modules that a file system ignoring letter case
+// would put in one directory. Within a module, names that differ only in
+// letter case keep a file each (StoreLayout::entryFileName).
+//
+// It writes every new entry and the new index to temporaries first, each
+// created anew under a name no one can guess, and renames them into place
+// only when all are written: a failed write (a full disk, a read-only file
+// system) leaves the store as it was, temporaries removed. Killed at any
+// point, every entry reads as its earlier text or its new one, the index
+// is the earlier one or the new one, and no line of it lacks its file:
+// files are removed only once the new index is on the disk. The next
+// update removes the temporaries of runs no longer running.
+//
+// It deletes only what the store writes: files whose names are the
+// encoding of an entry's name, in directories whose names are the encoding
+// of a module's name; a user's other files and directories stay.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "store/StoreLayout.h"
 
 namespace quibbet::Update {
 
@@ -37,14 +53,19 @@ struct ModuleChange {
 // before it.
 std::string changeLine(const ModuleChange& change, bool dryRun);
 
+// Why `module` cannot be the name of a module of the store, as the
+// importer names modules after their files ("it is empty", "it holds a
+// comma"), or nullopt when it can be.
+std::optional<std::string> moduleNameFault(std::string_view module);
+
 // Runs the update on the store of usableDatabasePrefix(). Warnings (a
-// damaged earlier index line, a name given twice) go to standard error as
-// "PROGRAM: warning: ...", the changes to standard output unless quiet.
-// A refusal (a clash of module names, a module --remove does not find, a
-// lock not had in time) is thrown as a ProgramError, with nothing changed.
+// damaged earlier index line, a name given twice, a file of a directory
+// passed over) go to standard error as "PROGRAM: warning: ...", the changes
+// to standard output unless quiet. A refusal (a clash of module names, a
+// module --remove does not find, a lock not had in time, a file it cannot
+// take) is thrown as a ProgramError or IOError, with nothing changed.
 void updateRun(const std::string& program, const Options& options);
 
-// The hidden file in the store whose lock one update at a time holds.
-inline constexpr std::string_view kLockName = ".quibbet-update.lock";
+inline constexpr std::string_view kLockName = StoreLayout::kUpdateLockName;
 
 }  // namespace quibbet::Update

@@ -3,9 +3,11 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/DisplayText.h"
 #include "base/Failure.h"
 #include "platform/Platform.h"
 #include "report/FailureReport.h"
@@ -91,6 +93,12 @@ int main(int argc, char** argv) {
       }
       quibbet::platform::console().writeStandardOutput(text, {});
     });
+  }
+  for (const std::string& module : options.remove) {
+    if (std::optional<std::string> fault = quibbet::Update::moduleNameFault(module)) {
+      return usage("--remove: \"" + quibbet::DisplayText::shortened(quibbet::platform::shownPath(module)) +
+                   "\" cannot be a module's name: " + *fault);
+    }
   }
   if (paths.empty() && options.remove.empty() && !options.prune) {
     return usage("nothing to do: name files or directories, --remove or --prune");

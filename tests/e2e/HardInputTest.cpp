@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <unistd.h>
 
 #include "e2e/Harness.h"
 
@@ -57,11 +58,22 @@ TEST(HardInput, OneMillionEntries) {
   std::string text;
   for (int i = 0; i < 1000000; ++i) text += "same\n \n";
   box.write("M", text);
-  // Every entry rewrites one file; making it /dev/null keeps the million
-  // writes from measuring the disk instead of the importer.
-  box.mkdir("db/M");
-  fs::create_symlink("/dev/null", box.root() / "db/M/same");
-  expectSuccess(box.run({"M"}));
+  // Every entry rewrites one file: in memory where the system has a file
+  // system there (a disk file system may flush each rewrite), so that the
+  // test measures the importer, not the disk.
+  std::string store = "db";
+  if (fs::is_directory("/dev/shm")) {
+    store = "/dev/shm/quibbet-million-" + std::to_string(::getpid());
+    fs::create_symlink(store, box.root() / "db");
+  }
+  struct Removed {
+    std::string dir;
+    ~Removed() {
+      std::error_code ignored;
+      if (dir != "db") fs::remove_all(dir, ignored);
+    }
+  } removed{store};
+  expectSuccess(box.run({"M"}, {{"QUIBBET_DATADIR", store}}));
   const std::string index = box.read("db/comptable");
   EXPECT_EQ(index.size(), 1000000u * 8);
   EXPECT_EQ(index.substr(0, 16), "M,same\r\nM,same\r\n");

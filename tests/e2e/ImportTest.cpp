@@ -284,15 +284,30 @@ TEST(ImportLinux, ReadErrorAfterOpenIsReported) {
   EXPECT_EQ(box.tree(), (Files{{"A", "f\n"}}));
 }
 
-TEST(ImportLinux, FullDiskWhileWritingAnEntry) {
+// A write that fails part way (here the file size limit, as a full disk
+// would) ends the run and keeps the earlier index.
+TEST(ImportLinux, AFailedEntryWriteKeepsTheIndex) {
+  Sandbox box;
+  box.write("A", "f\n\ng " + std::string(100, 'x') + "\n");
+  box.write("db/comptable", "Old,x\r\n");
+  expectFailure(box.run({"A"}, {}, 64),
+                ioErrorReport(errnoRendering("db/A/g", "writeFile", "permission denied", EFBIG)));
+  EXPECT_EQ(box.read("db/A/f"), "f\r\n\r\n");
+  EXPECT_EQ(box.read("db/comptable"), "Old,x\r\n");
+}
+
+// A symbolic link at an entry's name is refused like any failed write,
+// and what it points to is left as it was.
+TEST(ImportLinux, ALinkAtAnEntrysNameIsNeverWrittenThrough) {
   Sandbox box;
   box.write("A", "f\n\ng\n");
+  box.write("outside/mine", "keep\n");
   box.write("db/comptable", "Old,x\r\n");
   box.mkdir("db/A");
-  std::filesystem::create_symlink("/dev/full", box.root() / "db/A/g");
+  std::filesystem::create_symlink(box.root() / "outside/mine", box.root() / "db/A/g");
   expectFailure(box.run({"A"}),
-                ioErrorReport(errnoRendering("db/A/g", "writeFile", "resource exhausted", ENOSPC)));
-  EXPECT_EQ(box.read("db/A/f"), "f\r\n\r\n");
+                ioErrorReport("db/A/g: openFile: inappropriate type (is a symbolic link)"));
+  EXPECT_EQ(box.read("outside/mine"), "keep\n");
   EXPECT_EQ(box.read("db/comptable"), "Old,x\r\n");
 }
 

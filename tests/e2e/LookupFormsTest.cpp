@@ -92,7 +92,7 @@ const Store kStores[] = {
          {{"Lists", "old"}, 0, {"old x"}, {}},
          {{"Lists.sort"}, 1, {}, {"the index lists Lists.sort but its file is missing"}},
          {{"Gone"}, 1, {}, {"no entry in module Gone"}},
-         {{"--check"}, 1, {"missing: Lists.sort", "stale: Lists.old"}, {}},
+         {{"--check"}, 1, {"missing: Lists.sort", "stale: Lists.old", "empty: Gone"}, {}},
      }},
     {"a name given twice in one file, as the importer lists it",
      [](const Sandbox& box) {
@@ -110,13 +110,19 @@ const Store kStores[] = {
      {
          {{}, 0, {"Lists", "lists"}, {}},
          {{"-s", "SORT"}, 0, {"Lists.Sort", "Lists.sort"}, {}},
+         // Notes on Linux, where each name has a file of its own.
          {{"--check"},
-          1,
-          {"case: Lists lists", "case: Lists.Sort Lists.sort"},
+          kWindows ? 1 : 0,
+          {"case: Lists lists (a note: one directory where letter case is ignored, as on Windows)",
+           "case: Lists.Sort Lists.sort (a note: one file where letter case is ignored, as on "
+           "Windows; quibbet-update keeps them apart)"},
           {},
           // One directory, one file for both names there.
-          std::vector<std::string>{"stale: Lists.zip", "stale: lists.sort", "case: Lists lists",
-                                   "case: Lists.Sort Lists.sort"}},
+          std::vector<std::string>{
+              "stale: Lists.zip", "stale: lists.sort",
+              "case: Lists lists (one directory here: their entries mix)",
+              "case: Lists.Sort Lists.sort (one file here: one text is lost; quibbet-update keeps "
+              "them apart)"}},
      }},
     {"lower-case modules",
      [](const Sandbox& box) { importFiles(box, {{"utils", "trim s\n"}, {"Zed", "z\n"}}); },

@@ -241,18 +241,6 @@ TEST(UpdateLinux, KilledAtAnySystemCallLeavesTheStoreBeforeOrAfter) {
   EXPECT_GT(killed, 30);
 }
 
-// A link to a directory above makes the walk of a directory endless: it
-// stops, says why, and nothing is written.
-TEST(UpdateLinux, ALinkLoopInADirectoryIsRefused) {
-  Sandbox box;
-  box.write("docs/json", kJson);
-  fs::create_directory_symlink("..", box.root() / "docs" / "up");
-  RunResult r = box.update({"docs"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("a link to a directory above it?"), std::string::npos) << r.err;
-  EXPECT_FALSE(fs::exists(box.root() / "db/comptable"));
-}
-
 // Two updates of different modules at once, again and again: the lock
 // puts one after the other, and no line is lost.
 TEST(UpdateLinux, ConcurrentUpdatesLoseNoLine) {

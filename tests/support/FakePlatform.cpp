@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <regex>
 
 #include "base/DisplayText.h"
 #include "support/PathUtils.h"
@@ -36,6 +37,17 @@ std::vector<std::string> FakePlatform::callsOf(const std::string& operation) con
     if (call.rfind(prefix, 0) == 0) paths.push_back(call.substr(prefix.size()));
   }
   return paths;
+}
+
+std::vector<std::string> FakePlatform::named(std::vector<std::string> names) {
+  static const std::regex token("-[0-9a-f]{16}");
+  for (std::string& name : names) name = std::regex_replace(name, token, "-<token>");
+  return names;
+}
+
+std::vector<std::string> FakePlatform::callsNamed() const {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return named(calls);
 }
 
 void FakePlatform::failCall(std::size_t number, int errnum, bool persistent) {
@@ -150,15 +162,19 @@ void FakePlatform::writeTextFile(const std::string& path, std::string_view text,
     throw ioErrorFromErrno("openFile", path, ENOENT);
   }
   if (isDirectory(path)) throw ioErrorFromErrno("openFile", path, EISDIR);
+  if (links.count(path)) {
+    throw IOError(IOErrorKind::InappropriateType, "openFile", path, "is a symbolic link");
+  }
   if (readOnly.count(path)) throw ioErrorFromErrno("openFile", path, EACCES);
   files[path] = std::string(text);
   if (mode == platform::WriteMode::Durable) durableWrites.push_back(path);
 }
 
-bool FakePlatform::createTextFile(const std::string& path, std::string_view text) {
+bool FakePlatform::createTextFile(const std::string& path, std::string_view text,
+                                  platform::WriteMode mode) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  if (exists(path)) return false;
-  writeTextFile(path, text, platform::WriteMode::Buffered);
+  if (exists(path) || links.count(path)) return false;
+  writeTextFile(path, text, mode);
   return true;
 }
 
@@ -226,6 +242,7 @@ void FakePlatform::renameFile(const std::string& from, const std::string& to) {
   files[to] = it->second;
   files.erase(from);
   readOnly.erase(to);
+  links.erase(to);
 }
 
 void FakePlatform::removeFile(const std::string& path) {
@@ -248,7 +265,19 @@ void FakePlatform::removeDirectory(const std::string& path) {
   directories.erase(path);
 }
 
-std::unique_ptr<platform::FileLock> FakePlatform::tryLock(const std::string& path) {
+platform::FileStatus FakePlatform::fileStatus(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  enter("getFileStatus", path);
+  if (!exists(path)) throw ioErrorFromErrno("getFileStatus", path, ENOENT);
+  // Each path its own node: the double has no links to directories.
+  const std::uint64_t node = std::hash<std::string>{}(withoutTrailingSeparators(path));
+  if (isDirectory(path)) return {platform::FileKind::Directory, 0, 1, node};
+  if (specialFiles.count(path)) return {platform::FileKind::Other, 0, 1, node};
+  return {platform::FileKind::Regular, files.at(path).size(), 1, node};
+}
+
+std::unique_ptr<platform::FileLock> FakePlatform::tryLock(const std::string& path,
+                                                          platform::LockMode) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   enter("lockFile", path);
   if (!locked.insert(path).second) return nullptr;

@@ -42,6 +42,9 @@ class FakePlatform final : public platform::FileSystem,
   std::vector<std::pair<std::string, std::string>> paged;
   // Files that are no regular files (FIFOs): listed, refused by readStoreFile.
   std::set<std::string> specialFiles;
+  // Symbolic links at these names (their targets are not modelled): a
+  // write is refused as the real platforms refuse it, a rename replaces it.
+  std::set<std::string> links;
   // An empty entry file that an import fills in after this many more reads
   // (with the text of filledLater): a lookup racing an import.
   std::map<std::string, int> emptyReadsLeft;
@@ -55,6 +58,11 @@ class FakePlatform final : public platform::FileSystem,
   std::vector<std::string> calls;
   // The calls of one operation only, their paths in order.
   std::vector<std::string> callsOf(const std::string& operation) const;
+  // The calls, each temporary's random token ("-" and 16 hexadecimal
+  // digits) written "-<token>", so that a test can name them.
+  std::vector<std::string> callsNamed() const;
+  // The same for any list of names.
+  static std::vector<std::string> named(std::vector<std::string> names);
 
   // Fails the call numbered `number` (1-based, over all calls) with errnum;
   // with `persistent`, every call from then on fails too.
@@ -73,7 +81,8 @@ class FakePlatform final : public platform::FileSystem,
                             const std::function<void(std::string_view)>& piece) override;
   void writeTextFile(const std::string& path, std::string_view text,
                      platform::WriteMode mode) override;
-  bool createTextFile(const std::string& path, std::string_view text) override;
+  bool createTextFile(const std::string& path, std::string_view text,
+                      platform::WriteMode mode = platform::WriteMode::Buffered) override;
   bool holdsText(const std::string& path, std::string_view text) override;
   void requireWritable(const std::string& path) override;
   bool createDirectory(const std::string& path) override;
@@ -81,8 +90,13 @@ class FakePlatform final : public platform::FileSystem,
   void renameFile(const std::string& from, const std::string& to) override;
   void removeFile(const std::string& path) override;
   void removeDirectory(const std::string& path) override;
-  std::unique_ptr<platform::FileLock> tryLock(const std::string& path) override;
+  std::unique_ptr<platform::FileLock> tryLock(const std::string& path,
+                                             platform::LockMode mode) override;
   std::set<std::string> locked;  // files whose lock is held
+  platform::FileStatus fileStatus(const std::string& path) override;
+  // Processes that run besides this one (4242).
+  std::set<unsigned long> running;
+  bool isRunning(unsigned long id) override { return id == 4242 || running.count(id) > 0; }
   std::optional<std::string> getEnv(const std::string& name) override;
   std::string executablePath() override;
   unsigned long processId() override { return 4242; }

@@ -179,7 +179,7 @@ TEST(ImportRun, EveryFailingCallEndsTheRunCleanly) {
         path = path.substr(arrow + 4);
       }
       // Failures of the index replacement name the index itself.
-      if (path == "db\\.comptable-4242" || path == "db\\comptable") {
+      if (path.rfind("db\\.comptable-4242-", 0) == 0 || path == "db\\comptable") {
         path = platform::shownPath("db\\comptable");
       }
       EXPECT_EQ(fake.standardError.rfind("quibbet: " + path + ": ", 0), 0u)
@@ -189,7 +189,9 @@ TEST(ImportRun, EveryFailingCallEndsTheRunCleanly) {
       // removal itself.
       bool removalFailed = persistent && !fake.callsOf("removeFile").empty();
       if (!removalFailed) {
-        EXPECT_EQ(fake.files.count("db\\.comptable-4242"), 0u) << label;
+        for (const auto& [file, text] : fake.files) {
+          EXPECT_EQ(file.rfind("db\\.comptable-", 0), std::string::npos) << label;
+        }
       }
       EXPECT_EQ(fake.files.at("db\\comptable"), "Old,x\n") << label;
       ++injected;
