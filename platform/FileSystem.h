@@ -49,6 +49,10 @@ class MappedFile {
 class FileLock {
  public:
   virtual ~FileLock() = default;
+  // Whether the lock's name still holds the locked file: a file removed
+  // meanwhile (by hand) no longer keeps a second holder out, and a writer
+  // that lost it must not go on.
+  virtual bool stillHeld() const = 0;
 };
 
 // What a path names, through links: its kind, a regular file's size, and

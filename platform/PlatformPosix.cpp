@@ -448,11 +448,17 @@ class PosixPlatform final : public FileSystem, public Console, public Process {
         continue;
       }
       struct Held final : FileLock {
-        explicit Held(int f) : fd(f) {}
+        Held(int f, std::string h) : fd(f), host(std::move(h)) {}
         ~Held() override { ::close(fd); }
+        bool stillHeld() const override {
+          struct stat held, named;
+          return ::fstat(fd, &held) == 0 && ::lstat(host.c_str(), &named) == 0 &&
+                 held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+        }
         int fd;
+        std::string host;
       };
-      return std::make_unique<Held>(file.release());
+      return std::make_unique<Held>(file.release(), host);
     }
   }
 

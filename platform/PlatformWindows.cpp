@@ -595,6 +595,8 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
     struct Held final : FileLock {
       explicit Held(HANDLE handle) : h(handle) {}
       ~Held() override { CloseHandle(h); }
+      // No one can remove the name while the handle is open.
+      bool stillHeld() const override { return true; }
       HANDLE h;
     };
     return std::make_unique<Held>(h);

@@ -52,7 +52,11 @@ class Walk {
       if (PathUtils::isHiddenName(item.name)) continue;
       const std::string path = PathUtils::joinPath(dir, item.name);
       if (item.name.find('\\') != std::string::npos) {
-        skip(path, "its name holds a backslash, which no module's name can");
+        // Shown as it stands: the host would show the backslash as a separator.
+        std::string host = platform::shownPath(PathUtils::joinPath(dir, "-"));
+        host.pop_back();
+        out_.skipped.push_back(DisplayText::shortened(host + item.name) +
+                               " its name holds a backslash, which no module's name can");
         continue;
       }
       std::optional<platform::FileStatus> found = statusIfAny(path);

@@ -1,6 +1,7 @@
 #include "update/Update.h"
 
 #include <chrono>
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -97,10 +98,12 @@ std::vector<std::string> fileNamesOf(const std::vector<EntrySpec>& specs) {
   return names;
 }
 
-// An entry to be put in place: its temporary, and where it goes.
+// An entry to be put in place: its temporary, where it goes, and the text
+// it replaces there (none for a new entry), put back if the run fails.
 struct Staged {
   std::string temporary;
   std::string target;
+  std::optional<std::string> earlier;
 };
 
 class Run {
@@ -124,7 +127,7 @@ class Run {
     bool freeFirst = false;
     if (!options_.dryRun) {
       try {
-        stage();
+        stage(*lock);
       } catch (const IOError& e) {
         // A full disk must not keep a removal from freeing it: the files go
         // first, then the smaller index, which lists them a moment longer.
@@ -164,11 +167,13 @@ class Run {
   // one too long for a file, or two files of one module (in any letter
   // case) end the run with the store untouched.
   void readSources() {
-    std::map<std::string, std::string> pathOfDirectory;  // by fileKey of the directory
+    std::map<std::string, std::string> pathOfDirectory;  // by the directory's name folded
     const Sources sources = sourceFiles(options_.sources);
     for (const std::string& skipped : sources.skipped) warn("skipped " + skipped);
     for (const std::string& path : sources.files) {
-      ModuleRun run{path, Main::readEntryFile(path), {}};
+      // Built in place: the entries are views of the file's text, which a
+      // move would leave behind when it is short.
+      ModuleRun& run = runs_.emplace_back(ModuleRun{path, Main::readEntryFile(path), {}});
       const std::string& module = run.file.module;
       const std::string directory = StoreLayout::urlencodeModule(module);
       if (directory.size() > kMostFileNameBytes) {
@@ -177,7 +182,9 @@ class Run {
                            std::to_string(directory.size()) + " bytes encoded, at most " +
                            std::to_string(kMostFileNameBytes) + ")");
       }
-      auto [it, fresh] = pathOfDirectory.try_emplace(fileKey(directory), path);
+      // Folded on both builds: a store written here must work where letter
+      // case is ignored.
+      auto [it, fresh] = pathOfDirectory.try_emplace(Latin1::folded(directory), path);
       if (!fresh) {
         const std::string other = Main::readEntryFile(it->second).module;
         throw ProgramError(platform::shownPath(it->second) + " and " + platform::shownPath(path) +
@@ -226,7 +233,6 @@ class Run {
         }
         run.entries[i].fileName = names[i];
       }
-      runs_.push_back(std::move(run));
     }
     for (const ModuleRun& run : runs_) imported_.insert(run.file.module);
   }
@@ -245,6 +251,15 @@ class Run {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+  }
+
+  // The lock's file removed by hand lets a second update in: this one then
+  // stops before anything moves, and the other's work stands.
+  void requireLock(const platform::FileLock& lock) {
+    if (lock.stillHeld()) return;
+    throw ProgramError("the store's lock (" +
+                       platform::shownPath(PathUtils::joinPath(dir_, kLockName)) +
+                       ") was removed while this update held it; nothing changed, run it again");
   }
 
   // The temporaries of the store's writers that no running process owns:
@@ -377,7 +392,7 @@ class Run {
   // Every changed entry and the new index written to temporaries of their
   // own, nothing yet in place: a failure removes what was made, and the
   // store is as it was. An entry that holds its text already is left be.
-  void stage() {
+  void stage(const platform::FileLock& lock) {
     platform::FileSystem& fs = platform::fileSystem();
     const std::string prefix = StoreLayout::temporaryPrefix(StoreLayout::kEntryTemporaryPrefix,
                                                             platform::process().processId());
@@ -392,10 +407,11 @@ class Run {
           if (fs.holdsText(path, e.text)) continue;
           try {
             fs.requireWritable(path);
+            std::optional<std::string> earlier = earlierText(path);
             staged_.push_back({ReplaceFile::createTemporary(temporaryDir, prefix,
                                                             StoreLayout::kEntryTemporarySuffix,
                                                             e.text, platform::WriteMode::Buffered),
-                               path});
+                               path, std::move(earlier)});
           } catch (const IOError& failure) {
             // The user knows the entry's file, not its temporary name.
             throw IOError(failure.kind(), failure.operation(), platform::shownPath(path),
@@ -406,8 +422,19 @@ class Run {
       // The index's own refusal of a read-only index, before anything moves.
       fs.requireWritable(StoreLayout::indexPath(dir_));
       stagedIndex_ = QuibbetDatabase::stageIndex(dir_, index_);
+      requireLock(lock);
     } catch (...) {
       unstage();
+      throw;
+    }
+  }
+
+  // The text at an entry's name, or nullopt when nothing is there.
+  static std::optional<std::string> earlierText(const std::string& path) {
+    try {
+      return platform::fileSystem().readStoreFile(path);
+    } catch (const IOError& e) {
+      if (e.kind() == IOErrorKind::NoSuchThing) return std::nullopt;
       throw;
     }
   }
@@ -435,6 +462,8 @@ class Run {
   void unstage() {
     for (const Staged& s : staged_) ReplaceFile::removeQuietly(s.temporary);
     staged_.clear();
+    if (!stagedIndex_.empty()) ReplaceFile::removeQuietly(stagedIndex_);
+    stagedIndex_.clear();
     for (const std::string& dir : madeDirectories_) {
       try {
         platform::fileSystem().removeDirectory(dir);
@@ -451,13 +480,46 @@ class Run {
     std::size_t done = 0;
     try {
       for (; done < staged_.size(); ++done) fs.renameFile(staged_[done].temporary, staged_[done].target);
+      QuibbetDatabase::commitIndex(dir_, stagedIndex_);
     } catch (const IOError& failure) {
       for (std::size_t i = done; i < staged_.size(); ++i) ReplaceFile::removeQuietly(staged_[i].temporary);
       ReplaceFile::removeQuietly(stagedIndex_);
-      throw IOError(failure.kind(), failure.operation(),
-                    platform::shownPath(staged_[done].target), failure.detail());
+      putBack(done);
+      const bool ofIndex = done == staged_.size();  // named so already
+      const std::string target = ofIndex ? "" : staged_[done].target;
+      staged_.clear();
+      stagedIndex_.clear();
+      unstage();  // the directories this run made, now empty again
+      if (ofIndex) throw;
+      throw IOError(failure.kind(), failure.operation(), platform::shownPath(target),
+                    failure.detail());
     }
-    QuibbetDatabase::commitIndex(dir_, stagedIndex_);
+  }
+
+  // The earlier texts of the first `count` entries put in place, and the
+  // new entries among them removed, so that a failed run leaves the store
+  // as it was. What cannot be put back stays as a kill would leave it.
+  void putBack(std::size_t count) {
+    const std::string prefix = StoreLayout::temporaryPrefix(StoreLayout::kEntryTemporaryPrefix,
+                                                            platform::process().processId());
+    for (std::size_t i = 0; i < count; ++i) {
+      const Staged& s = staged_[i];
+      try {
+        if (!s.earlier) {
+          platform::fileSystem().removeFile(s.target);
+          continue;
+        }
+        const std::string temporary = ReplaceFile::createTemporary(
+            PathUtils::dirname(s.target), prefix, StoreLayout::kEntryTemporarySuffix, *s.earlier,
+            platform::WriteMode::Buffered);
+        try {
+          platform::fileSystem().renameFile(temporary, s.target);
+        } catch (const IOError&) {
+          ReplaceFile::removeQuietly(temporary);
+        }
+      } catch (const IOError&) {
+      }
+    }
   }
 
   // A module directory as listed, every name of it, for one module: the
@@ -548,7 +610,7 @@ class Run {
   const std::string& program_;
   const Options& options_;
   const std::string dir_;
-  std::vector<ModuleRun> runs_;
+  std::deque<ModuleRun> runs_;  // never moved once made
   std::set<std::string> imported_, removed_, kept_;
   std::set<std::string> removedDirectories_;  // as stored
   std::vector<std::string> removedAsGiven_;

@@ -239,6 +239,38 @@ TEST(UpdateLinux, KilledAtAnySystemCallLeavesTheStoreBeforeOrAfter) {
     GTEST_SKIP() << "no strace";
   }
   EXPECT_GT(killed, 30);
+
+  // A removal and a prune, killed the same way: the index lists no entry
+  // whose file is gone, and the next run finishes the work.
+  struct Removal {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> after;
+    std::string gone;
+  };
+  const Removal removals[] = {
+      {{"-q", "--remove", "json"},
+       {{"db/comptable", "man1,ls\r\n"}, {"db/man1/ls", "ls\r\n    list\r\n"}},
+       "db/json/loads"},
+      {{"-q", "--prune"}, before, "db/json/old"},
+  };
+  for (const Removal& removal : removals) {
+    auto seedStale = [&](const Sandbox& box) {
+      seed(box);
+      box.write("db/json/old", "old\r\n");
+    };
+    const int runs = forEachKill(seedStale, updatePath(), removal.args, options,
+                                 [&](const Sandbox& box, const std::string& label) {
+      expectBeforeOrAfter(box, label, before, removal.after);
+      const RunResult again = box.update(removal.args);
+      if (again.status != 0) {
+        EXPECT_EQ(again.err, std::string(kUpdate) + ": the store holds no module named json\n") << label;
+        EXPECT_FALSE(fs::exists(box.root() / "db/json")) << label;
+      }
+      EXPECT_EQ(box.read("db/comptable"), removal.after.at("db/comptable")) << label;
+      EXPECT_FALSE(fs::exists(box.root() / removal.gone)) << label;
+    });
+    EXPECT_GT(runs, 10) << removal.args[1];
+  }
 }
 
 // Two updates of different modules at once, again and again: the lock

@@ -285,6 +285,7 @@ std::unique_ptr<platform::FileLock> FakePlatform::tryLock(const std::string& pat
   struct Held final : platform::FileLock {
     Held(FakePlatform& p, std::string f) : platform(p), file(std::move(f)) {}
     ~Held() override { platform.locked.erase(file); }
+    bool stillHeld() const override { return platform.files.count(file) > 0; }
     FakePlatform& platform;
     std::string file;
   };
