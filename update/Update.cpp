@@ -104,6 +104,9 @@ struct Staged {
   std::string temporary;
   std::string target;
   std::optional<std::string> earlier;
+  // Where letter case is ignored: the file the target names, spelt in
+  // another case, renamed to the target's spelling first.
+  std::string otherCase;
 };
 
 class Run {
@@ -402,16 +405,21 @@ class Run {
         if (run.entries.empty()) continue;
         const std::string moduleDir = StoreLayout::moduleDirectory(dir_, run.file.module);
         const std::string temporaryDir = prepareModuleDirectory(moduleDir, store);
+        const std::map<std::string, std::string> spelt = spellings(moduleDir);
         for (const RunEntry& e : run.entries) {
           const std::string path = PathUtils::joinPath(moduleDir, e.fileName);
           if (fs.holdsText(path, e.text)) continue;
+          const auto other = spelt.find(Latin1::folded(e.fileName));
+          const std::string otherCase = other == spelt.end() || other->second == e.fileName
+                                            ? ""
+                                            : PathUtils::joinPath(moduleDir, other->second);
           try {
             fs.requireWritable(path);
             std::optional<std::string> earlier = earlierText(path);
             staged_.push_back({ReplaceFile::createTemporary(temporaryDir, prefix,
                                                             StoreLayout::kEntryTemporarySuffix,
                                                             e.text, platform::WriteMode::Buffered),
-                               path, std::move(earlier)});
+                               path, std::move(earlier), otherCase});
           } catch (const IOError& failure) {
             // The user knows the entry's file, not its temporary name.
             throw IOError(failure.kind(), failure.operation(), platform::shownPath(path),
@@ -427,6 +435,18 @@ class Run {
       unstage();
       throw;
     }
+  }
+
+  // Where letter case is ignored, the module directory's names by their
+  // folded form, so that an entry whose name changed only in case gets
+  // its new spelling on the disk too. Empty elsewhere.
+  static std::map<std::string, std::string> spellings(const std::string& moduleDir) {
+    std::map<std::string, std::string> spelt;
+    if (!platform::kFileNamesFoldCase) return spelt;
+    for (const platform::DirectoryItem& item : platform::fileSystem().listDirectoryItems(moduleDir)) {
+      if (item.kind == platform::FileKind::Regular) spelt.emplace(Latin1::folded(item.name), item.name);
+    }
+    return spelt;
   }
 
   // The text at an entry's name, or nullopt when nothing is there.
@@ -479,7 +499,12 @@ class Run {
     platform::FileSystem& fs = platform::fileSystem();
     std::size_t done = 0;
     try {
-      for (; done < staged_.size(); ++done) fs.renameFile(staged_[done].temporary, staged_[done].target);
+      for (; done < staged_.size(); ++done) {
+        const Staged& s = staged_[done];
+        // A kill between the two leaves the earlier text under the new spelling.
+        if (!s.otherCase.empty()) fs.renameFile(s.otherCase, s.target);
+        fs.renameFile(s.temporary, s.target);
+      }
       QuibbetDatabase::commitIndex(dir_, stagedIndex_);
     } catch (const IOError& failure) {
       for (std::size_t i = done; i < staged_.size(); ++i) ReplaceFile::removeQuietly(staged_[i].temporary);
