@@ -205,10 +205,7 @@ class Run {
         // Escaping at most triples a name: past that no encoding fits.
         if (name.size() > kMostFileNameBytes ||
             URLEncoding::urlencode(name).size() > kMostFileNameBytes) {
-          throw ProgramError(shortened(platform::shownPath(path)) + ": line " +
-                             std::to_string(line) + ": the name " + shortened(name) +
-                             " is too long for a file name (at most " +
-                             std::to_string(kMostFileNameBytes) + " bytes encoded)");
+          throw nameTooLong(path, line, name);
         }
         EntrySpec spec{module, std::move(name)};
         auto [place, first] = placeOfName.try_emplace(spec.specFunction, run.entries.size());
@@ -228,16 +225,18 @@ class Run {
       const std::vector<std::string> names = fileNamesOf(specs);
       for (std::size_t i = 0; i < names.size(); ++i) {
         if (names[i].size() > kMostFileNameBytes) {
-          throw ProgramError(shortened(platform::shownPath(path)) + ": line " +
-                             std::to_string(run.entries[i].line) + ": the name " +
-                             shortened(run.entries[i].spec.specFunction) +
-                             " is too long for a file name (at most " +
-                             std::to_string(kMostFileNameBytes) + " bytes encoded)");
+          throw nameTooLong(path, run.entries[i].line, run.entries[i].spec.specFunction);
         }
         run.entries[i].fileName = names[i];
       }
     }
     for (const ModuleRun& run : runs_) imported_.insert(run.file.module);
+  }
+
+  static ProgramError nameTooLong(const std::string& path, std::size_t line, const std::string& name) {
+    return ProgramError(shortened(platform::shownPath(path)) + ": line " + std::to_string(line) +
+                        ": the name " + shortened(name) + " is too long for a file name (at most " +
+                        std::to_string(kMostFileNameBytes) + " bytes encoded)");
   }
 
   std::unique_ptr<platform::FileLock> takeLock() {

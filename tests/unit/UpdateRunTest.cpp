@@ -79,7 +79,7 @@ TEST(UpdateRun, EveryFailingCallLeavesTheStoreAsItWasOrAsItWouldBe) {
         }
       } else {
         EXPECT_EQ(now.at("db\\comptable"), after.at("db\\comptable")) << label;
-        for (const std::string& entry : {"db\\json\\loads", "db\\json\\dump", "db\\man1\\ls"}) {
+        for (const char* entry : {"db\\json\\loads", "db\\json\\dump", "db\\man1\\ls"}) {
           EXPECT_EQ(now.at(entry), after.at(entry)) << label;
         }
       }
