@@ -316,6 +316,50 @@ TEST(StoreSafetyLinux, CheckWaitsForARunningUpdate) {
   EXPECT_EQ(check.out, lines({"stray: README"}));
 }
 
+// The lock's file removed while an update holds it lets a second update
+// in: the first, held up (by strace) once its files are written, stops
+// before anything moves, and the second's work stands whole.
+TEST(StoreSafetyLinux, AnUpdateWhoseLockWasRemovedStops) {
+  if (!fs::exists("/usr/bin/strace")) {
+    if (std::getenv("QUIBBET_REQUIRE_CHECKS")) FAIL() << "strace is needed";
+    GTEST_SKIP() << "no strace";
+  }
+  Sandbox box;
+  seedStore(box);
+  box.write("docs/Lists", "sort xs\n    Sorts, by the first.\n");
+  box.write("other/Lists", "zip a b\n    Pairs, by the second.\n");
+  RunResult first;
+  std::thread held([&] {
+    // The index's flush comes last before anything is renamed.
+    first = box.runProgram("/usr/bin/strace",
+                           {"-o", "/dev/null", "-e", "trace=fsync", "-e",
+                            "inject=fsync:delay_exit=1500000", updatePath(), "-q", "docs/Lists"},
+                           std::map<std::string, std::optional<std::string>>{{"QUIBBET_DATADIR", "db"}});
+  });
+  // Once the first holds the lock and has written its temporaries.
+  bool staged = false;
+  for (int i = 0; i < 500 && !staged; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (const auto& file : fs::directory_iterator(box.root() / "db")) {
+      staged = staged || file.path().filename().string().rfind(".comptable-", 0) == 0;
+    }
+  }
+  ASSERT_TRUE(staged);
+  fs::remove(box.root() / "db/.quibbet-update.lock");
+  RunResult second = box.update({"-q", hp("other/Lists")});
+  held.join();
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(first.status, 1);
+  EXPECT_EQ(first.err, err("the store's lock (db/.quibbet-update.lock) was removed while this "
+                           "update held it; nothing changed, run it again\n"));
+  EXPECT_EQ(box.read("db/comptable"), "re,search\r\nLists,zip\r\n");
+  EXPECT_EQ(box.lookup({"Lists", "zip"}).out, lines({"zip a b", "    Pairs, by the second."}));
+  for (const auto& file : fs::directory_iterator(box.root() / "db")) {
+    const std::string name = file.path().filename().string();
+    EXPECT_TRUE(name.rfind(".quibbet-update-", 0) != 0 && name.rfind(".comptable-", 0) != 0) << name;
+  }
+}
+
 // A tree is walked as deep as the system allows; what it cannot take is
 // passed over, named with the reason, and the rest imported.
 TEST(StoreSafetyLinux, ATreeIsWalkedToTheSystemsLimits) {
