@@ -316,6 +316,40 @@ TEST(StoreSafetyLinux, CheckWaitsForARunningUpdate) {
   EXPECT_EQ(check.out, lines({"stray: README"}));
 }
 
+// A full disk, as the system reports it (ENOSPC injected by strace into
+// the writes): an update that cannot write leaves the store as it was, with
+// no temporary, and a removal still frees the disk, its files going first.
+TEST(StoreSafetyLinux, AFullDisk) {
+  if (!fs::exists("/usr/bin/strace")) {
+    if (std::getenv("QUIBBET_REQUIRE_CHECKS")) FAIL() << "strace is needed";
+    GTEST_SKIP() << "no strace";
+  }
+  auto fullFrom = [](const Sandbox& box, const char* when, std::vector<std::string> args) {
+    std::vector<std::string> command{"-o", "/dev/null", "-e", "trace=write", "-e",
+                                     std::string("inject=write:error=ENOSPC:when=") + when,
+                                     updatePath()};
+    command.insert(command.end(), args.begin(), args.end());
+    return box.runProgram("/usr/bin/strace", command,
+                          std::map<std::string, std::optional<std::string>>{{"QUIBBET_DATADIR", "db"}});
+  };
+  // Each of the writes the update makes, and all from there on.
+  for (const char* when : {"1+", "2+", "3+"}) {
+    Sandbox box;
+    seedStore(box);
+    const Files before = storeFiles(box);
+    box.write("docs/Lists", "sort xs\n    Sorts, anew.\n\nzip a b\n    Pairs.\n");
+    EXPECT_EQ(fullFrom(box, when, {"-q", "docs/Lists"}).status, 1) << when;
+    EXPECT_EQ(storeFiles(box), before) << when;
+  }
+  Sandbox box;
+  seedStore(box);
+  // Only the first write fails: the space the removal frees takes the index.
+  RunResult r = fullFrom(box, "1", {"-q", "--remove", "Lists"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(box.read("db/comptable"), "re,search\r\n");
+  EXPECT_FALSE(fs::exists(box.root() / "db/Lists"));
+}
+
 // The lock's file removed while an update holds it lets a second update
 // in: the first, held up (by strace) once its files are written, stops
 // before anything moves, and the second's work stands whole.
