@@ -1,8 +1,12 @@
 #include "import/DocumentParser.h"
 
+#include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "platform/Platform.h"
+#include "platform/TextMode.h"
+#include "base/DisplayText.h"
 #include "base/Failure.h"
 #include "base/Latin1.h"
 #include "support/PathUtils.h"
@@ -56,6 +60,12 @@ std::string entryName(std::string_view entryText) {
   while (end < line.size() && !isWhiteSpace(static_cast<unsigned char>(line[end]))) ++end;
   std::string_view word = line.substr(start, end - start);
   if (word.empty()) throw ProgramError("Prelude.head: empty list");
+  // A NUL would end the file's name short of the name: the store would
+  // hold another entry than the index says.
+  if (word.find('\0') != std::string_view::npos) {
+    throw ProgramError("an entry's name holds a NUL byte (is the file UTF-16, or no text?): " +
+                       DisplayText::shortened(word));
+  }
   if (word.front() != '(') return std::string(word);
   if (word.size() == 1) throw ProgramError("Prelude.init: empty list");
   return std::string(word.substr(1, word.size() - 2));
@@ -86,11 +96,81 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
-EntryFile readEntryFile(const std::string& path) {
+std::string utf8FromUtf16(std::string_view bytes, bool bigEndian) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 2);
+  auto unit = [&](std::size_t i) {
+    const auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+    return bigEndian ? (a << 8 | b) : (b << 8 | a);
+  };
+  auto append = [&](std::uint32_t c) {
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | c >> 6));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | c >> 12));
+      out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | c >> 18));
+      out.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  };
+  std::size_t i = 0;
+  if (bytes.size() >= 2 && unit(0) == 0xFEFF) i = 2;
+  for (; i + 1 < bytes.size(); i += 2) {
+    const std::uint32_t c = unit(i);
+    if (c >= 0xD800 && c < 0xDC00 && i + 3 < bytes.size()) {
+      const std::uint32_t low = unit(i + 2);
+      if (low >= 0xDC00 && low < 0xE000) {
+        append(0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
+        i += 2;
+        continue;
+      }
+    }
+    append(c >= 0xD800 && c < 0xE000 ? 0xFFFD : c);
+  }
+  if (i < bytes.size()) append(0xFFFD);
+  return out;
+}
+
+namespace {
+
+// Which UTF-16 a text's first bytes announce, if any.
+std::optional<bool> utf16BigEndian(std::string_view text) {
+  if (text.substr(0, 2) == "\xFF\xFE") return false;
+  if (text.substr(0, 2) == "\xFE\xFF") return true;
+  return std::nullopt;
+}
+
+// The UTF-16 file's characters, as text mode would have given them had
+// they been written in bytes: CR LF made LF, the text ended at a Ctrl-Z.
+std::string decodedUtf16(const std::string& path, bool bigEndian) {
+  platform::StoreFileContents raw = platform::fileSystem().readOrMapStoreFile(path, 1);
+  std::string text = utf8FromUtf16(raw.mapped ? raw.mapped->bytes() : std::string_view(raw.text),
+                                   bigEndian);
+  platform::textFromFileBytes(text);
+  return text;
+}
+
+}  // namespace
+
+EntryFile readEntryFile(const std::string& path, Utf16 utf16) {
   EntryFile file;
   // An empty path has no basename; its open fails first, as it always has.
   if (!path.empty()) checkModuleName(path, PathUtils::basename(path));
   file.text = platform::fileSystem().readTextFile(path);
+  if (std::optional<bool> bigEndian = utf16BigEndian(file.text)) {
+    if (utf16 == Utf16::Refuse) {
+      throw IOError(IOErrorKind::InvalidArgument, "readFile", platform::shownPath(path),
+                    "the file is UTF-16; save it as UTF-8, or import it with quibbet-update");
+    }
+    file.text = decodedUtf16(path, *bigEndian);
+  }
   // An editor's UTF-8 signature is not part of the text.
   if (std::string_view(file.text).substr(0, 3) == kByteOrderMark) file.text.erase(0, 3);
   if (!file.text.empty() && file.text.back() != '\n') file.text.push_back('\n');

@@ -34,7 +34,8 @@ std::vector<std::string> splitEntries(std::string_view text);
 // The first word of the entry's first line, less its first and last
 // characters when it begins with "(". Throws ProgramError
 // "Prelude.head: empty list" when the first line has no word, and
-// "Prelude.init: empty list" when the word is "(" alone.
+// "Prelude.init: empty list" when the word is "(" alone, and one that says
+// so for a name holding a NUL byte, which no file name can hold.
 std::string entryName(std::string_view entryText);
 
 // One documentation file: its module part, its text and its entries. The
@@ -50,11 +51,24 @@ struct EntryFile {
   }
 };
 
+// What to do with a file that begins with a UTF-16 byte-order mark (as
+// Notepad's "Unicode" and PowerShell 5's ">" write): refuse it, or read it
+// as the text it holds, in UTF-8.
+enum class Utf16 { Refuse, Decode };
+
 // Reads the file (text mode) and cuts it; the module part is the path's
 // basename. A UTF-8 byte-order mark at the very start is dropped. Throws the
 // IOError of the read, and an "invalid argument" IOError ("openFile"), before
 // the file is opened, for a module part holding a comma, a line feed, a
-// carriage return or byte 26, which the index could not hold.
-EntryFile readEntryFile(const std::string& path);
+// carriage return or byte 26, which the index could not hold. A UTF-16 file
+// is refused with an "invalid argument" IOError ("readFile") that says how
+// to save it, or decoded: its text-mode conventions (CR LF, Ctrl-Z) then
+// hold for its characters, not its bytes.
+EntryFile readEntryFile(const std::string& path, Utf16 utf16 = Utf16::Refuse);
+
+// UTF-16 bytes (little-endian unless `bigEndian`), byte-order mark
+// included or not, as UTF-8; an unpaired surrogate and an odd last byte
+// become U+FFFD.
+std::string utf8FromUtf16(std::string_view bytes, bool bigEndian);
 
 }  // namespace quibbet::Main

@@ -176,7 +176,8 @@ class Run {
     for (const std::string& path : sources.files) {
       // Built in place: the entries are views of the file's text, which a
       // move would leave behind when it is short.
-      ModuleRun& run = runs_.emplace_back(ModuleRun{path, Main::readEntryFile(path), {}});
+      ModuleRun& run =
+          runs_.emplace_back(ModuleRun{path, Main::readEntryFile(path, Main::Utf16::Decode), {}});
       const std::string& module = run.file.module;
       const std::string directory = StoreLayout::urlencodeModule(module);
       if (directory.size() > kMostFileNameBytes) {
@@ -189,7 +190,7 @@ class Run {
       // case is ignored.
       auto [it, fresh] = pathOfDirectory.try_emplace(Latin1::folded(directory), path);
       if (!fresh) {
-        const std::string other = Main::readEntryFile(it->second).module;
+        const std::string other = PathUtils::basename(it->second);
         throw ProgramError(platform::shownPath(it->second) + " and " + platform::shownPath(path) +
                            (other == module ? " would both be the module " + module
                                             : " would be the modules " + other + " and " + module +

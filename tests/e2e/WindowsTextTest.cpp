@@ -1,0 +1,86 @@
+// Text as Windows users' tools write it, on both builds: UTF-16 files
+// (Notepad's "Unicode", PowerShell 5's ">"), and bytes no file name can
+// hold.
+#include <filesystem>
+
+#include "e2e/Harness.h"
+
+namespace quibbet::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// UTF-8 text as UTF-16 with its byte-order mark, line ends CR LF as
+// Windows tools write them. Only characters below U+10000 and one pair.
+std::string utf16(std::string_view utf8, bool bigEndian) {
+  std::u32string chars;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    const int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    char32_t code = n == 1 ? c : c & (0x7F >> n);
+    for (int k = 1; k < n; ++k) code = code << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    if (code == '\n') chars.push_back('\r');
+    chars.push_back(code);
+    i += static_cast<std::size_t>(n);
+  }
+  std::string out;
+  auto unit = [&](char32_t u) {
+    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+    out.push_back(bigEndian ? hi : lo);
+    out.push_back(bigEndian ? lo : hi);
+  };
+  unit(0xFEFF);
+  for (char32_t c : chars) {
+    if (c >= 0x10000) {
+      unit(0xD800 + ((c - 0x10000) >> 10));
+      unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      unit(c);
+    }
+  }
+  return out;
+}
+
+// "Ě" is U+011A: one of its bytes is a Ctrl-Z, which must not end the text.
+const std::string kText = "caf\xC3\xA9 x\n    \xE2\x82\xAC \xC4\x9A \xF0\x9F\x98\x80 done.\n";
+
+TEST(WindowsText, AUtf16FileIsItsTextUnderTheUpdater) {
+  for (bool bigEndian : {false, true}) {
+    Sandbox box;
+    box.write("docs/Uni", utf16(kText, bigEndian));
+    RunResult r = box.update({hp("docs/Uni")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, lines({"Uni: 1 written, 1 new, 0 removed"}));
+    EXPECT_EQ(box.read("db/comptable"), "Uni,caf\xC3\xA9\r\n");
+    EXPECT_EQ(box.read("db/Uni/caf\xC3%A9"), "caf\xC3\xA9 x\r\n    \xE2\x82\xAC \xC4\x9A \xF0\x9F\x98\x80 done.\r\n");
+    EXPECT_EQ(box.lookup({"-k", "done", "--format=tsv"}).status, 0);
+  }
+}
+
+// The importer refuses a UTF-16 file, and a name holding a NUL byte,
+// before its index changes; neither program writes such a name.
+TEST(WindowsText, TheImporterRefusesUtf16AndNulNames) {
+  Sandbox box;
+  box.write("docs/Uni", utf16(kText, false));
+  box.write("db/comptable", "Old,x\r\n");
+  expectFailure(box.run({hp("docs/Uni")}),
+                ioErrorReport(hp("docs/Uni") + ": readFile: invalid argument (the file is UTF-16; "
+                                               "save it as UTF-8, or import it with quibbet-update)"));
+  EXPECT_EQ(box.read("db/comptable"), "Old,x\r\n");
+
+  box.write("docs/Nul", std::string("ok\n    fine\nna\0me x\n", 20));
+  const std::string nulReport = "an entry's name holds a NUL byte (is the file UTF-16, or no text?): na";
+  RunResult r = box.run({hp("docs/Nul")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind(std::string(kProgram) + ": " + nulReport, 0), 0u) << r.err;
+  r = box.update({hp("docs/Nul")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind(std::string(kUpdate) + ": " + nulReport, 0), 0u) << r.err;
+  EXPECT_EQ(box.read("db/comptable"), "Old,x\r\n");
+  for (const auto& [path, bytes] : box.tree("db")) {
+    EXPECT_EQ(path.find('\0'), std::string::npos) << path;
+  }
+}
+
+}  // namespace
+}  // namespace quibbet::e2e
