@@ -6,7 +6,6 @@
 
 #include "platform/Platform.h"
 #include "platform/TextMode.h"
-#include "base/DisplayText.h"
 #include "base/Failure.h"
 #include "base/Latin1.h"
 #include "support/PathUtils.h"
@@ -60,12 +59,6 @@ std::string entryName(std::string_view entryText) {
   while (end < line.size() && !isWhiteSpace(static_cast<unsigned char>(line[end]))) ++end;
   std::string_view word = line.substr(start, end - start);
   if (word.empty()) throw ProgramError("Prelude.head: empty list");
-  // A NUL would end the file's name short of the name: the store would
-  // hold another entry than the index says.
-  if (word.find('\0') != std::string_view::npos) {
-    throw ProgramError("an entry's name holds a NUL byte (is the file UTF-16, or no text?): " +
-                       DisplayText::shortened(word));
-  }
   if (word.front() != '(') return std::string(word);
   if (word.size() == 1) throw ProgramError("Prelude.init: empty list");
   return std::string(word.substr(1, word.size() - 2));

@@ -34,8 +34,7 @@ std::vector<std::string> splitEntries(std::string_view text);
 // The first word of the entry's first line, less its first and last
 // characters when it begins with "(". Throws ProgramError
 // "Prelude.head: empty list" when the first line has no word, and
-// "Prelude.init: empty list" when the word is "(" alone, and one that says
-// so for a name holding a NUL byte, which no file name can hold.
+// "Prelude.init: empty list" when the word is "(" alone.
 std::string entryName(std::string_view entryText);
 
 // One documentation file: its module part, its text and its entries. The

@@ -203,6 +203,14 @@ class Run {
         for (; counted < slice.begin; ++counted) line += run.file.text[counted] == '\n';
         const std::string_view text = run.file.entryText(slice);
         std::string name = Main::entryName(text);
+        // The importer writes such a name as its encoding, but tools and
+        // users reading the index take a NUL for its end.
+        if (name.find('\0') != std::string::npos) {
+          throw ProgramError(shortened(platform::shownPath(path)) + ": line " +
+                             std::to_string(line) +
+                             ": the name holds a NUL byte (is the file UTF-16, or no text?): " +
+                             shortened(name));
+        }
         // Escaping at most triples a name: past that no encoding fits.
         if (name.size() > kMostFileNameBytes ||
             URLEncoding::urlencode(name).size() > kMostFileNameBytes) {

@@ -57,9 +57,10 @@ TEST(WindowsText, AUtf16FileIsItsTextUnderTheUpdater) {
   }
 }
 
-// The importer refuses a UTF-16 file, and a name holding a NUL byte,
-// before its index changes; neither program writes such a name.
-TEST(WindowsText, TheImporterRefusesUtf16AndNulNames) {
+// The importer refuses a UTF-16 file before its index changes; the
+// updater refuses a name holding a NUL byte, which the importer writes as
+// its encoding (%00).
+TEST(WindowsText, Utf16ForTheImporterAndNulNamesForTheUpdaterAreRefused) {
   Sandbox box;
   box.write("docs/Uni", utf16(kText, false));
   box.write("db/comptable", "Old,x\r\n");
@@ -69,17 +70,13 @@ TEST(WindowsText, TheImporterRefusesUtf16AndNulNames) {
   EXPECT_EQ(box.read("db/comptable"), "Old,x\r\n");
 
   box.write("docs/Nul", std::string("ok\n    fine\nna\0me x\n", 20));
-  const std::string nulReport = "an entry's name holds a NUL byte (is the file UTF-16, or no text?): na";
-  RunResult r = box.run({hp("docs/Nul")});
+  RunResult r = box.update({hp("docs/Nul")});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err.rfind(std::string(kProgram) + ": " + nulReport, 0), 0u) << r.err;
-  r = box.update({hp("docs/Nul")});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err.rfind(std::string(kUpdate) + ": " + nulReport, 0), 0u) << r.err;
+  EXPECT_EQ(r.err, std::string(kUpdate) + ": " + hp("docs/Nul") +
+                       ": line 3: the name holds a NUL byte (is the file UTF-16, or no text?): " +
+                       std::string("na\0me", 5) + kNl);
   EXPECT_EQ(box.read("db/comptable"), "Old,x\r\n");
-  for (const auto& [path, bytes] : box.tree("db")) {
-    EXPECT_EQ(path.find('\0'), std::string::npos) << path;
-  }
+  EXPECT_FALSE(fs::exists(box.root() / "db/Nul"));
 }
 
 }  // namespace
