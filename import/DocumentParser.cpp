@@ -1,5 +1,6 @@
 #include "import/DocumentParser.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -152,10 +153,17 @@ std::string decodedUtf16(const std::string& path, bool bigEndian) {
 
 }  // namespace
 
+std::string moduleOf(const std::string& path) {
+  if (!platform::kSlashIsSeparator) return PathUtils::basename(path);
+  std::string separated = path;
+  std::replace(separated.begin(), separated.end(), '/', '\\');
+  return PathUtils::basename(separated);
+}
+
 EntryFile readEntryFile(const std::string& path, Utf16 utf16) {
   EntryFile file;
   // An empty path has no basename; its open fails first, as it always has.
-  if (!path.empty()) checkModuleName(path, PathUtils::basename(path));
+  if (!path.empty()) checkModuleName(path, moduleOf(path));
   file.text = platform::fileSystem().readTextFile(path);
   if (std::optional<bool> bigEndian = utf16BigEndian(file.text)) {
     if (utf16 == Utf16::Refuse) {
@@ -168,7 +176,7 @@ EntryFile readEntryFile(const std::string& path, Utf16 utf16) {
   if (std::string_view(file.text).substr(0, 3) == kByteOrderMark) file.text.erase(0, 3);
   if (!file.text.empty() && file.text.back() != '\n') file.text.push_back('\n');
   file.entries = splitEntrySlices(file.text);
-  file.module = PathUtils::basename(path);
+  file.module = moduleOf(path);
   return file;
 }
 

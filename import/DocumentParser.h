@@ -65,6 +65,10 @@ enum class Utf16 { Refuse, Decode };
 // hold for its characters, not its bytes.
 EntryFile readEntryFile(const std::string& path, Utf16 utf16 = Utf16::Refuse);
 
+// The module a file of that path stands for: the path's last part, cut at
+// "\\", and on Windows, which takes "/" for a separator too, at "/".
+std::string moduleOf(const std::string& path);
+
 // UTF-16 bytes (little-endian unless `bigEndian`), byte-order mark
 // included or not, as UTF-8; an unpaired surrogate and an odd last byte
 // become U+FFFD.

@@ -25,6 +25,14 @@ inline constexpr bool kFileNamesFoldCase = true;
 inline constexpr bool kFileNamesFoldCase = false;
 #endif
 
+// Whether the host takes "/" for a separator as well as "\\" (Windows),
+// so that a file named "docs/Mod1" is the module Mod1 there.
+#ifdef _WIN32
+inline constexpr bool kSlashIsSeparator = true;
+#else
+inline constexpr bool kSlashIsSeparator = false;
+#endif
+
 // A core path as the host shows paths, the form reports use.
 std::string shownPath(std::string_view path);
 

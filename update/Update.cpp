@@ -118,7 +118,7 @@ class Run {
     readSources();
     std::unique_ptr<platform::FileLock> lock;
     if (!options_.dryRun) {
-      Utils::makePath(dir_);
+      makeStore();
       lock = takeLock();
       removeLeftovers(dir_);
     }
@@ -190,7 +190,7 @@ class Run {
       // case is ignored.
       auto [it, fresh] = pathOfDirectory.try_emplace(Latin1::folded(directory), path);
       if (!fresh) {
-        const std::string other = PathUtils::basename(it->second);
+        const std::string other = Main::moduleOf(it->second);
         throw ProgramError(platform::shownPath(it->second) + " and " + platform::shownPath(path) +
                            (other == module ? " would both be the module " + module
                                             : " would be the modules " + other + " and " + module +
@@ -240,6 +240,24 @@ class Run {
       }
     }
     for (const ModuleRun& run : runs_) imported_.insert(run.file.module);
+  }
+
+  // The store directory, made when missing. A default one that cannot be
+  // made (the program unzipped under Program Files, say) says the way out.
+  void makeStore() {
+    try {
+      Utils::makePath(dir_);
+      if (platform::fileSystem().fileStatus(dir_).kind != platform::FileKind::Directory) {
+        throw IOError(IOErrorKind::AlreadyExists, "createDirectory", platform::shownPath(dir_),
+                      "a file stands in its place");
+      }
+    } catch (const IOError& e) {
+      const std::string variable(QuibbetDatabase::kDataDirVariable);
+      if (platform::process().getEnv(variable)) throw;
+      throw ProgramError("cannot make the store " + platform::shownPath(dir_) + " (" +
+                         std::string(kindText(e.kind())) + "): set " + variable +
+                         " to a folder of your own, or put the programs where you can write");
+    }
   }
 
   static ProgramError nameTooLong(const std::string& path, std::size_t line, const std::string& name) {

@@ -79,5 +79,38 @@ TEST(WindowsText, Utf16ForTheImporterAndNulNamesForTheUpdaterAreRefused) {
   EXPECT_FALSE(fs::exists(box.root() / "db/Nul"));
 }
 
+// Where the default store beside the program cannot be made (under
+// Program Files, or a file in its place), the updater says the way out.
+TEST(WindowsUse, ADefaultStoreThatCannotBeMadeNamesTheVariable) {
+  Sandbox box;
+  box.write("docs/A", "f\n");
+  box.mkdir("bin");
+  const fs::path copy = box.root() / "bin" / kUpdate;
+  fs::copy_file(updatePath(), copy);
+  box.write("bin/db", "not a folder");
+  RunResult r = box.runProgram(copy.string(), {hp("docs/A")}, {{"QUIBBET_DATADIR", std::nullopt}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, std::string(kUpdate) + ": cannot make the store " + (box.root() / "bin" / "db").string() +
+                       " (already exists): set QUIBBET_DATADIR to a folder of your own, or put "
+                       "the programs where you can write" + kNl);
+}
+
+#ifdef _WIN32
+// "/" is a separator on Windows: the module is the file's name alone.
+TEST(WindowsUse, ForwardSlashesSeparateTheModuleFromItsFolder) {
+  Sandbox box;
+  box.write("docs/Mod1", "f x\n");
+  const std::string absolute = (box.root() / "docs").generic_string() + "/Mod1";
+  for (const std::string& path : {std::string("docs/Mod1"), absolute}) {
+    for (const bool update : {false, true}) {
+      fs::remove_all(box.root() / "db");
+      RunResult r = update ? box.update({"-q", path}) : box.run({path});
+      EXPECT_EQ(r.status, 0) << path << ": " << r.err;
+      EXPECT_EQ(box.read("db/comptable"), "Mod1,f\r\n") << path;
+    }
+  }
+}
+#endif
+
 }  // namespace
 }  // namespace quibbet::e2e
