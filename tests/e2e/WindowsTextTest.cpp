@@ -69,14 +69,14 @@ TEST(WindowsText, Utf16ForTheImporterAndNulNamesForTheUpdaterAreRefused) {
                                                "save it as UTF-8, or import it with quibbet-update)"));
   EXPECT_EQ(box.read("db/comptable"), "Old,x\r\n");
 
-  box.write("docs/Nul", std::string("ok\n    fine\nna\0me x\n", 20));
-  RunResult r = box.update({hp("docs/Nul")});
+  box.write("docs/Names", std::string("ok\n    fine\nna\0me x\n", 20));
+  RunResult r = box.update({hp("docs/Names")});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, std::string(kUpdate) + ": " + hp("docs/Nul") +
+  EXPECT_EQ(r.err, std::string(kUpdate) + ": " + hp("docs/Names") +
                        ": line 3: the name holds a NUL byte (is the file UTF-16, or no text?): " +
                        std::string("na\0me", 5) + kNl);
   EXPECT_EQ(box.read("db/comptable"), "Old,x\r\n");
-  EXPECT_FALSE(fs::exists(box.root() / "db/Nul"));
+  EXPECT_FALSE(fs::exists(box.root() / "db/Names"));
 }
 
 // Where the default store beside the program cannot be made (under
