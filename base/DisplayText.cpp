@@ -53,9 +53,26 @@ bool isValidUtf8(std::string_view bytes) {
   return true;
 }
 
+char32_t windows1252(unsigned char c) {
+  // 0x80-0x9F; 0 where Windows-1252 has no character.
+  static constexpr char16_t kHigh[32] = {
+      0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+  if (c < 0x80 || c > 0x9F || kHigh[c - 0x80] == 0) return c;
+  return kHigh[c - 0x80];
+}
+
 std::string toUtf8(std::string_view bytes) {
   if (isValidUtf8(bytes)) return std::string(bytes);
-  return latin1ToUtf8(bytes);
+  return windows1252ToUtf8(bytes);
+}
+
+std::string windows1252ToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (char ch : bytes) appendUtf8(windows1252(static_cast<unsigned char>(ch)), out);
+  return out;
 }
 
 std::string latin1ToUtf8(std::string_view bytes) {
@@ -91,7 +108,7 @@ void decodeLine(std::string_view line, std::u32string& out) {
   const auto* p = reinterpret_cast<const unsigned char*>(line.data());
   const auto* end = p + line.size();
   if (!isValidUtf8(line)) {
-    for (; p < end; ++p) out.push_back(*p);
+    for (; p < end; ++p) out.push_back(windows1252(*p));
     return;
   }
   while (p < end) {
@@ -189,11 +206,7 @@ std::string forTerminal(std::string_view bytes, Charset charset, const Highlight
     std::size_t at = 0;
     for (char32_t c : chars) {
       boundary(base + at);
-      if (!utf8 || c < 0x80) {
-        at += 1;
-      } else {
-        at += c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-      }
+      at += utf8 ? utf8Length(c) : 1;
       if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F) {
         caret(static_cast<unsigned char>(c));
         continue;

@@ -1,9 +1,11 @@
 // Stored bytes as characters for a reader: the store holds bytes with no
-// character set, written by editors that saved UTF-8 or Latin-1. The one
-// rule, line by line: a line that is valid UTF-8 is taken as UTF-8; any
-// other is taken as Latin-1, one character per byte. Used wherever the
-// reader shows or compares characters: a terminal or console, JSON, HTML,
-// and the matching of names and texts.
+// character set, written by editors that saved UTF-8 or Windows-1252 (or
+// Latin-1, which it holds but for 0x80-0x9F). The one rule, line by line:
+// a line that is valid UTF-8 is taken as UTF-8; any other is taken as
+// Windows-1252, one character per byte, the five bytes it leaves without
+// a character (0x81, 0x8D, 0x8F, 0x90, 0x9D) as the C1 controls of their
+// codes. Used wherever the reader shows or compares characters: a
+// terminal or console, JSON, HTML, and the matching of names and texts.
 #pragma once
 
 #include <cstddef>
@@ -18,21 +20,32 @@ namespace quibbet::DisplayText {
 // surrogates, nothing above U+10FFFF).
 bool isValidUtf8(std::string_view bytes);
 
+// The character a byte stands for in a line that is not UTF-8: its
+// Windows-1252 one (0x80 is U+20AC, the euro sign), else its Latin-1 one.
+char32_t windows1252(unsigned char c);
+
 // The text as UTF-8: unchanged when it is valid UTF-8, else each byte as
-// its Latin-1 character.
+// its Windows-1252 character.
 std::string toUtf8(std::string_view bytes);
 
-// Each byte as its Latin-1 character, in UTF-8, whatever the bytes are.
+// Each byte as its Windows-1252 character, in UTF-8, whatever the bytes are.
+std::string windows1252ToUtf8(std::string_view bytes);
+
+// Each byte as its Latin-1 character, in UTF-8: what a Latin-1 terminal
+// types.
 std::string latin1ToUtf8(std::string_view bytes);
 
+// The bytes a character takes in UTF-8.
+inline std::size_t utf8Length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+
 // The same decision line by line (each line with its line feed), so that
-// one Latin-1 line does not turn the UTF-8 lines around it into mojibake.
+// one Windows-1252 line does not turn the UTF-8 lines around it into mojibake.
 std::string linesToUtf8(std::string_view bytes);
 
 // Whether every byte is below 128.
 bool isAscii(std::string_view bytes);
 
-// One line's characters (UTF-8 where valid, else Latin-1), appended to out.
+// One line's characters (UTF-8 where valid, else Windows-1252), appended to out.
 void decodeLine(std::string_view line, std::u32string& out);
 
 // A character with its letter case folded as the lookup folds it: the

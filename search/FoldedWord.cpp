@@ -97,10 +97,11 @@ std::optional<Excerpt> FoldedWord::find(std::string_view text) const {
     line = line.substr(0, line.find('\n'));
     Excerpt e{std::string(line), at - start, at - start + word_.size(), lineNumber};
     if (!utf8Offsets && !DisplayText::isValidUtf8(line)) {
-      // A Latin-1 line: each byte above 127 takes two bytes in UTF-8.
+      // A Windows-1252 line: each byte above 127 takes two or three bytes in UTF-8.
       std::size_t before = 0, inside = 0;
       for (std::size_t i = 0; i < e.end; ++i) {
-        if (static_cast<unsigned char>(line[i]) >= 0x80) (i < e.begin ? before : inside) += 1;
+        const auto c = static_cast<unsigned char>(line[i]);
+        if (c >= 0x80) (i < e.begin ? before : inside) += DisplayText::utf8Length(DisplayText::windows1252(c)) - 1;
       }
       e.begin += before;
       e.end += before + inside;

@@ -29,11 +29,11 @@ std::string excerptText(std::string_view text, std::size_t limit) {
   const std::string_view line = text.substr(start, text.find('\n', start) - start);
   const std::size_t keep = limit - start;
   // The line the cut falls in decoded as a whole line is: a UTF-8 line cut
-  // on a whole character, a Latin-1 one anywhere.
+  // on a whole character, a Windows-1252 one anywhere.
   if (DisplayText::isValidUtf8(line)) {
     out.append(line.substr(0, DisplayText::wholeCharacterCut(line, keep)));
   } else {
-    out.append(DisplayText::latin1ToUtf8(line.substr(0, keep)));
+    out.append(DisplayText::windows1252ToUtf8(line.substr(0, keep)));
   }
   return out;
 }

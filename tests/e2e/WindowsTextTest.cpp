@@ -79,6 +79,26 @@ TEST(WindowsText, Utf16ForTheImporterAndNulNamesForTheUpdaterAreRefused) {
   EXPECT_FALSE(fs::exists(box.root() / "db/Names"));
 }
 
+// Text that is not UTF-8 is read as Windows-1252 in every form: JSON, TSV,
+// -k's matching and the site.
+TEST(WindowsText, TextThatIsNotUtf8IsWindows1252) {
+  Sandbox box;
+  box.write("docs/Quotes", "say x\n    \x93quoted\x94 \x80 euro\n");
+  ASSERT_EQ(box.run({hp("docs/Quotes")}).status, 0);
+  const std::string shown = "\xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x82\xAC euro";
+  RunResult json = box.lookup({"-k", "euro", "--format=json"});
+  EXPECT_EQ(json.status, 0) << json.err;
+  EXPECT_NE(json.out.find(shown), std::string::npos) << json.out;
+  RunResult tsv = box.lookup({"-k", "quoted", "--format=tsv"});
+  EXPECT_NE(tsv.out.find("\x93quoted\x94"), std::string::npos) << tsv.out;  // a pipe gets the bytes
+  ASSERT_EQ(box.lookup({"--html", "site"}).status, 0);
+  EXPECT_NE(box.read("site/Quotes.html").find(shown), std::string::npos);
+#ifndef _WIN32
+  // The euro sign typed in UTF-8 finds the byte 0x80.
+  EXPECT_EQ(box.lookup({"-k", "\xE2\x82\xAC"}).out, lines({"Quotes.say"}));
+#endif
+}
+
 // Where the default store beside the program cannot be made (under
 // Program Files, or a file in its place), the updater says the way out.
 TEST(WindowsUse, ADefaultStoreThatCannotBeMadeNamesTheVariable) {
