@@ -259,13 +259,6 @@ TEST(ImportWindows, WildcardArgumentsAreExpanded) {
   EXPECT_EQ(r.err.rfind("quibbet.exe: doc\\*.none: openFile: ", 0), 0u) << r.err;
 }
 
-TEST(ImportWindows, SlashIsAnOrdinaryCharacterOfTheModuleName) {
-  Sandbox box;
-  box.write("doc/Lists", "f\n");
-  expectSuccess(box.run({"doc/Lists"}));
-  EXPECT_EQ(box.read("db/comptable"), "doc/Lists,f\r\n");
-  EXPECT_EQ(box.read("db/doc%2FLists/f"), "f\r\n");
-}
 #else
 TEST(ImportLinux, SlashesBecomeSeparators) {
   Sandbox box;

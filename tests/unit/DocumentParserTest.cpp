@@ -93,8 +93,9 @@ TEST(DocumentParser, ReadEntryFileUsesTheBaseNameAsModule) {
   EXPECT_EQ(file.entryText(file.entries[0]), "sort list\n  x\n");
   EXPECT_EQ(file.entryText(file.entries[1]), "find k\n");
 
+  // Windows takes "/" for a separator too; elsewhere the core path has none.
   fake.files["doc/Lists"] = "a\n";
-  EXPECT_EQ(readEntryFile("doc/Lists").module, "doc/Lists");
+  EXPECT_EQ(readEntryFile("doc/Lists").module, platform::kSlashIsSeparator ? "Lists" : "doc/Lists");
 }
 
 }  // namespace
