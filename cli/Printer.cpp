@@ -59,7 +59,16 @@ std::string tsvField(std::string_view text) {
 }
 
 std::string layOut(const ListStyle& style, const std::vector<std::string>& words) {
-  return style.packed ? Utils::packList(style.width, words) : oneItemPerLine(words);
+  if (!style.packed) return oneItemPerLine(words);
+  // Packed, words are cut at blanks: a name holding one is quoted, so that
+  // "Spaced Mod" reads as one module, and can be typed back as it shows.
+  std::vector<std::string> quoted;
+  quoted.reserve(words.size());
+  for (const std::string& word : words) {
+    const bool blank = word.find_first_of(" \t") != std::string::npos;
+    quoted.push_back(blank ? "\"" + word + "\"" : word);
+  }
+  return Utils::packList(style.width, quoted);
 }
 
 std::string oneItemPerLine(const std::vector<std::string>& items) {

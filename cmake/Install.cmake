@@ -38,6 +38,8 @@ if(WIN32)
     install(PROGRAMS ${converter} DESTINATION . RENAME ${name}.py COMPONENT programs)
   endforeach()
   install(FILES README.md LICENSE completions/quibbet-lookup.ps1 DESTINATION . COMPONENT programs)
+  # The sample documentation the README's first run imports.
+  install(DIRECTORY examples/ DESTINATION examples COMPONENT programs)
   if(QUIBBET_MANDOC)
     foreach(page IN LISTS quibbet_pages)
       add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/man/${page}.txt

@@ -25,6 +25,16 @@ void expectNothing(const RunResult& r, const std::string& err, int status = 1) {
   EXPECT_EQ(r.err, err);
 }
 
+// Packed, a name holding a blank is quoted, so that it reads as one.
+TEST(Lookup, PackedNamesWithABlankAreQuoted) {
+  Sandbox box;
+  box.write("docs/Spaced Mod", "f x\n");
+  box.write("docs/Plain", "g y\n");
+  ASSERT_EQ(box.run({hp("docs/Spaced Mod"), hp("docs/Plain")}).status, 0);
+  expectFound(box.lookup({"-C"}), lines({"Plain \"Spaced Mod\""}));
+  expectFound(box.lookup({}), lines({"Plain", "Spaced Mod"}));
+}
+
 TEST(Lookup, ModulesNamesAndTexts) {
   Sandbox box;
   importExamples(box);
