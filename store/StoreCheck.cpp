@@ -147,13 +147,29 @@ std::optional<std::vector<Finding>> checkStore(StoreView& store) {
     missing.push_back({FindingKind::Missing, spec, 0, {}, {}});
   }
   std::set<std::string> moduleNames;
+  // Where letter case is ignored, modules whose names differ only in case
+  // share one directory: a file there is stale only when none of them lists
+  // it, and is told once.
+  auto directoryKey = [](const std::string& module) {
+    const std::string dir = StoreLayout::urlencodeModule(module);
+    return platform::kFileNamesFoldCase ? Latin1::folded(dir) : dir;
+  };
+  std::map<std::string, std::set<std::string>> indexedInDirectory;
+  for (const auto& [module, view] : modules) {
+    indexedInDirectory[directoryKey(module)].insert(view.indexed.begin(), view.indexed.end());
+  }
+  std::set<std::string> staleTold;
   for (const auto& [module, view] : modules) {
     moduleNames.insert(module);
+    const std::string key = directoryKey(module);
+    const std::set<std::string>& indexed = indexedInDirectory[key];
     for (const std::string& name : view.stored) {
-      if (!view.indexed.count(name) && !hasFoldedTwin(view.indexed, name)) {
+      if (staleTold.count(key)) break;
+      if (!indexed.count(name) && !hasFoldedTwin(indexed, name)) {
         stale.push_back({FindingKind::Stale, {module, name}, 0, {}, {}});
       }
     }
+    staleTold.insert(key);
     std::set<std::string> all = view.indexed;
     all.insert(view.stored.begin(), view.stored.end());
     // The file each indexed name is read from: a case twin's escaped one

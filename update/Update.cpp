@@ -346,6 +346,13 @@ class Run {
   // refused before anything changes.
   void checkRemovals() {
     for (const std::string& module : options_.remove) {
+      removedAsGiven_.push_back(module);
+      // A module the index names exactly is the one taken, alone, even where
+      // another of its name in other letters shares its directory.
+      if (earlierNames_.count(module) > 0) {
+        removed_.insert(module);
+        continue;
+      }
       const std::string key = fileKey(StoreLayout::urlencodeModule(module));
       bool found = false;
       std::string otherCase;
@@ -370,7 +377,6 @@ class Run {
         throw ProgramError("the store holds no module named " + shortened(module) +
                            (otherCase.empty() ? "" : " (it holds " + otherCase + ")"));
       }
-      removedAsGiven_.push_back(module);
     }
   }
 
@@ -627,16 +633,27 @@ class Run {
     }
   }
 
+  // The directories of the removed modules, but the files that a module
+  // kept in the index lists there: where letter case is ignored, re and RE
+  // share one directory, and a removal of RE leaves re whole.
   void removeModules() {
+    if (removedAsGiven_.empty()) return;
+    const std::vector<std::string> fileNames = fileNamesOf(index_);
+    std::map<std::string, std::set<std::string>> listed;  // by module directory
+    for (std::size_t i = 0; i < index_.size(); ++i) {
+      listed[fileKey(StoreLayout::urlencodeModule(index_[i].specModule))].insert(fileKey(fileNames[i]));
+    }
     std::set<std::string> done;
     for (const std::string& module : removedAsGiven_) {
       change(module);
       const std::string key = fileKey(StoreLayout::urlencodeModule(module));
       const auto dirs = storeModules_.find(key);
       if (dirs == storeModules_.end()) continue;
+      const std::set<std::string>& kept = listed[key];
       for (const StoreReader::StoredName& name : dirs->second) {
         if (imported_.count(name.module) > 0 || !done.insert(name.stored).second) continue;
-        removeFilesOf(module, name.stored, [](const std::string&) { return false; });
+        removeFilesOf(module, name.stored,
+                      [&](const std::string& stored) { return kept.count(fileKey(stored)) > 0; });
       }
     }
   }

@@ -117,9 +117,9 @@ const Store kStores[] = {
            "case: Lists.Sort Lists.sort (a note: one file where letter case is ignored, as on "
            "Windows; quibbet-update keeps them apart)"},
           {},
-          // One directory, one file for both names there.
+          // One directory, one file for both names there; no file of it
+          // is stale, each being one module's or the other's.
           std::vector<std::string>{
-              "stale: Lists.zip", "stale: lists.sort",
               "case: Lists lists (one directory here: their entries mix)",
               "case: Lists.Sort Lists.sort (one file here: one text is lost; quibbet-update keeps "
               "them apart)"}},

@@ -222,6 +222,26 @@ TEST(StoreSafetyWindows, ARemovalComparesNamesAsTheFileSystemDoes) {
   EXPECT_FALSE(fs::exists(box.root() / "db/Lists"));
   EXPECT_EQ(box.lookup({"--check"}).out, lines({"stray: README"}));
 }
+
+// The importer puts re and RE in one directory there. A removal of RE
+// takes RE alone: re's index lines and files stay, and the check tells
+// the two modules, with no file of theirs stale.
+TEST(StoreSafetyWindows, TwoModulesOfOneDirectory) {
+  Sandbox box;
+  box.write("ca/re", "search p\n    A.\n");
+  box.write("cb/RE", "search q\n    B.\n\nmatch\n    M.\n");
+  ASSERT_EQ(box.run({hp("ca/re"), hp("cb/RE")}).status, 0);
+  EXPECT_EQ(box.lookup({"--check"}).out,
+            lines({"case: RE re (one directory here: their entries mix)"}));
+  RunResult r = box.update({"--remove", "RE"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, lines({"RE: 0 written, 0 new, 1 removed"}));
+  EXPECT_EQ(box.read("db/comptable"), "re,search\r\n");
+  EXPECT_TRUE(fs::exists(box.root() / "db/re/search"));
+  RunResult check = box.lookup({"--check"});
+  EXPECT_EQ(check.status, 0) << check.out;
+  EXPECT_EQ(check.out, "");
+}
 #endif
 
 // Temporaries of killed runs go with the next update: only names of the
