@@ -143,12 +143,15 @@ class Run {
     removeModules();
     if (options_.prune) prune();
     if (freeFirst) QuibbetDatabase::putIndexSpecs(dir_, index_);
-    if (options_.quiet) return;
-    std::string out;
-    for (const std::string& module : order_) {
-      out.append(changeLine(changes_.at(module), options_.dryRun)).push_back('\n');
+    if (!options_.quiet) {
+      std::string out;
+      for (const std::string& module : order_) {
+        out.append(changeLine(changes_.at(module), options_.dryRun)).push_back('\n');
+      }
+      platform::console().writeStandardOutput(out, {});
     }
-    platform::console().writeStandardOutput(out, {});
+    // The rest is imported, but nothing is passed over in silence.
+    if (skipped_ > 0) throw ExitRequest(1);
   }
 
  private:
@@ -173,6 +176,7 @@ class Run {
     std::map<std::string, std::string> pathOfDirectory;  // by the directory's name folded
     const Sources sources = sourceFiles(options_.sources);
     for (const std::string& skipped : sources.skipped) warn("skipped " + skipped);
+    skipped_ = sources.skipped.size();
     for (const std::string& path : sources.files) {
       // Built in place: the entries are views of the file's text, which a
       // move would leave behind when it is short.
@@ -679,6 +683,7 @@ class Run {
   const Options& options_;
   const std::string dir_;
   std::deque<ModuleRun> runs_;  // never moved once made
+  std::size_t skipped_ = 0;     // files of the directories passed over
   std::set<std::string> imported_, removed_, kept_;
   std::set<std::string> removedDirectories_;  // as stored
   std::vector<std::string> removedAsGiven_;

@@ -37,7 +37,8 @@ const char* const kUsage =
     "One update at a time: a lock in the store; quibbet itself takes none.\n"
     "The store is QUIBBET_DATADIR, else STORE_RULE.\n"
     "Exit status: 0 done, 1 a failure (nothing changed, or the store as it was\n"
-    "or as it would be), 2 a usage error.\n";
+    "or as it would be; or a file of a directory that was passed over, the rest\n"
+    "imported), 2 a usage error.\n";
 
 struct Parsed {
   quibbet::Update::Options options;

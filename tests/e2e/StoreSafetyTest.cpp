@@ -425,7 +425,7 @@ TEST(StoreSafetyLinux, ATreeIsWalkedToTheSystemsLimits) {
   box.write("docs/json", "dumps\n");
   fs::create_directory_symlink("..", box.root() / "docs" / "up");
   RunResult r = box.update({"docs"});
-  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.status, 1) << r.err;  // nothing passed over in silence
   EXPECT_EQ(r.out, lines({"Deep: 1 written, 1 new, 0 removed", "json: 1 written, 1 new, 0 removed"}));
   EXPECT_EQ(r.err, err("warning: skipped docs/back\\slash its name holds a backslash, which no "
                        "module's name can\n") +
