@@ -33,6 +33,15 @@ inline constexpr bool kSlashIsSeparator = true;
 inline constexpr bool kSlashIsSeparator = false;
 #endif
 
+// Whether file names reach the core in the ANSI code page (Windows): a
+// listed name holding a character the code page cannot spell comes with a
+// "?" in its place, which no Windows file name holds.
+#ifdef _WIN32
+inline constexpr bool kFileNamesInCodePage = true;
+#else
+inline constexpr bool kFileNamesInCodePage = false;
+#endif
+
 // A core path as the host shows paths, the form reports use.
 std::string shownPath(std::string_view path);
 

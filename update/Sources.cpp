@@ -59,7 +59,17 @@ class Walk {
                                " its name holds a backslash, which no module's name can");
         continue;
       }
-      std::optional<platform::FileStatus> found = statusIfAny(path);
+      if (platform::kFileNamesInCodePage && item.name.find('?') != std::string::npos) {
+        skip(path, "its name holds a character the ANSI code page cannot spell; rename it");
+        continue;
+      }
+      std::optional<platform::FileStatus> found;
+      try {
+        found = statusIfAny(path);
+      } catch (const IOError& e) {
+        skip(path, std::string("cannot be read: ") + e.what());
+        continue;
+      }
       if (!found) {
         skip(path, "is a link to nothing");
         continue;

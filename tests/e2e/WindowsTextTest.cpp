@@ -2,6 +2,7 @@
 // (Notepad's "Unicode", PowerShell 5's ">"), and bytes no file name can
 // hold.
 #include <filesystem>
+#include <fstream>
 
 #include "e2e/Harness.h"
 
@@ -116,6 +117,22 @@ TEST(WindowsUse, ADefaultStoreThatCannotBeMadeNamesTheVariable) {
 }
 
 #ifdef _WIN32
+// A file of a tree whose name the ANSI code page cannot spell is named on
+// standard error, and the status says so; the rest is imported.
+TEST(WindowsUse, NamesTheCodePageCannotSpellAreNotPassedOverInSilence) {
+  Sandbox box;
+  box.write("docs/Plain", "f x\n");
+  for (const wchar_t* name : {L"\u65E5\u672C", L"emoji\U0001F600"}) {
+    std::ofstream(box.root() / "docs" / fs::path(name)) << "g y\n";
+  }
+  RunResult r = box.update({"docs"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, lines({"Plain: 1 written, 1 new, 0 removed"}));
+  const std::string why = " its name holds a character the ANSI code page cannot spell; rename it";
+  EXPECT_EQ(r.err, std::string(kUpdate) + ": warning: skipped docs\\??" + why + kNl + kUpdate +
+                       ": warning: skipped docs\\emoji??" + why + kNl);
+}
+
 // "/" is a separator on Windows: the module is the file's name alone.
 TEST(WindowsUse, ForwardSlashesSeparateTheModuleFromItsFolder) {
   Sandbox box;
