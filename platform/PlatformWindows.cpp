@@ -134,6 +134,47 @@ std::string shownAnsi(const wchar_t* text) {
   return out;
 }
 
+// A core path as the system's wide calls take it: the ANSI code page's
+// bytes as their characters, as the ANSI calls would take them. A path too
+// long for them (MAX_PATH, less room for a file name in a directory) is made
+// absolute and given the \\?\ prefix, which lifts the limit, so that a store
+// and its documentation may lie deep in a tree.
+std::wstring systemPath(const std::string& path) {
+  std::wstring wide;
+  if (!path.empty()) {
+    const int n = MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+    wide.resize(static_cast<std::size_t>(n > 0 ? n : 0));
+    if (n > 0) {
+      MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), n);
+    }
+  }
+  constexpr std::size_t kShortEnough = MAX_PATH - 12;
+  if (wide.size() < kShortEnough || wide.rfind(L"\\\\?\\", 0) == 0) return wide;
+  const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return wide;  // the call that takes it reports what is wrong
+  std::wstring full(needed, L'\0');
+  const DWORD n = GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
+  if (n == 0 || n >= needed) return wide;
+  full.resize(n);
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+// A name the system gives in UTF-16 in the ANSI code page, as the ANSI
+// calls give it: "?" for a character the code page cannot spell (never a
+// best fit, which could name another file).
+std::string ansiName(const wchar_t* name) {
+  const int length = static_cast<int>(std::wcslen(name));
+  if (length == 0) return std::string();
+  const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name, length, nullptr, 0, nullptr,
+                                    nullptr);
+  std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0) {
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name, length, out.data(), n, nullptr, nullptr);
+  }
+  return out;
+}
+
 std::string systemMessage(DWORD code) {
   char* text = nullptr;
   DWORD n = FormatMessageA(
@@ -320,7 +361,7 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
   static std::FILE* openStoreFile(const std::string& path) {
     for (int attempt = 1;; ++attempt) {
       errno = 0;
-      std::FILE* file = _fsopen(path.c_str(), "r", _SH_DENYWR);
+      std::FILE* file = _wfsopen(systemPath(path).c_str(), L"r", _SH_DENYWR);
       if (file != nullptr) {
         if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)))) ==
             FILE_TYPE_DISK) {
@@ -331,7 +372,7 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
       }
       const int err = errno;
       const unsigned long dosError = _doserrno;
-      const DWORD attributes = GetFileAttributesA(path.c_str());
+      const DWORD attributes = GetFileAttributesW(systemPath(path).c_str());
       if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         throw IOError(IOErrorKind::InappropriateType, "openFile", path, "is a directory");
       }
@@ -362,7 +403,7 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
 
   std::string readTextFile(const std::string& path) override {
     errno = 0;
-    std::FILE* file = _fsopen(path.c_str(), "r", _SH_DENYWR);
+    std::FILE* file = _wfsopen(systemPath(path).c_str(), L"r", _SH_DENYWR);
     if (file == nullptr) throw windowsError("openFile", path, errno);
     return readOpenFile(file, path);
   }
@@ -392,7 +433,7 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
     errno = 0;
     std::FILE* file = nullptr;
     if (fresh) {
-      const int fd = _sopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT, _SH_DENYRW,
+      const int fd = _wsopen(systemPath(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT, _SH_DENYRW,
                             _S_IREAD | _S_IWRITE);
       if (fd < 0 && errno == EEXIST) return false;
       if (fd >= 0 && (file = _fdopen(fd, "w")) == nullptr) {
@@ -402,11 +443,11 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
       }
     } else {
       // A link at the name is refused, never written through.
-      const DWORD attributes = GetFileAttributesA(path.c_str());
+      const DWORD attributes = GetFileAttributesW(systemPath(path).c_str());
       if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
         throw IOError(IOErrorKind::InappropriateType, "openFile", path, "is a symbolic link");
       }
-      file = _fsopen(path.c_str(), "w", _SH_DENYRW);
+      file = _wfsopen(systemPath(path).c_str(), L"w", _SH_DENYRW);
     }
     if (file == nullptr) throw windowsError("openFile", path, errno);
     std::setvbuf(file, buffer.get(), _IOFBF, kBufferSize);
@@ -429,7 +470,7 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
 
   bool holdsText(const std::string& path, std::string_view text) override {
     // The name itself: a link or junction is opened, not followed.
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    HANDLE file = CreateFileW(systemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     struct Closed {
@@ -463,7 +504,7 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
   }
 
   void requireWritable(const std::string& path) override {
-    DWORD attributes = GetFileAttributesA(path.c_str());
+    DWORD attributes = GetFileAttributesW(systemPath(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
         !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
       throw windowsError("openFile", path, EACCES);
@@ -471,13 +512,13 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
   }
 
   bool createDirectory(const std::string& path) override {
-    if (_mkdir(path.c_str()) == 0) return true;
+    if (_wmkdir(systemPath(path).c_str()) == 0) return true;
     if (errno == EEXIST) return false;
     throw windowsError("createDirectory", path, errno);
   }
 
   std::vector<std::string> listDirectory(const std::string& path) override {
-    DWORD attributes = GetFileAttributesA(path.c_str());
+    DWORD attributes = GetFileAttributesW(systemPath(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
       throw win32Error("getDirectoryContents", path, GetLastError());
     }
@@ -491,16 +532,16 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
     }
     pattern.push_back('*');
     std::vector<std::string> names;
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA(pattern.c_str(), &data);
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(systemPath(pattern).c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) {
       DWORD code = GetLastError();
       if (code == ERROR_FILE_NOT_FOUND || code == ERROR_NO_MORE_FILES) return names;
       throw win32Error("getDirectoryContents", path, code);
     }
     do {
-      names.emplace_back(data.cFileName);
-    } while (FindNextFileA(find, &data));
+      names.push_back(ansiName(data.cFileName));
+    } while (FindNextFileW(find, &data));
     DWORD code = GetLastError();
     FindClose(find);
     if (code != ERROR_NO_MORE_FILES) throw win32Error("getDirectoryContents", path, code);
@@ -518,7 +559,7 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
       WIN32_FILE_ATTRIBUTE_DATA data;
       FileKind kind = FileKind::Regular;
       std::uint64_t size = 0;
-      if (!GetFileAttributesExA((prefix + name).c_str(), GetFileExInfoStandard, &data)) {
+      if (!GetFileAttributesExW(systemPath(prefix + name).c_str(), GetFileExInfoStandard, &data)) {
         kind = FileKind::Other;
       } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         kind = FileKind::Directory;
@@ -532,22 +573,22 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
 
   void renameFile(const std::string& from, const std::string& to) override {
     // Write-through: the rename is on the disk when the call returns.
-    if (!MoveFileExA(from.c_str(), to.c_str(),
+    if (!MoveFileExW(systemPath(from).c_str(), systemPath(to).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       throw win32Error("renameFile", to, GetLastError());
     }
   }
 
   void removeFile(const std::string& path) override {
-    if (!DeleteFileA(path.c_str())) throw win32Error("removeFile", path, GetLastError());
+    if (!DeleteFileW(systemPath(path).c_str())) throw win32Error("removeFile", path, GetLastError());
   }
 
   void removeDirectory(const std::string& path) override {
-    if (!RemoveDirectoryA(path.c_str())) throw win32Error("removeDirectory", path, GetLastError());
+    if (!RemoveDirectoryW(systemPath(path).c_str())) throw win32Error("removeDirectory", path, GetLastError());
   }
 
   FileStatus fileStatus(const std::string& path) override {
-    HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    HANDLE h = CreateFileW(systemPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) throw win32Error("getFileStatus", path, GetLastError());
     BY_HANDLE_FILE_INFORMATION info;
@@ -571,7 +612,7 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
     // The link itself is opened, not followed, and refused. Without
     // FILE_SHARE_DELETE no one can remove or replace the name while a lock
     // is held, so the locked file is always the one the name holds.
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+    HANDLE h = CreateFileW(systemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) throw win32Error("lockFile", path, GetLastError());

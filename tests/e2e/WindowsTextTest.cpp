@@ -133,6 +133,28 @@ TEST(WindowsUse, NamesTheCodePageCannotSpellAreNotPassedOverInSilence) {
                        ": warning: skipped docs\\emoji??" + why + kNl);
 }
 
+// Paths past 260 characters, for the store and for the documentation, in
+// all three programs.
+TEST(WindowsUse, AStoreAndDocumentationDeepInATree) {
+  Sandbox box;
+  std::string deep;
+  while (deep.size() < 300) deep += "a-folder-with-a-long-name\\";
+  const std::string docs = deep + "docs";
+  const std::string store = (box.root() / deep).string() + "db";
+  fs::create_directories(fs::path(L"\\\\?\\" + (box.root() / docs).wstring()));
+  std::ofstream(fs::path(L"\\\\?\\" + (box.root() / docs / "Deep").wstring())) << "far x\n    Down the tree.\n";
+  const std::map<std::string, std::optional<std::string>> env{{"QUIBBET_DATADIR", store}};
+  RunResult imported = box.run({docs + "\\Deep"}, env);
+  EXPECT_EQ(imported.status, 0) << imported.err;
+  RunResult updated = box.update({"-q", docs}, env);
+  EXPECT_EQ(updated.status, 0) << updated.err;
+  RunResult found = box.lookup({"Deep", "far"}, env);
+  EXPECT_EQ(found.status, 0) << found.err;
+  EXPECT_EQ(found.out, lines({"far x", "    Down the tree."}));
+  RunResult check = box.lookup({"--check"}, env);
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+}
+
 // "/" is a separator on Windows: the module is the file's name alone.
 TEST(WindowsUse, ForwardSlashesSeparateTheModuleFromItsFolder) {
   Sandbox box;
