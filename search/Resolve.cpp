@@ -122,14 +122,21 @@ std::vector<std::string> suggestions(StoreView& store, const std::string& argume
     bool module;
     std::string shown;
   };
+  // What was typed found nothing: offering it back helps no one (where
+  // letter case is ignored, two modules of one directory can make it look
+  // like a near one).
+  const std::string typedForm = platform::console().charactersOfWord(argument);
+  auto isTyped = [&](const std::string& form) { return form == argument || form == typedForm; };
   std::vector<Candidate> ranked;
   const Pattern pattern(chars);
   for (const EntrySpec& spec : rankedSearch(inModule, chars, "")) {
-    ranked.push_back({*pattern.rank(spec.specFunction), false, Store::shown(spec)});
+    std::string form = Store::shown(spec);
+    if (!isTyped(form)) ranked.push_back({*pattern.rank(spec.specFunction), false, std::move(form)});
   }
   if (module.empty()) {
     const std::vector<std::string> modules = store.modules().value_or(std::vector<std::string>{});
     for (const std::string& m : modules) {
+      if (isTyped(m)) continue;
       if (std::optional<Rank> r = pattern.rank(m)) ranked.push_back({*r, true, m});
     }
   }
@@ -169,7 +176,9 @@ std::vector<std::string> suggestions(StoreView& store, const std::string& argume
   for (const Near& n : near) {
     if (shown.size() == count) break;
     std::string form = n.module ? n.spec.specModule : Store::shown(n.spec);
-    if (std::find(shown.begin(), shown.end(), form) == shown.end()) shown.push_back(std::move(form));
+    if (!isTyped(form) && std::find(shown.begin(), shown.end(), form) == shown.end()) {
+      shown.push_back(std::move(form));
+    }
   }
   return shown;
 }

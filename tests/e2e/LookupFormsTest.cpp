@@ -91,6 +91,8 @@ const Store kStores[] = {
          {{"Lists"}, 0, {"!!", "++", "find", "nub", "old"}, {}},
          {{"Lists", "old"}, 0, {"old x"}, {}},
          {{"Lists.sort"}, 1, {}, {"the index lists Lists.sort but its file is missing"}},
+         // What was typed is never offered back.
+         {{"Lists", "sort"}, 1, {}, {"no entry named sort in module Lists"}},
          {{"Gone"}, 1, {}, {"no entry in module Gone"}},
          {{"--check"}, 1, {"missing: Lists.sort", "stale: Lists.old", "empty: Gone"}, {}},
      }},
