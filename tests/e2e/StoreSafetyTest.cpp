@@ -339,7 +339,7 @@ TEST(StoreSafetyLinux, CheckWaitsForARunningUpdate) {
 // A full disk, as the system reports it (ENOSPC injected by strace into
 // the writes): an update that cannot write leaves the store as it was, with
 // no temporary, and a removal still frees the disk, its files going first.
-TEST(StoreSafetyLinux, AFullDisk) {
+TEST(StoreSafetyLinux, AFullDiskUnderStrace) {
   if (!fs::exists("/usr/bin/strace")) {
     if (std::getenv("QUIBBET_REQUIRE_CHECKS")) FAIL() << "strace is needed";
     GTEST_SKIP() << "no strace";
@@ -373,7 +373,7 @@ TEST(StoreSafetyLinux, AFullDisk) {
 // The lock's file removed while an update holds it lets a second update
 // in: the first, held up (by strace) once its files are written, stops
 // before anything moves, and the second's work stands whole.
-TEST(StoreSafetyLinux, AnUpdateWhoseLockWasRemovedStops) {
+TEST(StoreSafetyLinux, AnUpdateWhoseLockWasRemovedStopsUnderStrace) {
   if (!fs::exists("/usr/bin/strace")) {
     if (std::getenv("QUIBBET_REQUIRE_CHECKS")) FAIL() << "strace is needed";
     GTEST_SKIP() << "no strace";
