@@ -3,9 +3,7 @@
 #include <string_view>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
-#include <thread>
 
 #include "base/DisplayText.h"
 #include "base/Failure.h"
@@ -25,8 +23,7 @@
 #include "site/HtmlExport.h"
 #include "store/QuibbetDatabase.h"
 #include "store/StoreCheck.h"
-#include "store/StoreLayout.h"
-#include "store/StoreReader.h"
+#include "store/StoreLock.h"
 #include "store/StoreView.h"
 #include "support/PathUtils.h"
 
@@ -267,21 +264,21 @@ class Session {
   // minute, as a second update does). A store that cannot hold the lock
   // file (read-only, or none yet) has no update running.
   std::unique_ptr<platform::FileLock> waitForUpdates() {
-    const std::string path = PathUtils::joinPath(store_.dir(), StoreLayout::kUpdateLockName);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (;;) {
-      try {
-        if (!StoreReader::storeContentsIfAny(store_.dir())) return nullptr;
-        if (auto lock = platform::fileSystem().tryLock(path, platform::LockMode::Shared)) return lock;
-      } catch (const IOError&) {
+    std::unique_ptr<platform::FileLock> lock;
+    try {
+      if (platform::fileSystem().fileStatus(store_.dir()).kind != platform::FileKind::Directory) {
         return nullptr;
       }
-      if (std::chrono::steady_clock::now() >= deadline) {
-        throw ProgramError("an update holds the store's lock (" + platform::shownPath(path) +
-                           "); gave up after 60 s");
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      lock = StoreLock::waitForLock(store_.dir(), platform::LockMode::Shared, 60);
+    } catch (const IOError&) {
+      return nullptr;
     }
+    if (!lock) {
+      throw ProgramError("an update holds the store's lock (" +
+                         platform::shownPath(StoreLock::lockPath(store_.dir())) +
+                         "); gave up after 60 s");
+    }
+    return lock;
   }
 
   // Status 1, with no message, when anything but notes is found.

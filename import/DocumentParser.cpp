@@ -1,12 +1,12 @@
 #include "import/DocumentParser.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <optional>
 
 #include "platform/Platform.h"
 #include "platform/TextMode.h"
+#include "base/DisplayText.h"
 #include "base/Failure.h"
 #include "base/Latin1.h"
 #include "support/PathUtils.h"
@@ -97,29 +97,13 @@ std::string utf8FromUtf16(std::string_view bytes, bool bigEndian) {
     const auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
     return bigEndian ? (a << 8 | b) : (b << 8 | a);
   };
-  auto append = [&](std::uint32_t c) {
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | c >> 6));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | c >> 12));
-      out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | c >> 18));
-      out.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  };
+  auto append = [&](char32_t c) { DisplayText::appendUtf8(c, out); };
   std::size_t i = 0;
   if (bytes.size() >= 2 && unit(0) == 0xFEFF) i = 2;
   for (; i + 1 < bytes.size(); i += 2) {
-    const std::uint32_t c = unit(i);
+    const char32_t c = static_cast<char32_t>(unit(i));
     if (c >= 0xD800 && c < 0xDC00 && i + 3 < bytes.size()) {
-      const std::uint32_t low = unit(i + 2);
+      const char32_t low = static_cast<char32_t>(unit(i + 2));
       if (low >= 0xDC00 && low < 0xE000) {
         append(0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
         i += 2;

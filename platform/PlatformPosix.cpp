@@ -275,7 +275,7 @@ class PosixPlatform final : public FileSystem, public Console, public Process {
     }
     int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
     if (fd < 0 && errno == EEXIST && (flags & O_EXCL)) return false;
-    if (fd < 0) throw openForWritingError(host, errno);
+    if (fd < 0) throw openError("openFile", host, errno);
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
@@ -301,12 +301,19 @@ class PosixPlatform final : public FileSystem, public Console, public Process {
   }
 
   // O_NOFOLLOW refuses a link at the name with ELOOP: said as what it is.
-  static IOError openForWritingError(const std::string& host, int err) {
+  static IOError openError(const char* operation, const std::string& host, int err) {
     struct stat st;
     if (err == ELOOP && ::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-      return IOError(IOErrorKind::InappropriateType, "openFile", host, "is a symbolic link");
+      return IOError(IOErrorKind::InappropriateType, operation, host, "is a symbolic link");
     }
-    return posixError("openFile", host, err, true);
+    return posixError(operation, host, err, true);
+  }
+
+  // Whether the name holds the file open at `fd` (not removed or replaced).
+  static bool namesOpenFile(const std::string& host, int fd) {
+    struct stat held, named;
+    return ::fstat(fd, &held) == 0 && ::lstat(host.c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
   }
 
   FileStatus fileStatus(const std::string& path) override {
@@ -424,14 +431,7 @@ class PosixPlatform final : public FileSystem, public Console, public Process {
     const std::string host = hostPath(path);
     for (;;) {
       const int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-      if (fd < 0) {
-        const int err = errno;
-        struct stat st;
-        if (err == ELOOP && ::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-          throw IOError(IOErrorKind::InappropriateType, "lockFile", host, "is a symbolic link");
-        }
-        throw posixError("lockFile", host, err, true);
-      }
+      if (fd < 0) throw openError("lockFile", host, errno);
       ClosedUnlessKept file{fd};
       // flock: the lock goes with the open file, so another open of the same
       // file in this process is refused as another process would be.
@@ -441,20 +441,13 @@ class PosixPlatform final : public FileSystem, public Console, public Process {
       }
       // The name may have been removed or given to another file since the
       // open: a lock on a file no name holds keeps no one out.
-      struct stat held, named;
+      struct stat held;
       if (::fstat(fd, &held) != 0) throw posixError("lockFile", host, errno);
-      if (::lstat(host.c_str(), &named) != 0 || held.st_dev != named.st_dev ||
-          held.st_ino != named.st_ino) {
-        continue;
-      }
+      if (!namesOpenFile(host, fd)) continue;
       struct Held final : FileLock {
         Held(int f, std::string h) : fd(f), host(std::move(h)) {}
         ~Held() override { ::close(fd); }
-        bool stillHeld() const override {
-          struct stat held, named;
-          return ::fstat(fd, &held) == 0 && ::lstat(host.c_str(), &named) == 0 &&
-                 held.st_dev == named.st_dev && held.st_ino == named.st_ino;
-        }
+        bool stillHeld() const override { return namesOpenFile(host, fd); }
         int fd;
         std::string host;
       };

@@ -120,8 +120,8 @@ std::optional<std::string> ansiFromWide(const wchar_t* text) {
   return out;
 }
 
-// What the report shows of a text the code page cannot spell: the
-// characters it can, "?" for the others.
+// A text in the code page as far as it can spell it, "?" for the others:
+// what a report shows, and a listed name as the ANSI calls give it.
 std::string shownAnsi(const wchar_t* text) {
   int length = static_cast<int>(std::wcslen(text));
   int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, length, nullptr, 0, nullptr,
@@ -158,21 +158,6 @@ std::wstring systemPath(const std::string& path) {
   full.resize(n);
   if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
   return L"\\\\?\\" + full;
-}
-
-// A name the system gives in UTF-16 in the ANSI code page, as the ANSI
-// calls give it: "?" for a character the code page cannot spell (never a
-// best fit, which could name another file).
-std::string ansiName(const wchar_t* name) {
-  const int length = static_cast<int>(std::wcslen(name));
-  if (length == 0) return std::string();
-  const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name, length, nullptr, 0, nullptr,
-                                    nullptr);
-  std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-  if (n > 0) {
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name, length, out.data(), n, nullptr, nullptr);
-  }
-  return out;
 }
 
 std::string systemMessage(DWORD code) {
@@ -540,7 +525,9 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
       throw win32Error("getDirectoryContents", path, code);
     }
     do {
-      names.push_back(ansiName(data.cFileName));
+      // In the code page as the ANSI calls give it, "?" for what it cannot
+      // spell (never a best fit, which could name another file).
+      names.push_back(shownAnsi(data.cFileName));
     } while (FindNextFileW(find, &data));
     DWORD code = GetLastError();
     FindClose(find);

@@ -163,13 +163,13 @@ std::optional<std::vector<Finding>> checkStore(StoreView& store) {
     moduleNames.insert(module);
     const std::string key = directoryKey(module);
     const std::set<std::string>& indexed = indexedInDirectory[key];
-    for (const std::string& name : view.stored) {
-      if (staleTold.count(key)) break;
-      if (!indexed.count(name) && !hasFoldedTwin(indexed, name)) {
-        stale.push_back({FindingKind::Stale, {module, name}, 0, {}, {}});
+    if (staleTold.insert(key).second) {
+      for (const std::string& name : view.stored) {
+        if (!indexed.count(name) && !hasFoldedTwin(indexed, name)) {
+          stale.push_back({FindingKind::Stale, {module, name}, 0, {}, {}});
+        }
       }
     }
-    staleTold.insert(key);
     std::set<std::string> all = view.indexed;
     all.insert(view.stored.begin(), view.stored.end());
     // The file each indexed name is read from: a case twin's escaped one

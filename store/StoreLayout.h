@@ -84,6 +84,15 @@ struct NamePair {
 // twin of itself.
 std::vector<bool> caseTwins(const std::vector<NamePair>& pairs);
 
+// The same over entries of any record with specModule and specFunction.
+template <typename Specs>
+std::vector<bool> caseTwinsOf(const Specs& specs) {
+  std::vector<NamePair> pairs;
+  pairs.reserve(specs.size());
+  for (const auto& spec : specs) pairs.push_back({spec.specModule, spec.specFunction});
+  return caseTwins(pairs);
+}
+
 // D\<encoded module>.
 std::string moduleDirectory(std::string_view dir, std::string_view module);
 

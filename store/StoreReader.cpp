@@ -105,18 +105,9 @@ std::string entryText(const std::string& dir, const EntrySpec& spec) {
   return platform::fileSystem().readTextFile(QuibbetDatabase::entryPath(dir, spec));
 }
 
-EntryRead readEntry(const std::string& dir, const EntrySpec& spec,
-                    std::optional<std::size_t> mapAtLeast, bool caseTwin) {
-  if (caseTwin && StoreLayout::hasCapital(spec.specFunction)) {
-    const std::string escaped = PathUtils::joinPath(
-        StoreLayout::moduleDirectory(dir, spec.specModule),
-        StoreLayout::entryFileName(spec.specFunction, true));
-    EntryRead read = readEntryAt(escaped, mapAtLeast);
-    if (read.state != EntryState::Missing) return read;
-  }
-  return readEntryAt(QuibbetDatabase::entryPath(dir, spec), mapAtLeast);
-}
+namespace {
 
+// readEntry of the file at `path`.
 EntryRead readEntryAt(const std::string& path, std::optional<std::size_t> mapAtLeast) {
   constexpr int kTries = 5;
   for (int attempt = 1;; ++attempt) {
@@ -131,6 +122,20 @@ EntryRead readEntryAt(const std::string& path, std::optional<std::size_t> mapAtL
     if (attempt == kTries) return {EntryState::Empty, {}, nullptr};
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
+}
+
+}  // namespace
+
+EntryRead readEntry(const std::string& dir, const EntrySpec& spec,
+                    std::optional<std::size_t> mapAtLeast, bool caseTwin) {
+  if (caseTwin && StoreLayout::hasCapital(spec.specFunction)) {
+    const std::string escaped = PathUtils::joinPath(
+        StoreLayout::moduleDirectory(dir, spec.specModule),
+        StoreLayout::entryFileName(spec.specFunction, true));
+    EntryRead read = readEntryAt(escaped, mapAtLeast);
+    if (read.state != EntryState::Missing) return read;
+  }
+  return readEntryAt(QuibbetDatabase::entryPath(dir, spec), mapAtLeast);
 }
 
 }  // namespace quibbet::StoreReader

@@ -141,7 +141,4 @@ struct EntryRead {
 EntryRead readEntry(const std::string& dir, const EntrySpec& spec,
                     std::optional<std::size_t> mapAtLeast = std::nullopt, bool caseTwin = false);
 
-// The same for the entry file at `path`.
-EntryRead readEntryAt(const std::string& path, std::optional<std::size_t> mapAtLeast);
-
 }  // namespace quibbet::StoreReader

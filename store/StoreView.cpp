@@ -98,10 +98,7 @@ bool StoreView::isCaseTwin(const EntrySpec& spec) {
   if (!StoreLayout::hasCapital(spec.specFunction)) return false;
   std::call_once(twinsFound_, [&] {
     if (!hasIndex()) return;
-    std::vector<StoreLayout::NamePair> pairs;
-    pairs.reserve(specs_->size());
-    for (const EntrySpec& s : *specs_) pairs.push_back({s.specModule, s.specFunction});
-    const std::vector<bool> twins = StoreLayout::caseTwins(pairs);
+    const std::vector<bool> twins = StoreLayout::caseTwinsOf(*specs_);
     for (std::size_t i = 0; i < twins.size(); ++i) {
       if (twins[i] && StoreLayout::hasCapital((*specs_)[i].specFunction)) {
         twins_.insert(twinKey((*specs_)[i]));

@@ -63,6 +63,16 @@ class Walk {
         skip(path, "its name holds a character the ANSI code page cannot spell; rename it");
         continue;
       }
+      // The listing has told a regular file's kind and size already; a
+      // directory's identity, and why anything else is odd, need a look.
+      if (item.kind == platform::FileKind::Regular) {
+        if (std::optional<std::string> why = refusal({item.kind, item.size})) {
+          skip(path, *why);
+        } else {
+          out_.files.push_back(path);
+        }
+        continue;
+      }
       std::optional<platform::FileStatus> found;
       try {
         found = statusIfAny(path);

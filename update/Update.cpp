@@ -1,11 +1,9 @@
 #include "update/Update.h"
 
-#include <chrono>
 #include <deque>
 #include <map>
 #include <memory>
 #include <set>
-#include <thread>
 
 #include "base/DisplayText.h"
 #include "base/Failure.h"
@@ -14,10 +12,10 @@
 #include "platform/Platform.h"
 #include "store/QuibbetDatabase.h"
 #include "store/StoreLayout.h"
+#include "store/StoreLock.h"
 #include "store/StoreReader.h"
 #include "support/PathUtils.h"
 #include "support/ReplaceFile.h"
-#include "support/URLEncoding.h"
 #include "support/Utils.h"
 #include "update/Sources.h"
 
@@ -85,11 +83,9 @@ std::string fileKey(std::string_view stored) {
 
 // The file names of entries, each as entryFileName gives it with the
 // case twins among them.
-std::vector<std::string> fileNamesOf(const std::vector<EntrySpec>& specs) {
-  std::vector<StoreLayout::NamePair> pairs;
-  pairs.reserve(specs.size());
-  for (const EntrySpec& spec : specs) pairs.push_back({spec.specModule, spec.specFunction});
-  const std::vector<bool> twins = StoreLayout::caseTwins(pairs);
+template <typename Specs>
+std::vector<std::string> fileNamesOf(const Specs& specs) {
+  const std::vector<bool> twins = StoreLayout::caseTwinsOf(specs);
   std::vector<std::string> names;
   names.reserve(specs.size());
   for (std::size_t i = 0; i < specs.size(); ++i) {
@@ -215,11 +211,9 @@ class Run {
                              ": the name holds a NUL byte (is the file UTF-16, or no text?): " +
                              shortened(name));
         }
-        // Escaping at most triples a name: past that no encoding fits.
-        if (name.size() > kMostFileNameBytes ||
-            URLEncoding::urlencode(name).size() > kMostFileNameBytes) {
-          throw nameTooLong(path, line, name);
-        }
+        // Before it is copied and encoded: an encoding only grows. The
+        // encoding's own length is checked with the module's file names.
+        if (name.size() > kMostFileNameBytes) throw nameTooLong(path, line, name);
         EntrySpec spec{module, std::move(name)};
         auto [place, first] = placeOfName.try_emplace(spec.specFunction, run.entries.size());
         if (first) {
@@ -271,27 +265,21 @@ class Run {
   }
 
   std::unique_ptr<platform::FileLock> takeLock() {
-    const std::string path = PathUtils::joinPath(dir_, kLockName);
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::duration<double>(options_.waitSeconds);
-    for (;;) {
-      if (std::unique_ptr<platform::FileLock> lock = platform::fileSystem().tryLock(path)) return lock;
-      if (std::chrono::steady_clock::now() >= deadline) {
-        char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%g", options_.waitSeconds);
-        throw ProgramError("another update holds the store's lock (" + platform::shownPath(path) +
-                           "); gave up after " + seconds + " s");
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (auto lock = StoreLock::waitForLock(dir_, platform::LockMode::Exclusive, options_.waitSeconds)) {
+      return lock;
     }
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", options_.waitSeconds);
+    throw ProgramError("another update holds the store's lock (" +
+                       platform::shownPath(StoreLock::lockPath(dir_)) + "); gave up after " +
+                       seconds + " s");
   }
 
   // The lock's file removed by hand lets a second update in: this one then
   // stops before anything moves, and the other's work stands.
   void requireLock(const platform::FileLock& lock) {
     if (lock.stillHeld()) return;
-    throw ProgramError("the store's lock (" +
-                       platform::shownPath(PathUtils::joinPath(dir_, kLockName)) +
+    throw ProgramError("the store's lock (" + platform::shownPath(StoreLock::lockPath(dir_)) +
                        ") was removed while this update held it; nothing changed, run it again");
   }
 
@@ -433,8 +421,7 @@ class Run {
   // store is as it was. An entry that holds its text already is left be.
   void stage(const platform::FileLock& lock) {
     platform::FileSystem& fs = platform::fileSystem();
-    const std::string prefix = StoreLayout::temporaryPrefix(StoreLayout::kEntryTemporaryPrefix,
-                                                            platform::process().processId());
+    const std::string prefix = entryTemporaryPrefix();
     try {
       const platform::FileStatus store = fs.fileStatus(dir_);
       for (const ModuleRun& run : runs_) {
@@ -471,6 +458,12 @@ class Run {
       unstage();
       throw;
     }
+  }
+
+  // ".quibbet-update-<id>-": this run's entry temporaries.
+  static std::string entryTemporaryPrefix() {
+    return StoreLayout::temporaryPrefix(StoreLayout::kEntryTemporaryPrefix,
+                                        platform::process().processId());
   }
 
   // Where letter case is ignored, the module directory's names by their
@@ -561,8 +554,7 @@ class Run {
   // new entries among them removed, so that a failed run leaves the store
   // as it was. What cannot be put back stays as a kill would leave it.
   void putBack(std::size_t count) {
-    const std::string prefix = StoreLayout::temporaryPrefix(StoreLayout::kEntryTemporaryPrefix,
-                                                            platform::process().processId());
+    const std::string prefix = entryTemporaryPrefix();
     for (std::size_t i = 0; i < count; ++i) {
       const Staged& s = staged_[i];
       try {
@@ -637,23 +629,39 @@ class Run {
     }
   }
 
+  // The files the new index lists, by fileKey, by the fileKey of their
+  // module's directory: what a removal or a prune keeps.
+  const std::map<std::string, std::set<std::string>>& listedFiles() {
+    if (!listed_) {
+      listed_.emplace();
+      const std::vector<std::string> fileNames = fileNamesOf(index_);
+      for (std::size_t i = 0; i < index_.size(); ++i) {
+        (*listed_)[fileKey(StoreLayout::urlencodeModule(index_[i].specModule))].insert(
+            fileKey(fileNames[i]));
+      }
+    }
+    return *listed_;
+  }
+
+  // What the new index lists in the module directory of that fileKey.
+  const std::set<std::string>& listedIn(const std::string& key) {
+    static const std::set<std::string> kNone;
+    const auto& listed = listedFiles();
+    const auto it = listed.find(key);
+    return it == listed.end() ? kNone : it->second;
+  }
+
   // The directories of the removed modules, but the files that a module
   // kept in the index lists there: where letter case is ignored, re and RE
   // share one directory, and a removal of RE leaves re whole.
   void removeModules() {
-    if (removedAsGiven_.empty()) return;
-    const std::vector<std::string> fileNames = fileNamesOf(index_);
-    std::map<std::string, std::set<std::string>> listed;  // by module directory
-    for (std::size_t i = 0; i < index_.size(); ++i) {
-      listed[fileKey(StoreLayout::urlencodeModule(index_[i].specModule))].insert(fileKey(fileNames[i]));
-    }
     std::set<std::string> done;
     for (const std::string& module : removedAsGiven_) {
       change(module);
       const std::string key = fileKey(StoreLayout::urlencodeModule(module));
       const auto dirs = storeModules_.find(key);
       if (dirs == storeModules_.end()) continue;
-      const std::set<std::string>& kept = listed[key];
+      const std::set<std::string>& kept = listedIn(key);
       for (const StoreReader::StoredName& name : dirs->second) {
         if (imported_.count(name.module) > 0 || !done.insert(name.stored).second) continue;
         removeFilesOf(module, name.stored,
@@ -665,13 +673,8 @@ class Run {
   // The entry files the new index does not list, in every module
   // directory of the store's; an empty module directory goes too.
   void prune() {
-    const std::vector<std::string> fileNames = fileNamesOf(index_);
-    std::map<std::string, std::set<std::string>> listed;  // by module directory
-    for (std::size_t i = 0; i < index_.size(); ++i) {
-      listed[fileKey(StoreLayout::urlencodeModule(index_[i].specModule))].insert(fileKey(fileNames[i]));
-    }
     for (const auto& [key, names] : storeModules_) {
-      const std::set<std::string>& kept = listed[key];
+      const std::set<std::string>& kept = listedIn(key);
       for (const StoreReader::StoredName& name : names) {
         removeFilesOf(name.module, name.stored,
                       [&](const std::string& stored) { return kept.count(fileKey(stored)) > 0; });
@@ -689,6 +692,7 @@ class Run {
   std::vector<std::string> removedAsGiven_;
   std::map<std::string, std::vector<StoreReader::StoredName>> storeModules_;  // by fileKey
   std::vector<EntrySpec> earlier_, index_;
+  std::optional<std::map<std::string, std::set<std::string>>> listed_;  // listedFiles()
   std::map<std::string, std::set<std::string>> earlierNames_;
   std::vector<Staged> staged_;
   std::string stagedIndex_;

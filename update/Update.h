@@ -30,7 +30,6 @@
 #include <string_view>
 #include <vector>
 
-#include "store/StoreLayout.h"
 
 namespace quibbet::Update {
 
@@ -65,7 +64,5 @@ std::optional<std::string> moduleNameFault(std::string_view module);
 // module --remove does not find, a lock not had in time, a file it cannot
 // take) is thrown as a ProgramError or IOError, with nothing changed.
 void updateRun(const std::string& program, const Options& options);
-
-inline constexpr std::string_view kLockName = StoreLayout::kUpdateLockName;
 
 }  // namespace quibbet::Update
