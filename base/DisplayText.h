@@ -36,7 +36,9 @@ std::string windows1252ToUtf8(std::string_view bytes);
 std::string latin1ToUtf8(std::string_view bytes);
 
 // The bytes a character takes in UTF-8.
-inline std::size_t utf8Length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+inline std::size_t utf8Length(char32_t c) {
+  return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+}
 
 // The same decision line by line (each line with its line feed), so that
 // one Windows-1252 line does not turn the UTF-8 lines around it into mojibake.

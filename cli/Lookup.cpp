@@ -1,9 +1,8 @@
 #include "cli/Lookup.h"
 
-#include <string_view>
-
 #include <algorithm>
 #include <memory>
+#include <string_view>
 
 #include "base/DisplayText.h"
 #include "base/Failure.h"
@@ -287,8 +286,8 @@ class Session {
     std::optional<std::vector<Finding>> findings = checkStore(store_);
     if (!findings) return notFound(store_.noIndexMessage());
     if (!findings->empty() || printer_.listsEmpty()) print(printer_.findings(*findings));
-    const bool faults = std::any_of(findings->begin(), findings->end(),
-                                    [](const Finding& f) { return !f.note; });
+    const bool faults =
+        std::any_of(findings->begin(), findings->end(), [](const Finding& f) { return !f.note; });
     return {faults ? 1 : 0, ""};
   }
 

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/Platform.h"
-#include "platform/TextMode.h"
 #include "base/DisplayText.h"
 #include "base/Failure.h"
 #include "base/Latin1.h"
+#include "platform/Platform.h"
+#include "platform/TextMode.h"
 #include "support/PathUtils.h"
 
 namespace quibbet::Main {
@@ -94,7 +94,8 @@ std::string utf8FromUtf16(std::string_view bytes, bool bigEndian) {
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 2);
   auto unit = [&](std::size_t i) {
-    const auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+    const auto a = static_cast<unsigned char>(bytes[i]),
+               b = static_cast<unsigned char>(bytes[i + 1]);
     return bigEndian ? (a << 8 | b) : (b << 8 | a);
   };
   auto append = [&](char32_t c) { DisplayText::appendUtf8(c, out); };
@@ -129,8 +130,8 @@ std::optional<bool> utf16BigEndian(std::string_view text) {
 // they been written in bytes: CR LF made LF, the text ended at a Ctrl-Z.
 std::string decodedUtf16(const std::string& path, bool bigEndian) {
   platform::StoreFileContents raw = platform::fileSystem().readOrMapStoreFile(path, 1);
-  std::string text = utf8FromUtf16(raw.mapped ? raw.mapped->bytes() : std::string_view(raw.text),
-                                   bigEndian);
+  std::string text =
+      utf8FromUtf16(raw.mapped ? raw.mapped->bytes() : std::string_view(raw.text), bigEndian);
   platform::textFromFileBytes(text);
   return text;
 }

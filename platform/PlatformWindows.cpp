@@ -142,7 +142,8 @@ std::string shownAnsi(const wchar_t* text) {
 std::wstring systemPath(const std::string& path) {
   std::wstring wide;
   if (!path.empty()) {
-    const int n = MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+    const int n =
+        MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
     wide.resize(static_cast<std::size_t>(n > 0 ? n : 0));
     if (n > 0) {
       MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), n);
@@ -418,8 +419,8 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
     errno = 0;
     std::FILE* file = nullptr;
     if (fresh) {
-      const int fd = _wsopen(systemPath(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT, _SH_DENYRW,
-                            _S_IREAD | _S_IWRITE);
+      const int fd = _wsopen(systemPath(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT,
+                             _SH_DENYRW, _S_IREAD | _S_IWRITE);
       if (fd < 0 && errno == EEXIST) return false;
       if (fd >= 0 && (file = _fdopen(fd, "w")) == nullptr) {
         const int err = errno;
@@ -455,8 +456,9 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
 
   bool holdsText(const std::string& path, std::string_view text) override {
     // The name itself: a link or junction is opened, not followed.
-    HANDLE file = CreateFileW(systemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    HANDLE file =
+        CreateFileW(systemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     struct Closed {
       HANDLE handle;
@@ -567,16 +569,19 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
   }
 
   void removeFile(const std::string& path) override {
-    if (!DeleteFileW(systemPath(path).c_str())) throw win32Error("removeFile", path, GetLastError());
+    if (!DeleteFileW(systemPath(path).c_str()))
+      throw win32Error("removeFile", path, GetLastError());
   }
 
   void removeDirectory(const std::string& path) override {
-    if (!RemoveDirectoryW(systemPath(path).c_str())) throw win32Error("removeDirectory", path, GetLastError());
+    if (!RemoveDirectoryW(systemPath(path).c_str()))
+      throw win32Error("removeDirectory", path, GetLastError());
   }
 
   FileStatus fileStatus(const std::string& path) override {
-    HANDLE h = CreateFileW(systemPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE h = CreateFileW(systemPath(path).c_str(), 0,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) throw win32Error("getFileStatus", path, GetLastError());
     BY_HANDLE_FILE_INFORMATION info;
     const bool known = GetFileInformationByHandle(h, &info);
@@ -610,8 +615,8 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
       throw IOError(IOErrorKind::InappropriateType, "lockFile", path, "is a symbolic link");
     }
     OVERLAPPED at{};
-    const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY |
-                        (mode == LockMode::Exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+    const DWORD flags =
+        LOCKFILE_FAIL_IMMEDIATELY | (mode == LockMode::Exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
     if (!LockFileEx(h, flags, 0, 1, 0, &at)) {
       const DWORD err = GetLastError();
       CloseHandle(h);

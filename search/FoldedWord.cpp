@@ -101,7 +101,9 @@ std::optional<Excerpt> FoldedWord::find(std::string_view text) const {
       std::size_t before = 0, inside = 0;
       for (std::size_t i = 0; i < e.end; ++i) {
         const auto c = static_cast<unsigned char>(line[i]);
-        if (c >= 0x80) (i < e.begin ? before : inside) += DisplayText::utf8Length(DisplayText::windows1252(c)) - 1;
+        if (c >= 0x80)
+          (i < e.begin ? before : inside) +=
+              DisplayText::utf8Length(DisplayText::windows1252(c)) - 1;
       }
       e.begin += before;
       e.end += before + inside;

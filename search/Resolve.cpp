@@ -131,7 +131,8 @@ std::vector<std::string> suggestions(StoreView& store, const std::string& argume
   const Pattern pattern(chars);
   for (const EntrySpec& spec : rankedSearch(inModule, chars, "")) {
     std::string form = Store::shown(spec);
-    if (!isTyped(form)) ranked.push_back({*pattern.rank(spec.specFunction), false, std::move(form)});
+    if (!isTyped(form))
+      ranked.push_back({*pattern.rank(spec.specFunction), false, std::move(form)});
   }
   if (module.empty()) {
     const std::vector<std::string> modules = store.modules().value_or(std::vector<std::string>{});

@@ -156,8 +156,9 @@ std::string stageIndex(const std::string& dir, const std::vector<EntrySpec>& spe
     // store. Flushed to the disk before the rename, so that a power cut
     // right after the run cannot leave an empty index in place.
     return ReplaceFile::createTemporary(
-        dir, StoreLayout::temporaryPrefix(StoreLayout::kIndexTemporaryPrefix,
-                                          platform::process().processId()),
+        dir,
+        StoreLayout::temporaryPrefix(StoreLayout::kIndexTemporaryPrefix,
+                                     platform::process().processId()),
         "", text, platform::WriteMode::Durable);
   } catch (const IOError& e) {
     rethrowForIndex(dir, e);

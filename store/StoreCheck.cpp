@@ -4,12 +4,12 @@
 #include <map>
 #include <set>
 
-#include "base/Latin1.h"
-#include "store/Listing.h"
-#include "store/ShownName.h"
 #include "base/DisplayText.h"
 #include "base/Failure.h"
+#include "base/Latin1.h"
 #include "platform/Platform.h"
+#include "store/Listing.h"
+#include "store/ShownName.h"
 #include "store/StoreLayout.h"
 #include "store/StoreReader.h"
 
@@ -45,7 +45,7 @@ std::vector<std::vector<std::string>> twinsBy(const std::set<std::string>& names
 // is ignored: grouped by their file names folded.
 template <typename FileName>
 std::vector<std::vector<std::string>> sharingOneFile(const std::set<std::string>& names,
-                                                      FileName fileName) {
+                                                     FileName fileName) {
   return twinsBy(names, [&](const std::string& n) { return Latin1::folded(fileName(n)); });
 }
 
@@ -192,8 +192,8 @@ std::optional<std::vector<Finding>> checkStore(StoreView& store) {
       encodings.push_back(std::move(f));
     }
   }
-  for (std::vector<std::string>& group :
-       sharingOneFile(moduleNames, [](const std::string& m) { return StoreLayout::urlencodeModule(m); })) {
+  for (std::vector<std::string>& group : sharingOneFile(
+           moduleNames, [](const std::string& m) { return StoreLayout::urlencodeModule(m); })) {
     Finding f{FindingKind::Case, {group.front(), ""}, 0, group, group};
     f.note = !platform::kFileNamesFoldCase;
     twins.push_back(std::move(f));
@@ -226,8 +226,9 @@ std::string findingText(const Finding& finding) {
                             : " (a note: one file where letter case is ignored, as on Windows; "
                               "quibbet-update keeps them apart)");
       } else {
-        text.append(modules ? " (one directory here: their entries mix)"
-                            : " (one file here: one text is lost; quibbet-update keeps them apart)");
+        text.append(modules
+                        ? " (one directory here: their entries mix)"
+                        : " (one file here: one text is lost; quibbet-update keeps them apart)");
       }
     }
     return text;

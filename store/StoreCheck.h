@@ -37,7 +37,7 @@ struct Finding {
   std::size_t line = 0;                // for Index: its number, from 1
   std::vector<std::string> twins;      // for Case, Encoding: every spelling, shown
   std::vector<std::string> twinNames;  // for Case, Encoding: every spelling, as stored
-  bool note = false;  // told, but nothing is wrong here (--check still exits 0)
+  bool note = false;                   // told, but nothing is wrong here (--check still exits 0)
 };
 
 // The findings: index lines first, then twice (an entry the index lists

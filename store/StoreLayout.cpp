@@ -48,9 +48,9 @@ std::optional<unsigned long> temporaryOwner(std::string_view name) {
   if (name.substr(0, kEntryTemporaryPrefix.size()) == kEntryTemporaryPrefix &&
       name.size() > kEntryTemporaryPrefix.size() + kEntryTemporarySuffix.size() &&
       name.substr(name.size() - kEntryTemporarySuffix.size()) == kEntryTemporarySuffix) {
-    return ownerOf(name.substr(kEntryTemporaryPrefix.size(),
-                               name.size() - kEntryTemporaryPrefix.size() -
-                                   kEntryTemporarySuffix.size()));
+    return ownerOf(
+        name.substr(kEntryTemporaryPrefix.size(),
+                    name.size() - kEntryTemporaryPrefix.size() - kEntryTemporarySuffix.size()));
   }
   return std::nullopt;
 }

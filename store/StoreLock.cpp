@@ -15,8 +15,7 @@ std::string lockPath(const std::string& dir) {
 std::unique_ptr<platform::FileLock> waitForLock(const std::string& dir, platform::LockMode mode,
                                                 double seconds) {
   const std::string path = lockPath(dir);
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   for (;;) {
     if (std::unique_ptr<platform::FileLock> lock = platform::fileSystem().tryLock(path, mode)) {
       return lock;

@@ -129,9 +129,9 @@ EntryRead readEntryAt(const std::string& path, std::optional<std::size_t> mapAtL
 EntryRead readEntry(const std::string& dir, const EntrySpec& spec,
                     std::optional<std::size_t> mapAtLeast, bool caseTwin) {
   if (caseTwin && StoreLayout::hasCapital(spec.specFunction)) {
-    const std::string escaped = PathUtils::joinPath(
-        StoreLayout::moduleDirectory(dir, spec.specModule),
-        StoreLayout::entryFileName(spec.specFunction, true));
+    const std::string escaped =
+        PathUtils::joinPath(StoreLayout::moduleDirectory(dir, spec.specModule),
+                            StoreLayout::entryFileName(spec.specFunction, true));
     EntryRead read = readEntryAt(escaped, mapAtLeast);
     if (read.state != EntryState::Missing) return read;
   }

@@ -21,8 +21,8 @@
 
 namespace quibbet::Update {
 
-using QuibbetDatabase::EntrySpec;
 using DisplayText::shortened;
+using QuibbetDatabase::EntrySpec;
 
 std::string changeLine(const ModuleChange& c, bool dryRun) {
   std::string line = dryRun ? "would change " : "";
@@ -40,8 +40,11 @@ std::optional<std::string> moduleNameFault(std::string_view module) {
   const struct {
     char c;
     const char* what;
-  } kRefused[] = {{'\\', "a path separator"}, {',', "a comma"},           {'\n', "a line feed"},
-                  {'\r', "a carriage return"}, {'\x1A', "a byte 26"}};
+  } kRefused[] = {{'\\', "a path separator"},
+                  {',', "a comma"},
+                  {'\n', "a line feed"},
+                  {'\r', "a carriage return"},
+                  {'\x1A', "a byte 26"}};
   for (const auto& refused : kRefused) {
     if (module.find(refused.c) != std::string_view::npos) {
       return std::string("it holds ") + refused.what;
@@ -206,10 +209,9 @@ class Run {
         // The importer writes such a name as its encoding, but tools and
         // users reading the index take a NUL for its end.
         if (name.find('\0') != std::string::npos) {
-          throw ProgramError(shortened(platform::shownPath(path)) + ": line " +
-                             std::to_string(line) +
-                             ": the name holds a NUL byte (is the file UTF-16, or no text?): " +
-                             shortened(name));
+          throw ProgramError(
+              shortened(platform::shownPath(path)) + ": line " + std::to_string(line) +
+              ": the name holds a NUL byte (is the file UTF-16, or no text?): " + shortened(name));
         }
         // Before it is copied and encoded: an encoding only grows. The
         // encoding's own length is checked with the module's file names.
@@ -258,14 +260,16 @@ class Run {
     }
   }
 
-  static ProgramError nameTooLong(const std::string& path, std::size_t line, const std::string& name) {
+  static ProgramError nameTooLong(const std::string& path, std::size_t line,
+                                  const std::string& name) {
     return ProgramError(shortened(platform::shownPath(path)) + ": line " + std::to_string(line) +
                         ": the name " + shortened(name) + " is too long for a file name (at most " +
                         std::to_string(kMostFileNameBytes) + " bytes encoded)");
   }
 
   std::unique_ptr<platform::FileLock> takeLock() {
-    if (auto lock = StoreLock::waitForLock(dir_, platform::LockMode::Exclusive, options_.waitSeconds)) {
+    if (auto lock =
+            StoreLock::waitForLock(dir_, platform::LockMode::Exclusive, options_.waitSeconds)) {
       return lock;
     }
     char seconds[32];
@@ -472,8 +476,10 @@ class Run {
   static std::map<std::string, std::string> spellings(const std::string& moduleDir) {
     std::map<std::string, std::string> spelt;
     if (!platform::kFileNamesFoldCase) return spelt;
-    for (const platform::DirectoryItem& item : platform::fileSystem().listDirectoryItems(moduleDir)) {
-      if (item.kind == platform::FileKind::Regular) spelt.emplace(Latin1::folded(item.name), item.name);
+    for (const platform::DirectoryItem& item :
+         platform::fileSystem().listDirectoryItems(moduleDir)) {
+      if (item.kind == platform::FileKind::Regular)
+        spelt.emplace(Latin1::folded(item.name), item.name);
     }
     return spelt;
   }
@@ -536,7 +542,8 @@ class Run {
       }
       QuibbetDatabase::commitIndex(dir_, stagedIndex_);
     } catch (const IOError& failure) {
-      for (std::size_t i = done; i < staged_.size(); ++i) ReplaceFile::removeQuietly(staged_[i].temporary);
+      for (std::size_t i = done; i < staged_.size(); ++i)
+        ReplaceFile::removeQuietly(staged_[i].temporary);
       ReplaceFile::removeQuietly(stagedIndex_);
       putBack(done);
       const bool ofIndex = done == staged_.size();  // named so already
@@ -580,7 +587,8 @@ class Run {
   // files) go, and the entries are told apart from what is not the store's.
   std::optional<std::vector<platform::DirectoryItem>> listModule(const std::string& moduleDir) {
     try {
-      std::vector<platform::DirectoryItem> items = platform::fileSystem().listDirectoryItems(moduleDir);
+      std::vector<platform::DirectoryItem> items =
+          platform::fileSystem().listDirectoryItems(moduleDir);
       if (!options_.dryRun) removeLeftoversAmong(moduleDir, items);
       return items;
     } catch (const IOError& e) {
@@ -608,7 +616,8 @@ class Run {
       }
       ++change(module).removed;
       --left;
-      if (!options_.dryRun) platform::fileSystem().removeFile(PathUtils::joinPath(moduleDir, item.name));
+      if (!options_.dryRun)
+        platform::fileSystem().removeFile(PathUtils::joinPath(moduleDir, item.name));
     }
     if (left == 0 && !options_.dryRun) {
       try {

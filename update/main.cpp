@@ -1,19 +1,18 @@
 // quibbet-update: imports documentation into the store beside what it
 // holds, and removes and prunes.
 #include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Version.h"
 #include "base/DisplayText.h"
 #include "base/Failure.h"
 #include "platform/Platform.h"
 #include "report/FailureReport.h"
 #include "store/QuibbetDatabase.h"
 #include "update/Update.h"
-#include "Version.h"
 
 namespace {
 
@@ -97,7 +96,8 @@ int main(int argc, char** argv) {
   }
   for (const std::string& module : options.remove) {
     if (std::optional<std::string> fault = quibbet::Update::moduleNameFault(module)) {
-      return usage("--remove: \"" + quibbet::DisplayText::shortened(quibbet::platform::shownPath(module)) +
+      return usage("--remove: \"" +
+                   quibbet::DisplayText::shortened(quibbet::platform::shownPath(module)) +
                    "\" cannot be a module's name: " + *fault);
     }
   }

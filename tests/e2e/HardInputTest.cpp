@@ -3,10 +3,11 @@
 // at once against one store.
 #ifndef _WIN32
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <unistd.h>
 
 #include "e2e/Harness.h"
 

@@ -63,7 +63,10 @@ const Store kStores[] = {
          {{"Lists.sort"}, 0, {"sort list", "    " + kSortText, ""}, {}},
          {{"Lists.++"}, 0, {"(++) xs ys", "    Appends two lists.", ""}, {}},
          {{"Lists.(++)"}, 0, {"(++) xs ys", "    Appends two lists.", ""}, {}},
-         {{"Text.Util.<+>"}, 0, {"(<+>) a b", "    Joins two texts with one blank between them.", ""}, {}},
+         {{"Text.Util.<+>"},
+          0,
+          {"(<+>) a b", "    Joins two texts with one blank between them.", ""},
+          {}},
          {{"-s", "srtby"}, 1, {}, {"nothing matches srtby"}},
          {{"-s", "wrds"}, 0, {"Text.Util.unwords", "Text.Util.words"}, {}},
          {{"-s", "s"},
@@ -77,7 +80,10 @@ const Store kStores[] = {
          {{"", "sort"}, 1, {}, {"no module named ''"}},
          {{"Lists", ""}, 1, {}, {"no entry named '' in module Lists"}},
          {{"Lists.srt"}, 1, {}, {"no module named Lists.srt", "|did you mean: Lists.sort?"}},
-         {{"Lists", "fnd"}, 1, {}, {"no entry named fnd in module Lists", "|did you mean: Lists.find?"}},
+         {{"Lists", "fnd"},
+          1,
+          {},
+          {"no entry named fnd in module Lists", "|did you mean: Lists.find?"}},
      }},
     {"stale and missing entries",
      [](const Sandbox& box) {
@@ -127,7 +133,9 @@ const Store kStores[] = {
               "them apart)"}},
      }},
     {"lower-case modules",
-     [](const Sandbox& box) { importFiles(box, {{"utils", "trim s\n"}, {"Zed", "z\n"}}); },
+     [](const Sandbox& box) {
+       importFiles(box, {{"utils", "trim s\n"}, {"Zed", "z\n"}});
+     },
      {
          {{}, 0, {"utils", "Zed"}, {}},
          {{"utils"}, 0, {"trim"}, {}},

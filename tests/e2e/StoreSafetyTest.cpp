@@ -51,24 +51,35 @@ TEST(StoreSafety, RefusalsChangeNothing) {
     std::string report;  // the start of standard error
   };
   const Case cases[] = {
-      {"--remove of an empty name", nullptr, {"--remove", ""}, 2,
+      {"--remove of an empty name",
+       nullptr,
+       {"--remove", ""},
+       2,
        err("--remove: \"\" cannot be a module's name: it is empty")},
-      {"--remove of a path", nullptr, {"--remove", hp("a/b")}, 2,
+      {"--remove of a path",
+       nullptr,
+       {"--remove", hp("a/b")},
+       2,
        err("--remove: \"" + hp("a/b") + "\" cannot be a module's name: it holds a path separator")},
-      {"--remove of a name with a comma", nullptr, {"--remove", "a,b"}, 2,
+      {"--remove of a name with a comma",
+       nullptr,
+       {"--remove", "a,b"},
+       2,
        err("--remove: \"a,b\" cannot be a module's name: it holds a comma")},
       {"two modules one directory would fold together",
        [](const Sandbox& box) {
          box.write("x/Lists", "a\n");
          box.write("y/lists", "b\n");
        },
-       {hp("x/Lists"), hp("y/lists")}, 1,
+       {hp("x/Lists"), hp("y/lists")},
+       1,
        err(hp("x/Lists") + " and " + hp("y/lists") +
            " would be the modules Lists and lists, which share one directory where letter case "
            "is ignored")},
       {"a module folding into one the store keeps",
        [](const Sandbox& box) { box.write("x/RE", "search p\n"); },
-       {hp("x/RE")}, 1,
+       {hp("x/RE")},
+       1,
        err(hp("x/RE") + " would be the module RE, which shares one directory with the store's "
                         "module re where letter case is ignored")},
       {"a file too large to be documentation",
@@ -76,22 +87,33 @@ TEST(StoreSafety, RefusalsChangeNothing) {
          box.write("x/big", "");
          fs::resize_file(box.root() / "x/big", std::uintmax_t{300} << 20);
        },
-       {hp("x/big")}, 1,
+       {hp("x/big")},
+       1,
        err(hp("x/big") + ": openFile: inappropriate type (is too large to be documentation (300 "
                          "MiB; at most 256 MiB))")},
       {"an entry name too long for a file",
-       [](const Sandbox& box) { box.write("x/Long", "ok\n    body\n" + std::string(300, 'n') + "\n"); },
-       {hp("x/Long")}, 1,
+       [](const Sandbox& box) {
+         box.write("x/Long", "ok\n    body\n" + std::string(300, 'n') + "\n");
+       },
+       {hp("x/Long")},
+       1,
        err(hp("x/Long") + ": line 3: the name nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn")},
       {"a file of NUL bytes: one entry named by all of them",
        [](const Sandbox& box) { box.write("x/Zeros", std::string(20u << 20, '\0')); },
-       {hp("x/Zeros")}, 1, err(hp("x/Zeros") + ": line 1: the name ")},
+       {hp("x/Zeros")},
+       1,
+       err(hp("x/Zeros") + ": line 1: the name ")},
 #ifndef _WIN32
       {"a module named in another case",
-       nullptr, {"--remove", "lists"}, 1, err("the store holds no module named lists (it holds Lists)")},
+       nullptr,
+       {"--remove", "lists"},
+       1,
+       err("the store holds no module named lists (it holds Lists)")},
       {"a FIFO given as a file",
        [](const Sandbox& box) { ASSERT_EQ(::mkfifo((box.root() / "fifo").c_str(), 0644), 0); },
-       {"fifo"}, 1, err("fifo: openFile: inappropriate type (is not a regular file)")},
+       {"fifo"},
+       1,
+       err("fifo: openFile: inappropriate type (is not a regular file)")},
 #endif
   };
   for (const Case& c : cases) {
@@ -119,7 +141,9 @@ TEST(StoreSafety, OnlyTheStoresOwnFilesAreDeleted) {
     std::vector<std::string> gone;  // besides what every case keeps
   };
   const Case cases[] = {
-      {"--remove", {"--remove", "Lists"}, {"Lists: 0 written, 0 new, 2 removed"},
+      {"--remove",
+       {"--remove", "Lists"},
+       {"Lists: 0 written, 0 new, 2 removed"},
        {"db/Lists/sort", "db/Lists/nub"}},
       {"--prune", {"--prune"}, {"re: 0 written, 0 new, 1 removed"}, {"db/re/old", "db/Empty"}},
   };
@@ -134,10 +158,12 @@ TEST(StoreSafety, OnlyTheStoresOwnFilesAreDeleted) {
     RunResult r = box.update(c.args);
     EXPECT_EQ(r.status, 0) << c.label << ": " << r.err;
     EXPECT_EQ(r.out, lines(c.out)) << c.label;
-    for (const char* kept : {"db/README", "db/Lists/README.txt", "db/Lists/mine/x", "db/%4Cists/sort"}) {
+    for (const char* kept :
+         {"db/README", "db/Lists/README.txt", "db/Lists/mine/x", "db/%4Cists/sort"}) {
       EXPECT_TRUE(fs::exists(box.root() / kept)) << c.label << " " << kept;
     }
-    for (const std::string& gone : c.gone) EXPECT_FALSE(fs::exists(box.root() / gone)) << c.label << " " << gone;
+    for (const std::string& gone : c.gone)
+      EXPECT_FALSE(fs::exists(box.root() / gone)) << c.label << " " << gone;
   }
   // Prune leaves Lists whole beside %4Cists: nothing of it goes missing.
   Sandbox box;
@@ -156,8 +182,9 @@ TEST(StoreSafety, OnlyTheStoresOwnFilesAreDeleted) {
 // under the updater, on both builds, and every reader reads each back.
 TEST(StoreSafety, CaseTwinsKeepTheirOwnFiles) {
   Sandbox box;
-  box.write("docs/re", "match p s\n    Matches at the start.\n\nMatch\n    The class of a match.\n\n"
-                       "MATCH\n    A flag, in capitals.\n");
+  box.write("docs/re",
+            "match p s\n    Matches at the start.\n\nMatch\n    The class of a match.\n\n"
+            "MATCH\n    A flag, in capitals.\n");
   RunResult r = box.update({hp("docs/re")});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, lines({"re: 3 written, 3 new, 0 removed"}));
@@ -176,14 +203,16 @@ TEST(StoreSafety, CaseTwinsKeepTheirOwnFiles) {
   EXPECT_EQ(check.out, "");
   ASSERT_EQ(box.lookup({"--html", "site"}).status, 0);
   const std::string page = box.read("site/re.html");
-  for (const char* text : {"Matches at the start.", "The class of a match.", "A flag, in capitals."}) {
+  for (const char* text :
+       {"Matches at the start.", "The class of a match.", "A flag, in capitals."}) {
     EXPECT_NE(page.find(text), std::string::npos) << text;
   }
   // Alone again, a name has its plain file, and the escaped one goes.
   box.write("docs/re", "Match\n    The class, alone.\n");
   r = box.update({hp("docs/re")});
   // Where case is ignored, match's file is Match's now, renamed.
-  EXPECT_EQ(r.out, lines({kWindows ? "re: 1 written, 0 new, 2 removed" : "re: 1 written, 0 new, 3 removed"}));
+  EXPECT_EQ(r.out, lines({kWindows ? "re: 1 written, 0 new, 2 removed"
+                                   : "re: 1 written, 0 new, 3 removed"}));
   // The file is renamed to the new spelling first; wine keeps the old one.
   std::string names = box.lookup({"re"}).out;
   if (kWindows && names == lines({"match"})) names = lines({"Match"});
@@ -259,7 +288,8 @@ TEST(StoreSafety, LeftoversOfKilledRunsAreRemoved) {
   box.mkdir("db/.comptable-123");
   ASSERT_EQ(box.update({"-q", hp("docs/Lists")}).status, 0);
   for (const char* name : leftovers) EXPECT_FALSE(fs::exists(box.root() / name)) << name;
-  for (const char* name : {"db/.comptable-notes", "db/Lists/.quibbet-update-mine.tmp", "db/.comptable-123"}) {
+  for (const char* name :
+       {"db/.comptable-notes", "db/Lists/.quibbet-update-mine.tmp", "db/.comptable-123"}) {
     EXPECT_TRUE(fs::exists(box.root() / name)) << name;
   }
 }
@@ -279,7 +309,8 @@ TEST(StoreSafetyLinux, AFailedWriteLeavesTheStoreAsItWas) {
   options.fileSizeLimit = 400;
   RunResult r = box.runProgram(updatePath(), {"-q", "docs/Lists"}, options);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, err(errnoRendering("db/Lists/big", "writeFile", "permission denied", EFBIG) + "\n\n"));
+  EXPECT_EQ(r.err,
+            err(errnoRendering("db/Lists/big", "writeFile", "permission denied", EFBIG) + "\n\n"));
   EXPECT_EQ(storeFiles(box), before);
 }
 
@@ -311,7 +342,8 @@ TEST(StoreSafetyLinux, LinksAreNeverWrittenThrough) {
   fs::create_symlink(box.root() / "outside/lock", box.root() / "db/.quibbet-update.lock");
   r = box.update({"-q", hp("docs/Lists")});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, err("db/.quibbet-update.lock: lockFile: inappropriate type (is a symbolic link)\n\n"));
+  EXPECT_EQ(r.err,
+            err("db/.quibbet-update.lock: lockFile: inappropriate type (is a symbolic link)\n\n"));
   EXPECT_FALSE(fs::exists(box.root() / "outside/lock"));
 }
 
@@ -323,7 +355,9 @@ TEST(StoreSafetyLinux, CheckWaitsForARunningUpdate) {
   RunResult holder;
   std::thread hold([&] {
     holder = box.runProgram(
-        "/bin/sh", {"-c", "exec 9>db/.quibbet-update.lock && flock 9 && touch held && sleep 1 && touch released"},
+        "/bin/sh",
+        {"-c",
+         "exec 9>db/.quibbet-update.lock && flock 9 && touch held && sleep 1 && touch released"},
         std::map<std::string, std::optional<std::string>>{});
   });
   for (int i = 0; i < 500 && !fs::exists(box.root() / "held"); ++i) {
@@ -345,12 +379,14 @@ TEST(StoreSafetyLinux, AFullDiskUnderStrace) {
     GTEST_SKIP() << "no strace";
   }
   auto fullFrom = [](const Sandbox& box, const char* when, std::vector<std::string> args) {
-    std::vector<std::string> command{"-o", "/dev/null", "-e", "trace=write", "-e",
-                                     std::string("inject=write:error=ENOSPC:when=") + when,
-                                     updatePath()};
+    std::vector<std::string> command{
+        "-o",          "/dev/null", "-e",
+        "trace=write", "-e",        std::string("inject=write:error=ENOSPC:when=") + when,
+        updatePath()};
     command.insert(command.end(), args.begin(), args.end());
-    return box.runProgram("/usr/bin/strace", command,
-                          std::map<std::string, std::optional<std::string>>{{"QUIBBET_DATADIR", "db"}});
+    return box.runProgram(
+        "/usr/bin/strace", command,
+        std::map<std::string, std::optional<std::string>>{{"QUIBBET_DATADIR", "db"}});
   };
   // Each of the writes the update makes, and all from there on.
   for (const char* when : {"1+", "2+", "3+"}) {
@@ -385,10 +421,11 @@ TEST(StoreSafetyLinux, AnUpdateWhoseLockWasRemovedStopsUnderStrace) {
   RunResult first;
   std::thread held([&] {
     // The index's flush comes last before anything is renamed.
-    first = box.runProgram("/usr/bin/strace",
-                           {"-o", "/dev/null", "-e", "trace=fsync", "-e",
-                            "inject=fsync:delay_exit=1500000", updatePath(), "-q", "docs/Lists"},
-                           std::map<std::string, std::optional<std::string>>{{"QUIBBET_DATADIR", "db"}});
+    first = box.runProgram(
+        "/usr/bin/strace",
+        {"-o", "/dev/null", "-e", "trace=fsync", "-e", "inject=fsync:delay_exit=1500000",
+         updatePath(), "-q", "docs/Lists"},
+        std::map<std::string, std::optional<std::string>>{{"QUIBBET_DATADIR", "db"}});
   });
   // Once the first holds the lock and has written its temporaries.
   bool staged = false;
@@ -410,7 +447,8 @@ TEST(StoreSafetyLinux, AnUpdateWhoseLockWasRemovedStopsUnderStrace) {
   EXPECT_EQ(box.lookup({"Lists", "zip"}).out, lines({"zip a b", "    Pairs, by the second."}));
   for (const auto& file : fs::directory_iterator(box.root() / "db")) {
     const std::string name = file.path().filename().string();
-    EXPECT_TRUE(name.rfind(".quibbet-update-", 0) != 0 && name.rfind(".comptable-", 0) != 0) << name;
+    EXPECT_TRUE(name.rfind(".quibbet-update-", 0) != 0 && name.rfind(".comptable-", 0) != 0)
+        << name;
   }
 }
 
@@ -426,7 +464,8 @@ TEST(StoreSafetyLinux, ATreeIsWalkedToTheSystemsLimits) {
   fs::create_directory_symlink("..", box.root() / "docs" / "up");
   RunResult r = box.update({"docs"});
   EXPECT_EQ(r.status, 1) << r.err;  // nothing passed over in silence
-  EXPECT_EQ(r.out, lines({"Deep: 1 written, 1 new, 0 removed", "json: 1 written, 1 new, 0 removed"}));
+  EXPECT_EQ(r.out,
+            lines({"Deep: 1 written, 1 new, 0 removed", "json: 1 written, 1 new, 0 removed"}));
   EXPECT_EQ(r.err, err("warning: skipped docs/back\\slash its name holds a backslash, which no "
                        "module's name can\n") +
                        err("warning: skipped docs/up/docs is a link to a directory above it\n"));

@@ -258,17 +258,19 @@ TEST(UpdateLinux, KilledAtAnySystemCallLeavesTheStoreBeforeOrAfter) {
       seed(box);
       box.write("db/json/old", "old\r\n");
     };
-    const int runs = forEachKill(seedStale, updatePath(), removal.args, options,
-                                 [&](const Sandbox& box, const std::string& label) {
-      expectBeforeOrAfter(box, label, before, removal.after);
-      const RunResult again = box.update(removal.args);
-      if (again.status != 0) {
-        EXPECT_EQ(again.err, std::string(kUpdate) + ": the store holds no module named json\n") << label;
-        EXPECT_FALSE(fs::exists(box.root() / "db/json")) << label;
-      }
-      EXPECT_EQ(box.read("db/comptable"), removal.after.at("db/comptable")) << label;
-      EXPECT_FALSE(fs::exists(box.root() / removal.gone)) << label;
-    });
+    const int runs = forEachKill(
+        seedStale, updatePath(), removal.args, options,
+        [&](const Sandbox& box, const std::string& label) {
+          expectBeforeOrAfter(box, label, before, removal.after);
+          const RunResult again = box.update(removal.args);
+          if (again.status != 0) {
+            EXPECT_EQ(again.err, std::string(kUpdate) + ": the store holds no module named json\n")
+                << label;
+            EXPECT_FALSE(fs::exists(box.root() / "db/json")) << label;
+          }
+          EXPECT_EQ(box.read("db/comptable"), removal.after.at("db/comptable")) << label;
+          EXPECT_FALSE(fs::exists(box.root() / removal.gone)) << label;
+        });
     EXPECT_GT(runs, 10) << removal.args[1];
   }
 }

@@ -53,7 +53,8 @@ TEST(WindowsText, AUtf16FileIsItsTextUnderTheUpdater) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, lines({"Uni: 1 written, 1 new, 0 removed"}));
     EXPECT_EQ(box.read("db/comptable"), "Uni,caf\xC3\xA9\r\n");
-    EXPECT_EQ(box.read("db/Uni/caf\xC3%A9"), "caf\xC3\xA9 x\r\n    \xE2\x82\xAC \xC4\x9A \xF0\x9F\x98\x80 done.\r\n");
+    EXPECT_EQ(box.read("db/Uni/caf\xC3%A9"),
+              "caf\xC3\xA9 x\r\n    \xE2\x82\xAC \xC4\x9A \xF0\x9F\x98\x80 done.\r\n");
     EXPECT_EQ(box.lookup({"-k", "done", "--format=tsv"}).status, 0);
   }
 }
@@ -65,9 +66,10 @@ TEST(WindowsText, Utf16ForTheImporterAndNulNamesForTheUpdaterAreRefused) {
   Sandbox box;
   box.write("docs/Uni", utf16(kText, false));
   box.write("db/comptable", "Old,x\r\n");
-  expectFailure(box.run({hp("docs/Uni")}),
-                ioErrorReport(hp("docs/Uni") + ": readFile: invalid argument (the file is UTF-16; "
-                                               "save it as UTF-8, or import it with quibbet-update)"));
+  expectFailure(
+      box.run({hp("docs/Uni")}),
+      ioErrorReport(hp("docs/Uni") + ": readFile: invalid argument (the file is UTF-16; "
+                                     "save it as UTF-8, or import it with quibbet-update)"));
   EXPECT_EQ(box.read("db/comptable"), "Old,x\r\n");
 
   box.write("docs/Names", std::string("ok\n    fine\nna\0me x\n", 20));
@@ -111,9 +113,11 @@ TEST(WindowsUse, ADefaultStoreThatCannotBeMadeNamesTheVariable) {
   box.write("bin/db", "not a folder");
   RunResult r = box.runProgram(copy.string(), {hp("docs/A")}, {{"QUIBBET_DATADIR", std::nullopt}});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, std::string(kUpdate) + ": cannot make the store " + (box.root() / "bin" / "db").string() +
+  EXPECT_EQ(r.err, std::string(kUpdate) + ": cannot make the store " +
+                       (box.root() / "bin" / "db").string() +
                        " (already exists): set QUIBBET_DATADIR to a folder of your own, or put "
-                       "the programs where you can write" + kNl);
+                       "the programs where you can write" +
+                       kNl);
 }
 
 #ifdef _WIN32
@@ -142,7 +146,8 @@ TEST(WindowsUse, AStoreAndDocumentationDeepInATree) {
   const std::string docs = deep + "docs";
   const std::string store = (box.root() / deep).string() + "db";
   fs::create_directories(fs::path(L"\\\\?\\" + (box.root() / docs).wstring()));
-  std::ofstream(fs::path(L"\\\\?\\" + (box.root() / docs / "Deep").wstring())) << "far x\n    Down the tree.\n";
+  std::ofstream(fs::path(L"\\\\?\\" + (box.root() / docs / "Deep").wstring()))
+      << "far x\n    Down the tree.\n";
   const std::map<std::string, std::optional<std::string>> env{{"QUIBBET_DATADIR", store}};
   RunResult imported = box.run({docs + "\\Deep"}, env);
   EXPECT_EQ(imported.status, 0) << imported.err;

@@ -91,7 +91,7 @@ class FakePlatform final : public platform::FileSystem,
   void removeFile(const std::string& path) override;
   void removeDirectory(const std::string& path) override;
   std::unique_ptr<platform::FileLock> tryLock(const std::string& path,
-                                             platform::LockMode mode) override;
+                                              platform::LockMode mode) override;
   std::set<std::string> locked;  // files whose lock is held
   platform::FileStatus fileStatus(const std::string& path) override;
   // Processes that run besides this one (4242).

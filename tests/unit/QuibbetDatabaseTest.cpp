@@ -196,11 +196,11 @@ TEST(StoreWriter, IndexIsReplacedThroughAHiddenTemporaryFile) {
   fake.directories = {"db"};
   putIndex("db", {{{"M", "f"}, "x\n"}});
   EXPECT_EQ(fake.callsNamed(), (std::vector<std::string>{
-                            "createDirectory db",
-                            "writeTextFile db\\.comptable-4242-<token>",
-                            "requireWritable db\\comptable",
-                            "renameFile db\\.comptable-4242-<token> -> db\\comptable",
-                        }));
+                                   "createDirectory db",
+                                   "writeTextFile db\\.comptable-4242-<token>",
+                                   "requireWritable db\\comptable",
+                                   "renameFile db\\.comptable-4242-<token> -> db\\comptable",
+                               }));
   EXPECT_EQ(fake.files.size(), 1u);
 }
 
@@ -235,8 +235,9 @@ TEST(StoreWriter, AReadOnlyIndexIsRefusedAndTheIndexIsFlushedOnce) {
   fake.readOnly.clear();
   putEntry("db", {{"M", "f"}, "x\n"});
   putIndex("db", {{{"M", "f"}, "x\n"}});
-  EXPECT_EQ(FakePlatform::named(fake.durableWrites),
-            (std::vector<std::string>{"db\\.comptable-4242-<token>", "db\\.comptable-4242-<token>"}));
+  EXPECT_EQ(
+      FakePlatform::named(fake.durableWrites),
+      (std::vector<std::string>{"db\\.comptable-4242-<token>", "db\\.comptable-4242-<token>"}));
 }
 
 TEST(StoreQueries, ReadSpecs) {

@@ -132,16 +132,17 @@ TEST(Latin1, ListingOrderIgnoresCaseThenBreaksTiesByByte) {
 TEST(DisplayText, Utf8WhereValidWindows1252Otherwise) {
   const std::pair<std::string, std::string> cases[] = {
       {"plain", "plain"},
-      {"caf\xC3\xA9", "caf\xC3\xA9"},                      // UTF-8 stays
-      {"caf\xE9", "caf\xC3\xA9"},                          // Windows-1252 (and Latin-1) é
+      {"caf\xC3\xA9", "caf\xC3\xA9"},  // UTF-8 stays
+      {"caf\xE9", "caf\xC3\xA9"},      // Windows-1252 (and Latin-1) é
       {"\x93quoted\x94 \x80 euro", "\xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x82\xAC euro"},
-      {"\x8A\x9F\x85", "\xC5\xA0\xC5\xB8\xE2\x80\xA6"},       // Š Ÿ …
-      {"\x81\x8D\x8F\x90\x9D", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"},  // no character: as read
-      {"\xC0\x80", "\xC3\x80\xE2\x82\xAC"},                    // overlong: Windows-1252
-      {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},        // a surrogate: Windows-1252
+      {"\x8A\x9F\x85", "\xC5\xA0\xC5\xB8\xE2\x80\xA6"},  // Š Ÿ …
+      {"\x81\x8D\x8F\x90\x9D",
+       "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"},      // no character: as read
+      {"\xC0\x80", "\xC3\x80\xE2\x82\xAC"},              // overlong: Windows-1252
+      {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},  // a surrogate: Windows-1252
       {"\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xE2\x82\xAC\xE2\x82\xAC"},  // above U+10FFFF
-      {"\xE2\x82", "\xC3\xA2\xE2\x80\x9A"},                    // cut short
-      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},            // four bytes
+      {"\xE2\x82", "\xC3\xA2\xE2\x80\x9A"},                              // cut short
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},                          // four bytes
       {"", ""},
   };
   for (const auto& [bytes, utf8] : cases) EXPECT_EQ(DisplayText::toUtf8(bytes), utf8) << bytes;

@@ -32,7 +32,8 @@ void seed(FakePlatform& fake) {
 }
 
 int run(const Options& options) {
-  return Report::runReportingFailures("quibbet-update", [&] { updateRun("quibbet-update", options); });
+  return Report::runReportingFailures("quibbet-update",
+                                      [&] { updateRun("quibbet-update", options); });
 }
 
 // The store's files, the lock's empty file left out.
@@ -94,7 +95,8 @@ TEST(UpdateRun, ARemovalOnAFullDiskStillFreesIt) {
   FakePlatform fake;
   seed(fake);
   bool full = true;
-  fake.failWhen = [&](const std::string& operation, const std::string& path) -> std::optional<IOError> {
+  fake.failWhen = [&](const std::string& operation,
+                      const std::string& path) -> std::optional<IOError> {
     if (operation == "writeTextFile" && path.find(".comptable-") != std::string::npos && full) {
       full = false;
       return ioErrorFromErrno("writeFile", path, ENOSPC);
