@@ -50,11 +50,21 @@ bool isAscii(std::string_view bytes);
 // One line's characters (UTF-8 where valid, else Windows-1252), appended to out.
 void decodeLine(std::string_view line, std::u32string& out);
 
-// A character with its letter case folded as the lookup folds it: the
-// Latin-1 capitals (A-Z, C0-D6, D8-DE) made small, whichever encoding they
-// came in; every other character unchanged.
+// The capitals Windows-1252 holds above U+00FF (Š Œ Ž Ÿ), each with its
+// small letter.
+inline constexpr std::pair<char32_t, char32_t> kWindows1252Capitals[] = {
+    {0x160, 0x161}, {0x152, 0x153}, {0x17D, 0x17E}, {0x178, 0xFF}};
+
+// A character with its letter case folded as a text search folds it: the
+// Latin-1 capitals (A-Z, C0-D6, D8-DE) and Windows-1252's others made
+// small, whichever encoding they came in; every other character unchanged.
 inline char32_t foldChar(char32_t c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 0x20;
+  if (c >= 0x152) {
+    for (const auto& [capital, small] : kWindows1252Capitals) {
+      if (c == capital) return small;
+    }
+  }
   return c;
 }
 

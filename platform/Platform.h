@@ -34,8 +34,9 @@ inline constexpr bool kSlashIsSeparator = false;
 #endif
 
 // Whether file names reach the core in the ANSI code page (Windows): a
-// listed name holding a character the code page cannot spell comes with a
-// "?" in its place, which no Windows file name holds.
+// listed name holding a character the code page cannot spell (in a run
+// that does not take UTF-8 names) comes with a "?" in its place, which no
+// Windows file name holds.
 #ifdef _WIN32
 inline constexpr bool kFileNamesInCodePage = true;
 #else
@@ -54,11 +55,19 @@ std::string coreFormOfPath(std::string_view path);
 // that "a/b/c" names three levels, made one by one, and is shown with "\".
 std::string coreFormOfOptionPath(std::string_view path);
 
+// From here on, on Windows, names the ANSI code page cannot spell (日本,
+// emoji) reach the core in UTF-8 and go back to the system as they came:
+// in arguments, listings, the environment and paths, name by name. Names
+// the code page spells stay in it, as stores already hold them. The
+// updater and the reader take them; the importer keeps the code page.
+void takeUnicodeNames();
+
 // The command-line arguments after argv[0] that name paths, in the core's
 // form. On Windows they are taken in their wide form, wildcards expanded as
 // the C runtime's start-up does, and converted to the ANSI code page without
-// best-fit mapping: an argument with a character the code page does not hold
-// is refused with kind "invalid argument", so it can never name another file.
+// best-fit mapping (or to UTF-8, after takeUnicodeNames): an argument with a
+// character neither holds is refused with kind "invalid argument", so it can
+// never name another file.
 std::vector<std::string> commandLineArguments(int argc, char** argv);
 
 // The same arguments as typed, not taken as paths (names and patterns).

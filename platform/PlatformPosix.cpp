@@ -629,6 +629,8 @@ std::string coreFormOfPath(std::string_view path) { return corePath(path); }
 
 std::string coreFormOfOptionPath(std::string_view path) { return corePath(path); }
 
+void takeUnicodeNames() {}
+
 std::vector<std::string> commandLineArguments(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(corePath(argv[i]));

@@ -5,8 +5,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <share.h>
-#include <windows.h>
 #include <sys/stat.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,15 +14,16 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <optional>
 
+#include "base/DisplayText.h"
+#include "base/Failure.h"
 #include "platform/Platform.h"
 #include "platform/TextMode.h"
 #include "platform/Win32Error.h"
-#include "base/DisplayText.h"
-#include "base/Failure.h"
 
 // The C runtime's wide start-up call (msvcrt), which mingw-w64 declares
 // only for its own start-up code.
@@ -104,24 +105,105 @@ IOError outOfMemory(const char* operation, const std::string& path) {
   return IOError(IOErrorKind::ResourceExhausted, operation, path, "out of memory");
 }
 
+// Whether names the ANSI code page cannot spell reach the core in UTF-8
+// (the updater and the reader), or are refused (the importer).
+bool unicodeNames = false;
+
+std::wstring wideFrom(UINT codePage, std::string_view text, DWORD flags = 0) {
+  std::wstring wide;
+  if (text.empty()) return wide;
+  const int n =
+      MultiByteToWideChar(codePage, flags, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  if (n <= 0) return wide;
+  wide.resize(static_cast<std::size_t>(n));
+  MultiByteToWideChar(codePage, flags, text.data(), static_cast<int>(text.size()), wide.data(), n);
+  return wide;
+}
+
 // Wide text in the ANSI code page, or nullopt when a character has no
 // exact counterpart there: best-fit mapping would turn U+FF3C into "\" and
 // U+03A9 into "O", so that an argument names another file or pattern.
-std::optional<std::string> ansiFromWide(const wchar_t* text) {
-  int length = static_cast<int>(std::wcslen(text));
-  if (length == 0) return std::string();
+std::optional<std::string> ansiFromWide(std::wstring_view text) {
+  if (text.empty()) return std::string();
+  const int length = static_cast<int>(text.size());
   BOOL lossy = FALSE;
-  int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, length, nullptr, 0, nullptr,
-                              &lossy);
+  int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), length, nullptr, 0,
+                              nullptr, &lossy);
   if (n <= 0 || lossy) return std::nullopt;
   std::string out(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, length, out.data(), n, nullptr,
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), length, out.data(), n, nullptr,
                       nullptr);
   return out;
 }
 
+// Wide text as UTF-8, or nullopt for a lone surrogate, which has none.
+std::optional<std::string> utf8FromWide(std::wstring_view text) {
+  if (text.empty()) return std::string();
+  const int length = static_cast<int>(text.size());
+  const int n = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), length, nullptr, 0,
+                                    nullptr, nullptr);
+  if (n <= 0) return std::nullopt;
+  std::string out(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), length, out.data(), n, nullptr,
+                      nullptr);
+  return out;
+}
+
+bool isAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Whether one name of a core path is UTF-8 for the system: valid UTF-8
+// holding a character the code page cannot spell. Any other name is in the
+// code page, as every name was before UTF-8 names were taken.
+bool namedInUtf8(std::string_view name) {
+  if (!unicodeNames || isAscii(name)) return false;
+  const std::wstring wide = wideFrom(CP_UTF8, name, MB_ERR_INVALID_CHARS);
+  return !wide.empty() && !ansiFromWide(wide);
+}
+
+bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// A name or path from the system in the core's form, name by name: in the
+// code page where it spells the name; in UTF-8 where it cannot and such
+// names are taken. nullopt where neither holds the name, or where its code
+// page bytes would read back as another name.
+std::optional<std::string> coreFromWide(std::wstring_view text) {
+  std::string out;
+  while (true) {
+    const std::size_t end = std::find_if(text.begin(), text.end(), isSeparator) - text.begin();
+    const std::wstring_view name = text.substr(0, end);
+    std::optional<std::string> core = ansiFromWide(name);
+    if (core) {
+      if (namedInUtf8(*core)) return std::nullopt;
+    } else if (unicodeNames) {
+      core = utf8FromWide(name);
+    }
+    if (!core) return std::nullopt;
+    out += *core;
+    if (end == text.size()) return out;
+    out.push_back(static_cast<char>(text[end]));
+    text.remove_prefix(end + 1);
+  }
+}
+
+// The reverse of coreFromWide.
+std::wstring wideFromCore(std::string_view text) {
+  if (isAscii(text)) return std::wstring(text.begin(), text.end());
+  std::wstring out;
+  while (true) {
+    const std::size_t end = std::min(text.find_first_of("\\/"), text.size());
+    const std::string_view name = text.substr(0, end);
+    out += wideFrom(namedInUtf8(name) ? CP_UTF8 : CP_ACP, name);
+    if (end == text.size()) return out;
+    out.push_back(static_cast<wchar_t>(text[end]));
+    text.remove_prefix(end + 1);
+  }
+}
+
 // A text in the code page as far as it can spell it, "?" for the others:
-// what a report shows, and a listed name as the ANSI calls give it.
+// what a report shows of a name that could not be taken.
 std::string shownAnsi(const wchar_t* text) {
   int length = static_cast<int>(std::wcslen(text));
   int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, length, nullptr, 0, nullptr,
@@ -134,21 +216,12 @@ std::string shownAnsi(const wchar_t* text) {
   return out;
 }
 
-// A core path as the system's wide calls take it: the ANSI code page's
-// bytes as their characters, as the ANSI calls would take them. A path too
-// long for them (MAX_PATH, less room for a file name in a directory) is made
-// absolute and given the \\?\ prefix, which lifts the limit, so that a store
-// and its documentation may lie deep in a tree.
+// A core path as the system's wide calls take it. A path too long for them
+// (MAX_PATH, less room for a file name in a directory) is made absolute and
+// given the \\?\ prefix, which lifts the limit, so that a store and its
+// documentation may lie deep in a tree.
 std::wstring systemPath(const std::string& path) {
-  std::wstring wide;
-  if (!path.empty()) {
-    const int n =
-        MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
-    wide.resize(static_cast<std::size_t>(n > 0 ? n : 0));
-    if (n > 0) {
-      MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), n);
-    }
-  }
+  std::wstring wide = wideFromCore(path);
   constexpr std::size_t kShortEnough = MAX_PATH - 12;
   if (wide.size() < kShortEnough || wide.rfind(L"\\\\?\\", 0) == 0) return wide;
   const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
@@ -527,9 +600,11 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
       throw win32Error("getDirectoryContents", path, code);
     }
     do {
-      // In the code page as the ANSI calls give it, "?" for what it cannot
-      // spell (never a best fit, which could name another file).
-      names.push_back(shownAnsi(data.cFileName));
+      // In the core's form; a name it cannot hold comes with "?" for what
+      // the code page cannot spell (never a best fit, which could name
+      // another file), a character no Windows file name holds.
+      std::optional<std::string> name = coreFromWide(data.cFileName);
+      names.push_back(name ? std::move(*name) : shownAnsi(data.cFileName));
     } while (FindNextFileW(find, &data));
     DWORD code = GetLastError();
     FindClose(find);
@@ -661,28 +736,29 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
       }
       value.resize(n);  // n is the size needed, terminator included
     }
-    std::optional<std::string> ansi = ansiFromWide(value.c_str());
-    if (!ansi) {
+    std::optional<std::string> core = coreFromWide(value);
+    if (!core) {
       throw IOError(IOErrorKind::InvalidArgument, "getEnv", name,
                     "the value holds a character that the ANSI code page cannot spell");
     }
-    return ansi;
+    return core;
   }
 
   std::string executablePath() override {
     HMODULE module = GetModuleHandleA(nullptr);
     if (module == nullptr) throw moduleError("GetModuleHandle", GetLastError());
-    char buffer[512];
+    wchar_t buffer[512];
     SetLastError(ERROR_SUCCESS);
-    DWORD n = GetModuleFileNameA(module, buffer, sizeof buffer);
+    DWORD n = GetModuleFileNameW(module, buffer, std::size(buffer));
     if (n == 0) throw moduleError("GetModuleFileName", GetLastError());
     // A path that fills the buffer has been cut short: never use it.
-    if (n >= sizeof buffer) {
+    if (n >= std::size(buffer)) {
       DWORD code = GetLastError();
       throw moduleError("GetModuleFileName",
                         code == ERROR_SUCCESS ? ERROR_INSUFFICIENT_BUFFER : code);
     }
-    return std::string(buffer, n);
+    buffer[n] = L'\0';
+    return coreFromWide(buffer).value_or(shownAnsi(buffer));
   }
 
   unsigned long processId() override { return GetCurrentProcessId(); }
@@ -727,7 +803,7 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
                                       const DisplayText::Highlights& highlights) override {
     std::fflush(stdout);
     errno = 0;
-    std::FILE* pipe = _popen(command.c_str(), "w");
+    std::FILE* pipe = _wpopen(wideFromCore(command).c_str(), L"w");
     if (pipe == nullptr) return std::string("cannot be started: ") + std::strerror(errno);
     const std::string shown =
         showText_ ? DisplayText::forTerminal(text, DisplayText::Charset::Bytes, highlights)
@@ -758,14 +834,7 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
   void showTextOnTerminals() override { showText_ = true; }
 
   std::string charactersOfWord(std::string_view word) override {
-    if (word.empty()) return std::string();
-    const int n = MultiByteToWideChar(CP_ACP, 0, word.data(), static_cast<int>(word.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, word.data(), static_cast<int>(word.size()), wide.data(), n);
-    const int m = WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(m), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, utf8.data(), m, nullptr, nullptr);
-    return utf8;
+    return utf8FromWide(wideFromCore(word)).value_or(std::string());
   }
 
   void flushStandardStreams() override {
@@ -801,6 +870,8 @@ std::string coreFormOfOptionPath(std::string_view path) {
   return core;
 }
 
+void takeUnicodeNames() { unicodeNames = true; }
+
 std::vector<std::string> commandLineArguments(int, char**) {
   // The wide arguments, wildcards expanded by the C runtime exactly as its
   // narrow start-up would (the last argument asks for the expansion).
@@ -813,7 +884,7 @@ std::vector<std::string> commandLineArguments(int, char**) {
   }
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
-    std::optional<std::string> arg = ansiFromWide(argv[i]);
+    std::optional<std::string> arg = coreFromWide(argv[i]);
     if (!arg) {
       throw IOError(IOErrorKind::InvalidArgument, "", shownAnsi(argv[i]),
                     "the ANSI code page cannot spell this argument");

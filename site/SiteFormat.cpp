@@ -271,6 +271,10 @@ std::uint64_t chunkBudget(std::uint64_t textBytes) {
 std::string scriptFormat() {
   nlohmann::json nonWord = nlohmann::json::array();
   for (const auto& [from, to] : DisplayText::kSymbolRanges) nonWord.push_back({from, to});
+  nlohmann::json textCapitals = nlohmann::json::array();
+  for (const auto& [capital, small] : DisplayText::kWindows1252Capitals) {
+    textCapitals.push_back({capital, small});
+  }
   nlohmann::ordered_json format{
       {"namesFile", kNamesFile},
       {"chunkPrefix", kChunkPrefix},
@@ -290,6 +294,7 @@ std::string scriptFormat() {
       {"capitals", byteRanges([](unsigned char c) { return Latin1::isUpper(c); })},
       {"alnum", byteRanges([](unsigned char c) { return Latin1::isAlphaNum(c); })},
       {"asciiAlnum", byteRanges(isAsciiAlnum)},
+      {"textCapitals", textCapitals},
       {"nonWord", nonWord},
       {"scatter", {Scatter::kLeastSlack, Scatter::kSlackDivisor}},
       {"indexedChars", kIndexedChars},

@@ -1,5 +1,6 @@
 #include "update/Update.h"
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <memory>
@@ -205,7 +206,7 @@ class Run {
       for (const Main::EntrySlice& slice : run.file.entries) {
         for (; counted < slice.begin; ++counted) line += run.file.text[counted] == '\n';
         const std::string_view text = run.file.entryText(slice);
-        std::string name = Main::entryName(text);
+        std::string name = namedEntry(path, line, text);
         // The importer writes such a name as its encoding, but tools and
         // users reading the index take a NUL for its end.
         if (name.find('\0') != std::string::npos) {
@@ -257,6 +258,24 @@ class Run {
       throw ProgramError("cannot make the store " + platform::shownPath(dir_) + " (" +
                          std::string(kindText(e.kind())) + "): set " + variable +
                          " to a folder of your own, or put the programs where you can write");
+    }
+  }
+
+  // The entry's name, or an error that says where and why it has none: a
+  // file that begins with a blank line, or a name that is a lone "(".
+  static std::string namedEntry(const std::string& path, std::size_t line, std::string_view text) {
+    try {
+      return Main::entryName(text);
+    } catch (const ProgramError&) {
+      const std::string_view first = text.substr(0, text.find('\n'));
+      const bool blank = std::all_of(first.begin(), first.end(), [](char c) {
+        return Latin1::isWhiteSpace(static_cast<unsigned char>(c));
+      });
+      throw ProgramError(shortened(platform::shownPath(path)) + ": line " + std::to_string(line) +
+                         (blank ? ": the file begins with a blank line, so its first entry has no "
+                                  "name; remove the blank lines at the top"
+                                : ": the name is a lone \"(\"; write it inside the parentheses, "
+                                  "as in (<+>) a b"));
     }
   }
 

@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
   int status = quibbet::Report::runReportingFailures(program, [&] {
     // Paths and module names alike, as the importer takes its arguments:
     // a module is named by its file.
+    quibbet::platform::takeUnicodeNames();
     words = quibbet::platform::commandLineArguments(argc, argv);
   });
   if (status != 0) return status;

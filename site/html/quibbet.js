@@ -37,17 +37,22 @@
   var alnum = table(F.alnum, yes, no);        // the Latin-1 letters, marks and digits the store keeps
   var asciiAlnum = table(F.asciiAlnum, yes, no);
 
+  // Texts fold Windows-1252's four capitals above U+00FF too, as -k does;
+  // names fold as -s folds them, on the Latin-1 letters.
+  var textLower = {};
+  for (var w = 0; w < F.textCapitals.length; w++) textLower[F.textCapitals[w][0]] = F.textCapitals[w][1];
   function fold(c) { return c < 256 ? lower[c] : c; }
-  function folded(s) {
-    var out = "";
+  function foldText(c) { return c < 256 ? lower[c] : textLower[c] || c; }
+  function folded(s, asText) {
+    var out = "", f = asText ? foldText : fold;
     if (s.length <= 256) {  // a name: most strings folded are short
-      for (var i = 0; i < s.length; i++) out += String.fromCharCode(fold(s.charCodeAt(i)));
+      for (var i = 0; i < s.length; i++) out += String.fromCharCode(f(s.charCodeAt(i)));
       return out;
     }
     // An excerpt text, up to 96 kB: its codes a few thousand at a time.
     var parts = [], codes = [];
     for (var j = 0; j < s.length; j++) {
-      codes.push(fold(s.charCodeAt(j)));
+      codes.push(f(s.charCodeAt(j)));
       if (codes.length === 4096) { parts.push(String.fromCharCode.apply(null, codes)); codes = []; }
     }
     parts.push(String.fromCharCode.apply(null, codes));
@@ -317,7 +322,7 @@
 
   // The query's words, folded, as the export cut the texts into words.
   function wordsOf(text) {
-    var words = [], word = "", f = folded(text) + " ";
+    var words = [], word = "", f = folded(text, true) + " ";
     for (var i = 0; i < f.length; i++) {
       var c = f.charCodeAt(i);
       if (isWordChar(c)) { word += f[i]; } else if (word) { words.push(word); word = ""; }
@@ -398,7 +403,7 @@
       var key = bucket + "-" + place + "-" + k, text = k === 0 ? texts[bucket][place] : texts[key];
       if (text === undefined) { load(F.bucketPrefix + key + F.scriptSuffix); return null; }
       var ftext = foldedTexts[key];
-      if (ftext === undefined) ftext = foldedTexts[key] = folded(text);
+      if (ftext === undefined) ftext = foldedTexts[key] = folded(text, true);
       for (var w = 0; w < words.length; w++) if (ftext.indexOf(words[w]) >= 0) return [text, ftext];
     }
     return [texts[bucket][place], foldedTexts[bucket + "-" + place + "-0"]];

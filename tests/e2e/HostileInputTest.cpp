@@ -189,7 +189,8 @@ const std::string kFullwidthSolidus = "a\xEF\xBC\xBC" "b";  // a＼b, U+FF3C
 const std::string kOmega = "\xCE\xA9";                       // Ω, U+03A9
 
 // Best-fit mapping would turn a＼b into a\b and Ω into O: another file,
-// another pattern. The arguments the ANSI code page cannot spell are refused.
+// another pattern. The importer refuses the arguments the ANSI code page
+// cannot spell.
 TEST(HostileWindows, ArgumentsTheCodePageCannotSpellAreRefused) {
   Sandbox box;
   box.write("a/b", "wrong f\n");
@@ -209,15 +210,14 @@ TEST(HostileWindows, ArgumentsTheCodePageCannotSpellAreRefused) {
                               "character that the ANSI code page cannot spell)"));
   EXPECT_FALSE(fs::exists(box.root() / "O"));
 
+  // The reader takes such words as they are, in UTF-8: never a best fit.
   importExamples(box);
   RunOptions lookupWide = wide;
   lookupWide.env["QUIBBET_DATADIR"] = "db";
   RunResult r = box.runProgram(lookupPath(), {"-s", kOmega}, lookupWide);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, std::string(kLookup) +
-                       ": ?: invalid argument (the ANSI code page cannot spell this argument)" +
-                       kNl + kNl);
+  EXPECT_EQ(r.err, std::string(kLookup) + ": nothing matches " + kOmega + kNl);
 }
 #else
 

@@ -98,6 +98,18 @@ TEST(StoreSafety, RefusalsChangeNothing) {
        {hp("x/Long")},
        1,
        err(hp("x/Long") + ": line 3: the name nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn")},
+      {"a file that begins with a blank line",
+       [](const Sandbox& box) { box.write("x/Blank", " \nf x\n"); },
+       {hp("x/Blank")},
+       1,
+       err(hp("x/Blank") + ": line 1: the file begins with a blank line, so its first entry has "
+                           "no name; remove the blank lines at the top")},
+      {"an entry named by a lone parenthesis",
+       [](const Sandbox& box) { box.write("x/Paren", "( y\n"); },
+       {hp("x/Paren")},
+       1,
+       err(hp("x/Paren") + ": line 1: the name is a lone \"(\"; write it inside the "
+                           "parentheses, as in (<+>) a b")},
       {"a file of NUL bytes: one entry named by all of them",
        [](const Sandbox& box) { box.write("x/Zeros", std::string(20u << 20, '\0')); },
        {hp("x/Zeros")},

@@ -86,7 +86,7 @@ TEST(WindowsText, Utf16ForTheImporterAndNulNamesForTheUpdaterAreRefused) {
 // -k's matching and the site.
 TEST(WindowsText, TextThatIsNotUtf8IsWindows1252) {
   Sandbox box;
-  box.write("docs/Quotes", "say x\n    \x93quoted\x94 \x80 euro\n");
+  box.write("docs/Quotes", "say x\n    \x93quoted\x94 \x80 euro \x8Akoda\n");
   ASSERT_EQ(box.run({hp("docs/Quotes")}).status, 0);
   const std::string shown = "\xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x82\xAC euro";
   RunResult json = box.lookup({"-k", "euro", "--format=json"});
@@ -96,6 +96,11 @@ TEST(WindowsText, TextThatIsNotUtf8IsWindows1252) {
   EXPECT_NE(tsv.out.find("\x93quoted\x94"), std::string::npos) << tsv.out;  // a pipe gets the bytes
   ASSERT_EQ(box.lookup({"--html", "site"}).status, 0);
   EXPECT_NE(box.read("site/Quotes.html").find(shown), std::string::npos);
+  // Its capitals above U+00FF fold as Latin-1's do: "šKODA" finds "Škoda".
+  RunOptions typed;
+  typed.wide = true;
+  typed.env["QUIBBET_DATADIR"] = "db";
+  EXPECT_EQ(box.runProgram(lookupPath(), {"-k", "\xC5\xA1KODA"}, typed).out, lines({"Quotes.say"}));
 #ifndef _WIN32
   // The euro sign typed in UTF-8 finds the byte 0x80.
   EXPECT_EQ(box.lookup({"-k", "\xE2\x82\xAC"}).out, lines({"Quotes.say"}));
@@ -121,20 +126,49 @@ TEST(WindowsUse, ADefaultStoreThatCannotBeMadeNamesTheVariable) {
 }
 
 #ifdef _WIN32
-// A file of a tree whose name the ANSI code page cannot spell is named on
-// standard error, and the status says so; the rest is imported.
-TEST(WindowsUse, NamesTheCodePageCannotSpellAreNotPassedOverInSilence) {
+// Names the ANSI code page cannot spell are modules like any other for
+// the updater and the reader, stored in UTF-8: in a tree, as FILE
+// arguments, as typed names, for --remove and as the store's own folder.
+// The importer keeps refusing them as arguments.
+TEST(WindowsUse, NamesTheCodePageCannotSpellAreModulesOfTheUpdaterAndTheReader) {
+  const std::string japan = "\xE6\x97\xA5\xE6\x9C\xAC", emoji = "emoji\xF0\x9F\x98\x80";
   Sandbox box;
   box.write("docs/Plain", "f x\n");
+  box.mkdir("docs");
+  // Spelt by the code page: read in it, as before.
+  std::ofstream(box.root() / "docs" / fs::path(L"R\u00E9sum\u00E9")) << "h z\n";
   for (const wchar_t* name : {L"\u65E5\u672C", L"emoji\U0001F600"}) {
-    std::ofstream(box.root() / "docs" / fs::path(name)) << "g y\n";
+    std::ofstream(box.root() / "docs" / fs::path(name)) << "g y\n    Text of g.\n";
   }
-  RunResult r = box.update({"docs"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, lines({"Plain: 1 written, 1 new, 0 removed"}));
-  const std::string why = " its name holds a character the ANSI code page cannot spell; rename it";
-  EXPECT_EQ(r.err, std::string(kUpdate) + ": warning: skipped docs\\??" + why + kNl + kUpdate +
-                       ": warning: skipped docs\\emoji??" + why + kNl);
+  RunOptions wide;
+  wide.wide = true;
+  wide.env["QUIBBET_DATADIR"] = "db";
+  RunResult r = box.runProgram(updatePath(), {"docs"}, wide);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(box.read("db/comptable"),
+            "Plain,f\r\nR\xE9sum\xE9,h\r\n" + emoji + ",g\r\n" + japan + ",g\r\n");
+  EXPECT_EQ(box.runProgram(lookupPath(), {japan, "g"}, wide).out, lines({"g y", "    Text of g."}));
+  EXPECT_EQ(box.runProgram(lookupPath(), {"-s", "g"}, wide).out,
+            lines({emoji + ".g", japan + ".g"}));
+  EXPECT_EQ(box.runProgram(lookupPath(), {"--check"}, wide).status, 0);
+
+  RunResult removed = box.runProgram(updatePath(), {"--remove", japan}, wide);
+  EXPECT_EQ(removed.status, 0) << removed.err;
+  RunResult again = box.runProgram(updatePath(), {"docs\\" + emoji, "docs\\" + japan}, wide);
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out, lines({emoji + ": 1 written, 0 new, 0 removed",
+                              japan + ": 1 written, 1 new, 0 removed"}));
+
+  RunOptions ownStore = wide;
+  ownStore.env["QUIBBET_DATADIR"] = japan;
+  EXPECT_EQ(box.runProgram(updatePath(), {"-q", "docs\\Plain"}, ownStore).status, 0);
+  EXPECT_EQ(box.runProgram(lookupPath(), {"Plain", "f"}, ownStore).out, lines({"f x"}));
+  EXPECT_TRUE(fs::exists(box.root() / fs::path(L"\u65E5\u672C") / "comptable"));
+
+  expectFailure(box.runWith({"docs\\" + japan}, wide),
+                ioErrorReport("docs\\??: invalid argument (the ANSI code page cannot spell this "
+                              "argument)"));
 }
 
 // Paths past 260 characters, for the store and for the documentation, in
