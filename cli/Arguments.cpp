@@ -20,9 +20,11 @@ const std::string_view kUsage =
     "                             (on a terminal each with its summary line)\n"
     "                             (MODULE.NAME also splits at a dot: json.dumps)\n"
     "  -m, --module PATTERN       with -s or -k: only modules containing PATTERN\n"
-    "  -k, --apropos WORDS        entries whose text contains every word of WORDS,\n"
-    "                             any letter case, also inside a longer word (on a\n"
-    "                             terminal each with the line where they stand)\n"
+    "  -k, --apropos WORDS...     entries whose text or name holds every word,\n"
+    "                             any letter case, also inside a longer word, best\n"
+    "                             first (on a terminal each with the line where\n"
+    "                             they stand); \"two words\" quoted stand side by side\n"
+    "      --order=ORDER          -k's order: relevance (the default) or listing\n"
     "  -n, --max-count N          with -s or -k: the first N results only\n"
     "      --check                the store's faults: missing, stale, twice, case, index\n"
     "      --html DIR             the whole store as a web site in DIR, with search\n"
@@ -57,7 +59,7 @@ bool chooseValue(const std::string& word,
 
 // The options as given, or the first usage error found.
 std::optional<std::string> parseInto(const std::vector<std::string>& args, Options& options) {
-  std::optional<std::string> width, format, color, maxCount;
+  std::optional<std::string> width, format, color, maxCount, order;
   bool noPager = false;
   CLI::App app;
   app.set_help_flag();  // our own --help, with our own text
@@ -75,6 +77,7 @@ std::optional<std::string> parseInto(const std::vector<std::string>& args, Optio
   last(app.add_option("--html", options.html));
   last(app.add_option("--format", format));
   last(app.add_option("--color", color));
+  last(app.add_option("--order", order));
   app.add_flag("--no-pager", noPager);
   app.add_flag("-h,--help", options.help);
   app.add_flag("--version", options.version);
@@ -118,6 +121,12 @@ std::optional<std::string> parseInto(const std::vector<std::string>& args, Optio
                                       {"never", Color::Never}}, options.color)) {
     return "the colour must be auto, always or never: " + *color;
   }
+  if (order) {
+    if (*order != "relevance" && *order != "listing") {
+      return "the order must be relevance or listing: " + *order;
+    }
+    options.listingOrder = *order == "listing";
+  }
   options.pager = !noPager;
   if (options.search && options.apropos)
     return "--search and --apropos exclude each other";
@@ -137,6 +146,12 @@ std::optional<std::string> parseInto(const std::vector<std::string>& args, Optio
     return "--check takes no search";
   if (options.html && (options.search || options.apropos || options.check))
     return "--html takes no other form";
+  if (order && !options.apropos) return "--order needs --apropos";
+  // -k takes every further argument as another word, as apropos does.
+  if (options.apropos) {
+    for (const std::string& word : options.positional) options.apropos->append(" ").append(word);
+    options.positional.clear();
+  }
   if ((options.search || options.apropos || options.check || options.html) &&
       !options.positional.empty()) {
     return "unexpected argument " + options.positional.front();

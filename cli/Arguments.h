@@ -21,7 +21,8 @@ enum class Color { Auto, Always, Never };
 struct Options {
   std::optional<std::string> search;
   std::optional<std::string> modulePattern;
-  std::optional<std::string> apropos;
+  std::optional<std::string> apropos;  // with every further argument, a blank apart
+  bool listingOrder = false;           // --order=listing: -k's results as listed
   std::optional<std::int32_t> width;
   std::optional<std::int32_t> maxCount;  // -n: the results -s and -k keep
   Layout layout = Layout::Automatic;

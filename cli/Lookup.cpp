@@ -211,7 +211,7 @@ class Session {
   // Entries that cannot be read are reported and passed over; an empty one
   // (an import is writing it) or one that is not a file makes the status 1.
   Outcome apropos(const std::string& word, const std::string& modulePattern,
-                  std::optional<std::int32_t> maxCount) {
+                  std::optional<std::int32_t> maxCount, Order order) {
     if (!store_.hasIndex()) return notFound(store_.noIndexMessage());
     bool missing = false, unreadable = false;
     platform::Console& console = platform::console();
@@ -225,7 +225,7 @@ class Session {
     }
     std::vector<AproposHit> found = aproposSearch(
         store_, modulePattern.empty() ? store_.specs() : narrowed,
-        queryWords(console.charactersOfWord(word)), workerThreads(),
+        console.charactersOfWord(word), order, workerThreads(),
         [&](const EntryProblem& problem) {
           report(problem.message);
           (problem.kind == EntryProblem::Missing ? missing : unreadable) = true;
@@ -360,7 +360,9 @@ Outcome run(const std::string& program, const Options& options) {
     if (options.check) return session.check();
     const std::string modules = options.modulePattern.value_or("");
     if (options.search) return session.search(*options.search, modules, options.maxCount);
-    if (options.apropos) return session.apropos(*options.apropos, modules, options.maxCount);
+    if (options.apropos) return session.apropos(*options.apropos, modules, options.maxCount,
+                                                 options.listingOrder ? Order::Listing
+                                                                      : Order::Relevance);
     if (options.positional.empty()) return session.listModules();
     if (options.positional.size() == 1) return session.moduleOrQualified(options.positional[0]);
     return session.entry(options.positional[0], options.positional[1]);

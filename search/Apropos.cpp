@@ -1,6 +1,7 @@
 #include "search/Apropos.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <map>
@@ -22,44 +23,44 @@ bool containsFolded(std::string_view text, std::string_view foldedWord) {
   return FoldedWord(foldedWord).foundIn(text);
 }
 
-std::vector<std::string> queryWords(std::string_view query) {
-  std::vector<std::string> words;
-  for (std::size_t at = 0; at < query.size();) {
-    const std::size_t begin = query.find_first_not_of(" \t", at);
-    if (begin == std::string_view::npos) break;
-    const std::size_t end = std::min(query.find_first_of(" \t", begin), query.size());
-    words.emplace_back(query.substr(begin, end - begin));
-    at = end;
-  }
-  if (words.empty()) words.emplace_back(query);
-  return words;
-}
-
 namespace {
 
 // The words of one query, each made once for every text.
 class Query {
  public:
-  explicit Query(const std::vector<std::string>& words) {
-    for (const std::string& w : words) words_.emplace_back(w);
+  explicit Query(Relevance::Query query) : query_(std::move(query)) {
+    for (const std::string& w : query_.words) words_.emplace_back(w);
     fileBytes_ = std::all_of(words_.begin(), words_.end(),
                              [](const FoldedWord& w) { return w.searchesFileBytes(); });
   }
 
   bool searchesFileBytes() const { return fileBytes_; }
+  std::size_t size() const { return words_.size(); }
 
-  // The hit's line and spans where the text (or the file's bytes) holds
-  // every word; nothing otherwise.
-  std::optional<AproposHit> find(std::string_view text, bool fileBytes) const {
+  // Which words the entry holds, in its text or its name: a bit each.
+  std::vector<bool> held(std::string_view text, std::string_view name) const {
+    std::vector<bool> out;
+    for (const FoldedWord& w : words_) out.push_back(w.foundIn(text) || w.foundIn(name));
+    return out;
+  }
+
+  // The hit, with its line and spans and what it is scored on, where the
+  // entry holds every word (held) and every phrase stands; nothing
+  // otherwise. The line is, of the lines where a word first stands in
+  // the text, the first that holds the most words; the first line when
+  // only the name holds them.
+  std::optional<AproposHit> find(std::string_view text, bool fileBytes, std::string_view name,
+                                 std::string_view summary) const {
+    AproposHit hit;
+    hit.counts = Relevance::countEntry(words_, query_, name, summary, text);
+    if (!hit.counts.phrasesStand) return std::nullopt;
     std::vector<Excerpt> lines;
     for (const FoldedWord& w : words_) {
       std::optional<Excerpt> e = fileBytes ? w.findInFileBytes(text) : w.find(text);
-      if (!e) return std::nullopt;
-      lines.push_back(std::move(*e));
+      if (e) lines.push_back(std::move(*e));
     }
     std::sort(lines.begin(), lines.end(),
               [](const Excerpt& a, const Excerpt& b) { return a.lineNumber < b.lineNumber; });
-    AproposHit hit;
     std::size_t most = 0;
     for (std::size_t i = 0; i < lines.size() && most < words_.size(); ++i) {
       if (i > 0 && lines[i].lineNumber == lines[i - 1].lineNumber) continue;
@@ -69,6 +70,10 @@ class Query {
         hit.line = std::move(lines[i].line);
         hit.spans = std::move(spans);
       }
+    }
+    if (lines.empty()) {
+      hit.line = std::string(text.substr(0, std::min(text.find('\n'), text.size())));
+      if (!hit.line.empty() && hit.line.back() == '\r') hit.line.pop_back();
     }
     hit.spans = joined(std::move(hit.spans), DisplayText::linesToUtf8(hit.line));
     return hit;
@@ -106,6 +111,7 @@ class Query {
     return out;
   }
 
+  Relevance::Query query_;
   std::vector<FoldedWord> words_;
   bool fileBytes_;
 };
@@ -113,15 +119,19 @@ class Query {
 }  // namespace
 
 std::vector<AproposHit> aproposSearch(StoreView& store, const std::vector<EntrySpec>& specs,
-                                      const std::vector<std::string>& words, std::size_t threads,
+                                      std::string_view typed, Order order, std::size_t threads,
                                       const std::function<void(const EntryProblem&)>& problem) {
-  const Query query(words);
+  const Query query(Relevance::parseQuery(typed));
   // A big entry is searched where it lies on the disk, mapped, not copied.
   constexpr std::size_t kMapAtLeast = std::size_t{1} << 20;
   const std::optional<std::size_t> mapAtLeast =
       query.searchesFileBytes() ? std::optional<std::size_t>(kMapAtLeast) : std::nullopt;
   // The shown line of each match; nothing for the rest.
   std::vector<std::unique_ptr<AproposHit>> matched(specs.size());
+  // What the scores need of every entry searched: how many hold each word,
+  // and the lengths.
+  std::vector<std::atomic<std::size_t>> holding(query.size());
+  std::atomic<std::size_t> searched{0}, textBytes{0};
   // The few entries that could not be searched, by index, with their problem.
   std::mutex problemsMutex;
   std::map<std::size_t, EntryProblem> problems;
@@ -141,14 +151,30 @@ std::vector<AproposHit> aproposSearch(StoreView& store, const std::vector<EntryS
         }
         if (entry.state == StoreReader::EntryState::Missing) {
           note(i, EntryProblem::Missing, store.missingMessage(specs[i]));
-        } else if (entry.state == StoreReader::EntryState::Empty) {
+          return;
+        }
+        if (entry.state == StoreReader::EntryState::Empty) {
           note(i, EntryProblem::Empty, store.emptyMessage(specs[i]));
-        } else if (std::optional<AproposHit> hit =
-                       entry.mapped ? query.find(entry.mapped->bytes(), true)
-                                    : query.find(entry.text, false)) {
+          return;
+        }
+        // A file's bytes end at a byte 26, as its text does.
+        std::string_view text = entry.mapped ? entry.mapped->bytes() : std::string_view(entry.text);
+        if (entry.mapped) text = text.substr(0, std::min(text.find('\x1A'), text.size()));
+        const std::string name = specs[i].specModule + "." + specs[i].specFunction;
+        ++searched;
+        textBytes += text.size();
+        const std::vector<bool> held = query.held(text, name);
+        bool all = true;
+        for (std::size_t w = 0; w < held.size(); ++w) {
+          if (held[w]) ++holding[w];
+          all = all && held[w];
+        }
+        if (!all) return;
+        const std::string_view summary = entry.mapped ? Store::summaryLineOfFileBytes(text)
+                                                      : Store::summaryLine(text);
+        if (std::optional<AproposHit> hit = query.find(text, entry.mapped != nullptr, name, summary)) {
           hit->spec = specs[i];
-          hit->summary = entry.mapped ? Store::summaryLineOfFileBytes(entry.mapped->bytes())
-                                      : Store::summaryLine(entry.text);
+          hit->summary = std::string(summary);
           matched[i] = std::make_unique<AproposHit>(std::move(*hit));
         }
       });
@@ -166,6 +192,17 @@ std::vector<AproposHit> aproposSearch(StoreView& store, const std::vector<EntryS
   std::sort(found.begin(), found.end(), [](const AproposHit& a, const AproposHit& b) {
     return Store::lessForListing(a.spec, b.spec);
   });
+  if (order == Order::Listing) return found;
+  Relevance::Collection collection;
+  collection.entries = searched;
+  std::size_t nameBytes = 0;
+  for (const EntrySpec& spec : specs) nameBytes += spec.specModule.size() + 1 + spec.specFunction.size();
+  if (!specs.empty()) collection.meanNameLength = static_cast<double>(nameBytes) / specs.size();
+  if (searched > 0) collection.meanTextLength = std::max(1.0, static_cast<double>(textBytes) / searched);
+  for (const std::atomic<std::size_t>& n : holding) collection.holding.push_back(n);
+  for (AproposHit& hit : found) hit.score = Relevance::score(hit.counts, collection);
+  std::stable_sort(found.begin(), found.end(),
+                   [](const AproposHit& a, const AproposHit& b) { return a.score > b.score; });
   return found;
 }
 

@@ -1,8 +1,10 @@
-// quibbet-lookup -k: the entries whose text contains every word of a
-// query, each in any letter case, as a part of a longer word or not. The entry files are read and searched on the work pool, each file
-// read once and searched where it lies; what is found, what is missing and
-// what fails is then taken in index order, so the output is the same
-// whatever the number of threads.
+// quibbet-lookup -k: the entries whose text or qualified name contains
+// every word of a query, each in any letter case, as a part of a longer
+// word or not, ranked by how well they answer it (Relevance.h). The entry
+// files are read and searched on the work pool, each file read once and
+// searched where it lies; what is found, what is missing and what fails is
+// then taken in index order, so the output is the same whatever the number
+// of threads.
 #pragma once
 
 #include <array>
@@ -15,6 +17,7 @@
 
 #include "base/DisplayText.h"
 #include "search/FoldedWord.h"
+#include "search/Relevance.h"
 #include "store/StoreView.h"
 
 namespace quibbet::Lookup {
@@ -31,10 +34,6 @@ struct EntryProblem {
   std::string message;
 };
 
-// A query's words: cut at spaces and tabs only, so a word keeps its
-// punctuation ("x->y", "C++"). A query of blanks alone is one word.
-std::vector<std::string> queryWords(std::string_view query);
-
 // A matching entry and the line to show for it: of the lines where a word
 // first stands, the first that holds the most words. `spans` are where the
 // words stand in the line as UTF-8 (decoded by the one rule), in order,
@@ -44,15 +43,23 @@ struct AproposHit {
   std::string line;  // its stored bytes, without the line feed
   DisplayText::Highlights spans;
   std::string summary;  // the entry's summary line (Store::summaryLine)
+  Relevance::EntryCounts counts;
+  double score = 0;  // Relevance::score; 0 in listing order
 };
 
-// The matching entries of `specs`, in listing order. `problem` is called,
+// The order of the results: best first (ties in listing order), or the
+// listing's order alone.
+enum class Order { Relevance, Listing };
+
+// The entries of `specs` that hold every word of the typed query
+// (Relevance::parseQuery), each in their text or their qualified name,
+// and where every quoted phrase stands side by side; in `order`. `problem` is called,
 // in index order, for every entry whose file is missing, empty (being
 // written by an import) or not a file (a FIFO, a device, a directory); the
 // search goes on past them. The first other failure, in index order, is
 // thrown after the problems of the entries before it were reported.
 std::vector<AproposHit> aproposSearch(StoreView& store, const std::vector<EntrySpec>& specs,
-                                      const std::vector<std::string>& words, std::size_t threads,
+                                      std::string_view typed, Order order, std::size_t threads,
                                       const std::function<void(const EntryProblem&)>& problem);
 
 // The summary lines of the entries (Store::summaryLine), read on the work

@@ -78,6 +78,23 @@ std::optional<std::size_t> FoldedWord::byRareByte(std::string_view text) const {
   }
 }
 
+std::vector<std::size_t> FoldedWord::placesIn(std::string_view text, bool folded) const {
+  std::vector<std::size_t> places;
+  if (word_.empty()) return places;
+  for (std::size_t from = 0; from + word_.size() <= text.size();) {
+    std::optional<std::size_t> at;
+    if (folded) {
+      at = horspool(text, from, [](unsigned char c) { return c; });
+    } else if (std::optional<std::size_t> in = byRareByte(text.substr(from))) {
+      at = from + *in;
+    }
+    if (!at) break;
+    places.push_back(*at);
+    from = *at + 1;
+  }
+  return places;
+}
+
 bool FoldedWord::foundIn(std::string_view text) const {
   if (ascii_) return byRareByte(text).has_value();
   return find(text).has_value();

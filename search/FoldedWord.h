@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quibbet::Lookup {
 
@@ -31,6 +32,14 @@ class FoldedWord {
   explicit FoldedWord(std::string_view word);
   bool foundIn(std::string_view text) const;
   std::optional<Excerpt> find(std::string_view text) const;
+
+  // Every place where the word stands in the text, in order, overlapping
+  // ones too: offsets in the stored bytes, or, when `folded` (the text is
+  // DisplayText::foldedLinesToUtf8 of the entry), in that folded UTF-8. An
+  // ASCII word may be looked for in either; any other only in the folded.
+  std::vector<std::size_t> placesIn(std::string_view text, bool folded) const;
+  bool isAscii() const { return ascii_; }
+  std::size_t size() const { return word_.size(); }
 
   // Whether a file's bytes as they lie on the disk (CR LF line ends, a
   // byte 26 ending the text) can be searched as they are: an ASCII word

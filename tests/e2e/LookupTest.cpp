@@ -103,8 +103,8 @@ TEST(Lookup, AproposIgnoresLetterCase) {
   importExamples(box);
   expectFound(box.lookup({"-k", "ASCENDING"}), lines({"Lists.sort"}));
   expectFound(box.lookup({"--apropos", "texts"}), lines({"Text.Util.(<+>)"}));
-  // Sorted by module, then name, whatever the index order.
-  expectFound(box.lookup({"-k", "two"}),
+  // In listing order: by module, then name, whatever the index order.
+  expectFound(box.lookup({"-k", "two", "--order=listing"}),
               lines({"Geometry.distance", "Lists.(++)", "Text.Util.(<+>)"}));
 }
 
@@ -189,10 +189,11 @@ TEST(Lookup, QualifiedPatternsModulesAndCounts) {
       {{"-s", "Path.glob"}, {"dotted.Path.glob"}},
       {{"-s", "dotted.glob"}, {"dotted.glob", "dotted.Path.glob"}},
       {{"-s", "words", "-m", "TEXT"}, {"Text.Util.words", "Text.Util.unwords"}},
-      {{"-k", "blank", "-m", "text"}, {"Text.Util.(<+>)", "Text.Util.unwords", "Text.Util.words"}},
-      {{"-k", "the", "-n", "2"}, {"dotted.glob", "Geometry.(<->)"}},
+      {{"-k", "blank", "-m", "text", "--order=listing"},
+       {"Text.Util.(<+>)", "Text.Util.unwords", "Text.Util.words"}},
+      {{"-k", "the", "-n", "2", "--order=listing"}, {"dotted.glob", "Geometry.(<->)"}},
       // Every word, "the" also inside "them".
-      {{"-k", "blank THE", "-m", "text"}, {"Text.Util.(<+>)", "Text.Util.words"}},
+      {{"-k", "blank THE", "-m", "text", "--order=listing"}, {"Text.Util.(<+>)", "Text.Util.words"}},
       {{"-s", "s", "-n", "1"}, {"Lists.sort"}},
   };
   for (const auto& c : cases) {

@@ -56,7 +56,7 @@ const Form kPiped[] = {
     {{"-s", "CAF\xC3\x89"},
      0,
      "Lat.caf\xE9\nTwin.caf\xC3\xA9\nTwin.caf\xE9\nUtf8.caf\xC3\xA9\n"},
-    {{"-k", "CAF\xC3\x89"},
+    {{"-k", "CAF\xC3\x89", "--order=listing"},
      0,
      "Lat.caf\xE9\nMixed.mixed\nTwin.caf\xC3\xA9\nTwin.caf\xE9\nUtf8.caf\xC3\xA9\n"},
     {{"-k", "NA\xC3\x8FVE"}, 0, "Mixed.mixed\n"},
@@ -164,15 +164,19 @@ TEST(TextLinux, AproposShowsTheMatchingLineOnATerminal) {
     std::map<std::string, std::string> env;
     std::string shown;
   };
-  // Every word, inside a longer word too: "in" stands in "Latin-1".
+  // Every word, inside a longer word too: "in" stands in "Latin-1", and
+  // in the twins' qualified name "Twin.café", whose text holds "café".
   const std::string lat = "Lat.caf\xC3\xA9\n    Latin-1 caf\xC3\xA9.\n";
   const std::string latColoured =
       "Lat.caf\xC3\xA9\n    Lat" + red + "in" + plain + "-1 " + red + "caf\xC3\xA9" + plain + ".\n";
+  const std::string twins = "Twin.caf\xC3\xA9\n    caf\xC3\xA9 b\nTwin.caf\xC3\xA9\n    caf\xC3\xA9 a\n";
+  const std::string twinsColoured = "Twin.caf\xC3\xA9\n    " + red + "caf\xC3\xA9" + plain +
+                                    " b\nTwin.caf\xC3\xA9\n    " + red + "caf\xC3\xA9" + plain + " a\n";
   const Case cases[] = {
       {{"-k", "IN utf"}, {}, "Mixed." + std::string("mixed\n    caf\xC3\xA9 ") + red + "in UTF" + plain + "-8\n"},
-      {{"-k", "CAF\xC3\x89 IN"}, {{"NO_COLOR", "1"}}, lat + "Mixed." + uncoloured},
-      {{"-k", "caf\xC3\xA9 in", "--color=never"}, {}, lat + "Mixed." + uncoloured},
-      {{"-k", "caf\xC3\xA9 in", "--color=always"}, {{"NO_COLOR", "1"}}, latColoured + "Mixed." + coloured},
+      {{"-k", "CAF\xC3\x89 IN", "--order=listing"}, {{"NO_COLOR", "1"}}, lat + "Mixed." + uncoloured + twins},
+      {{"-k", "caf\xC3\xA9 in", "--color=never", "--order=listing"}, {}, lat + "Mixed." + uncoloured + twins},
+      {{"-k", "caf\xC3\xA9 in", "--color=always", "--order=listing"}, {{"NO_COLOR", "1"}}, latColoured + "Mixed." + coloured + twinsColoured},
       // Words on two lines: the earlier line, the words it holds marked.
       {{"-k", "na\xC3\xAFve utf"}, {}, "Mixed.mixed\n    caf\xC3\xA9 in " + red + "UTF" + plain + "-8\n"},
       {{"-k", "  UTF\tlatin-1  na\xC3\xAFve "}, {}, "Mixed.mixed  caf\xC3\xA9 in UTF-8\n    " + red + "na\xC3\xAFve" + plain + " in " + red + "Latin-1" + plain + "\n"},
