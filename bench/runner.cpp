@@ -5,10 +5,12 @@
 //   quibbet-bench [--quick] [--files N] [--entries M] [--pairs P] [--dir D]
 //   quibbet-bench --lookup [--quick] [--pairs P] [--dir D]
 //   quibbet-bench --site [--pagefind] [--quick] [--dir D]
+//   quibbet-bench --relevance [--quick] [--dir D]
 //
 // With --dir D the benchmark works in a new subdirectory of D, which must
 // be empty or missing, and removes only that; otherwise in a new temporary
 // directory.
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,7 +63,7 @@ Corpus makeCorpus(const fs::path& dir, const CorpusShape& shape) {
 int main(int argc, char** argv) {
   CorpusShape shape;
   int pairs = 7;
-  bool quick = false, lookup = false, site = false, pagefind = false;
+  bool quick = false, lookup = false, site = false, pagefind = false, relevance = false;
   std::optional<fs::path> given;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -70,6 +72,8 @@ int main(int argc, char** argv) {
       lookup = true;
     } else if (a == "--site") {
       site = true;
+    } else if (a == "--relevance") {
+      relevance = true;
     } else if (a == "--pagefind") {
       pagefind = true;
 
@@ -85,7 +89,8 @@ int main(int argc, char** argv) {
       given = next();
     } else {
       std::fprintf(stderr,
-                   "usage: quibbet-bench [--lookup | --site [--pagefind]] [--quick] [--files N] "
+                   "usage: quibbet-bench [--lookup | --site [--pagefind] | --relevance] [--quick] "
+                   "[--files N] "
                    "[--entries M] [--pairs P] [--dir D]\n");
       return 2;
     }
@@ -95,6 +100,15 @@ int main(int argc, char** argv) {
   const fs::path self = fs::canonical("/proc/self/exe").parent_path();
   if (lookup) return quibbet::bench::lookupBenchmark(self, dir, quick, quick ? 1 : std::max(pairs, 5));
   if (site) return quibbet::bench::siteBenchmark(self, QUIBBET_SITE_MEASURE, dir, quick, pagefind);
+  if (relevance) {
+    // Real documentation converted here, and the judged questions: a script.
+    std::fflush(stdout);
+    const std::string command = std::string("'") + QUIBBET_RELEVANCE + "' '" + self.string() +
+                                "' '" + (dir / "relevance").string() + "'" +
+                                (quick ? " --quick" : "");
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+  }
   if (quick) {
     shape.files = 4;
     shape.entriesPerFile = 100;

@@ -20,6 +20,7 @@
 #include "search/Pattern.h"
 #include "search/Resolve.h"
 #include "site/HtmlExport.h"
+#include "store/Listing.h"
 #include "store/QuibbetDatabase.h"
 #include "store/StoreCheck.h"
 #include "store/StoreLock.h"
@@ -146,7 +147,45 @@ class Session {
     }
     if (!store_.hasIndex()) return notFound(store_.noIndexMessage());
     if (std::optional<EntrySpec> spec = resolveQualified(store_, argument)) return printEntry(*spec);
+    // A name alone, as a manual page is named: the one entry of that name,
+    // or the entries of several modules that have it, best first.
+    std::vector<EntrySpec> named = entriesNamed(argument);
+    if (named.size() == 1) return printEntry(named.front());
+    if (!named.empty()) {
+      print(printer_.results(named, printer_.summaries()
+                                        ? summariesOf(store_, named, workerThreads())
+                                        : std::vector<std::string>{}));
+      return kFound;
+    }
     return notFound(store_, "no module named " + shortened(argument), argument);
+  }
+
+  // The entries named `name` exactly, else in any letter case, ranked as
+  // -k ranks them for the name; those it cannot read come last.
+  std::vector<EntrySpec> entriesNamed(const std::string& name) {
+    std::vector<EntrySpec> named;
+    for (const bool folded : {false, true}) {
+      const std::string want = folded ? Latin1::folded(name) : name;
+      for (const EntrySpec& spec : store_.specs()) {
+        if ((folded ? Latin1::folded(spec.specFunction) : spec.specFunction) == want) {
+          named.push_back(spec);
+        }
+      }
+      if (!named.empty()) break;
+    }
+    if (named.size() < 2) return named;
+    std::sort(named.begin(), named.end(), [](const EntrySpec& a, const EntrySpec& b) {
+      return Store::lessForListing(a, b);
+    });
+    std::vector<EntrySpec> ranked;
+    for (AproposHit& hit :
+         aproposSearch(store_, named, name, Order::Relevance, workerThreads(), [](const EntryProblem&) {})) {
+      ranked.push_back(std::move(hit.spec));
+    }
+    for (const EntrySpec& spec : named) {
+      if (std::find(ranked.begin(), ranked.end(), spec) == ranked.end()) ranked.push_back(spec);
+    }
+    return ranked;
   }
 
   // The entry's file alone; the module is looked at only when it is missing.

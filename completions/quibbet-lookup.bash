@@ -115,11 +115,15 @@ _quibbet_lookup() {
       COMPREPLY=($(compgen -W 'auto always never' -- "$cur"))
       return
       ;;
+    --order)
+      COMPREPLY=($(compgen -W 'relevance listing' -- "$cur"))
+      return
+      ;;
   esac
   [[ $split == true ]] && return
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '-s --search -m --module -k --apropos --check --html -1 -C -w
-      --width -n --max-count --format --color --no-pager -h --help --version' -- "$cur"))
+      --width -n --max-count --format --color --order --no-pager -h --help --version' -- "$cur"))
     return
   fi
 
@@ -129,7 +133,7 @@ _quibbet_lookup() {
       -s | --search | -k | --apropos | --check | --html | --search=* | --apropos=* | --html=*)
         searching=1
         ;;&
-      -s | --search | -m | --module | -k | --apropos | -w | --width | -n | --max-count | --format | --color | --html)
+      -s | --search | -m | --module | -k | --apropos | -w | --width | -n | --max-count | --format | --color | --order | --html)
         ((i++))
         ;;
       -*) ;;

@@ -16,7 +16,7 @@ function __quibbet_lookup_positional
                 return 1
             case --check '--search=*' '--apropos=*' '--html=*'
                 return 1
-            case -m --module -w --width -n --max-count --format --color
+            case -m --module -w --width -n --max-count --format --color --order
                 set skip 1
             case '-*'
             case '*'
@@ -53,7 +53,7 @@ end
 complete -c quibbet-lookup -f -a '(__quibbet_lookup_names)'
 complete -c quibbet-lookup -s s -l search -x -d 'Entries whose name matches PATTERN'
 complete -c quibbet-lookup -s m -l module -x -d 'With --search: modules containing PATTERN'
-complete -c quibbet-lookup -s k -l apropos -x -d 'Entries whose text contains WORD'
+complete -c quibbet-lookup -s k -l apropos -x -d 'Entries whose text or name holds every WORD, best first'
 complete -c quibbet-lookup -l check -d 'The store\'s faults'
 complete -c quibbet-lookup -l html -x -a '(__fish_complete_directories)' -d 'The store as a web site in DIR'
 complete -c quibbet-lookup -s 1 -d 'One name per line'
@@ -62,6 +62,7 @@ complete -c quibbet-lookup -s w -l width -x -d 'Width of packed lists'
 complete -c quibbet-lookup -s n -l max-count -x -d 'The first N results only'
 complete -c quibbet-lookup -l format -x -a 'text tsv json' -d 'Output format'
 complete -c quibbet-lookup -l color -x -a 'auto always never' -d 'Mark the word found by -k'
+complete -c quibbet-lookup -l order -x -a 'relevance listing' -d 'The order of -k'
 complete -c quibbet-lookup -l no-pager -d 'Never page'
 complete -c quibbet-lookup -s h -l help -d 'Usage'
 complete -c quibbet-lookup -l version -d 'Version'

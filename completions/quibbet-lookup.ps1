@@ -6,7 +6,7 @@ Register-ArgumentCompleter -Native -CommandName 'quibbet-lookup', 'quibbet-looku
 
     $options = '-s', '--search', '-m', '--module', '-k', '--apropos', '--check', '--html', '-1', '-C',
         '-w', '--width', '-n', '--max-count', '--format=text', '--format=tsv', '--format=json', '--color=auto', '--color=always',
-        '--color=never', '--no-pager',
+        '--color=never', '--order=relevance', '--order=listing', '--no-pager',
         '-h', '--help', '--version'
     $withValue = '-s', '--search', '-m', '--module', '-k', '--apropos', '-w', '--width', '-n', '--max-count', '--format',
         '--html'

@@ -1,6 +1,7 @@
 #include "search/Resolve.h"
 
 #include <algorithm>
+#include <map>
 
 #include "base/DisplayText.h"
 #include "platform/Console.h"
@@ -88,10 +89,15 @@ std::vector<std::string> suggestions(StoreView& store, const std::string& argume
   // "Module.name" or "Module.(name)": the name is searched in that module
   // when the index knows it, else the whole argument in every module.
   std::string module, name = argument;
+  // The module part and the name part of a qualified argument whose
+  // module the index does not know: a slip in either may be near.
+  std::string slipModule, slipName;
   if (std::size_t dot = argument.rfind('.', argument.size() > 1 ? argument.size() - 2 : 0);
       dot != std::string::npos && dot > 0) {
     // The module as typed, else the one that decodes to its characters.
     const std::string candidate = argument.substr(0, dot);
+    slipModule = candidate;
+    slipName = argument.substr(dot + 1);
     const std::string chars = platform::console().charactersOfWord(candidate);
     const std::vector<EntrySpec>& all = store.specs();
     auto known = std::find_if(all.begin(), all.end(),
@@ -104,6 +110,7 @@ std::vector<std::string> suggestions(StoreView& store, const std::string& argume
     if (known != all.end()) {
       module = known->specModule;
       name = argument.substr(dot + 1);
+      slipModule.clear();
     }
   }
   if (name.size() > 2 && name.front() == '(' && name.back() == ')') {
@@ -167,6 +174,28 @@ std::vector<std::string> suggestions(StoreView& store, const std::string& argume
   if (module.empty()) {
     for (const std::string& m : store.modules().value_or(std::vector<std::string>{})) {
       consider(m, true, {m, ""});
+    }
+  }
+  // A slip in the module part of a qualified name (tiem.sleep): the
+  // modules near it, and in them the names near the name part, the two
+  // distances added.
+  if (!slipModule.empty()) {
+    const std::u32string typedModule =
+        foldedCharacters(platform::console().charactersOfWord(slipModule));
+    const std::u32string typedName =
+        foldedCharacters(platform::console().charactersOfWord(slipName));
+    auto slipBudget = [](const std::u32string& typed) { return typed.size() <= 4 ? 1u : 2u; };
+    std::map<std::string, std::size_t> nearModules;
+    for (const std::string& m : store.modules().value_or(std::vector<std::string>{})) {
+      const std::size_t d = editDistance(typedModule, foldedCharacters(DisplayText::toUtf8(m)));
+      if (d > 0 && d <= slipBudget(typedModule)) nearModules.emplace(m, d);
+    }
+    for (const EntrySpec& spec : store.specs()) {
+      auto m = nearModules.find(spec.specModule);
+      if (m == nearModules.end()) continue;
+      const std::size_t d =
+          editDistance(typedName, foldedCharacters(DisplayText::toUtf8(spec.specFunction)));
+      if (d <= slipBudget(typedName)) near.push_back({m->second + d, false, spec});
     }
   }
   std::stable_sort(near.begin(), near.end(), [](const Near& a, const Near& b) {

@@ -108,6 +108,95 @@ TEST(Lookup, AproposIgnoresLetterCase) {
               lines({"Geometry.distance", "Lists.(++)", "Text.Util.(<+>)"}));
 }
 
+// -k's results best first, in every form: the entry named by the word,
+// then the one whose summary holds it, then the one whose text does;
+// --order=listing gives the listing's order. Further arguments are more
+// words, a word may stand in the name, and a quoted phrase stands side
+// by side.
+TEST(Lookup, AproposRanksBestFirstInEveryForm) {
+  Sandbox box;
+  box.write("docs/A", "other x\n    Long text.\n    It mentions sleep once, in passing.\n");
+  box.write("docs/B", "sleep s\n    Waits.\n");
+  box.write("docs/C", "nap s\n    Sleep a while.\n");
+  ASSERT_EQ(box.run({hp("docs/A"), hp("docs/B"), hp("docs/C")}).status, 0);
+  const std::vector<std::string> best{"B.sleep", "C.nap", "A.other"};
+  expectFound(box.lookup({"-k", "sleep"}), lines(best));
+  expectFound(box.lookup({"-k", "sleep", "--order=listing"}),
+              lines({"A.other", "B.sleep", "C.nap"}));
+  // TSV's third field and JSON's "shown", in the order they come.
+  auto fields = [](const std::string& out, const std::string& before, const std::string& after) {
+    std::vector<std::string> shown;
+    for (std::size_t at = 0; (at = out.find(before, at)) != std::string::npos;) {
+      at += before.size();
+      shown.push_back(out.substr(at, out.find(after, at) - at));
+    }
+    return shown;
+  };
+  const std::string tsv = box.lookup({"-k", "sleep", "--format=tsv"}).out;
+  std::vector<std::string> tsvOrder;
+  for (std::size_t at = 0; at < tsv.size(); at = tsv.find('\n', at) + 1) {
+    const std::size_t third = tsv.find('\t', tsv.find('\t', at) + 1) + 1;
+    tsvOrder.push_back(tsv.substr(third, tsv.find('\t', third) - third));
+  }
+  EXPECT_EQ(tsvOrder, best);
+  EXPECT_EQ(fields(box.lookup({"-k", "sleep", "--format=json"}).out, "\"shown\":\"", "\""), best);
+#ifndef _WIN32
+  const std::string shown =
+      inTerminal(box, {"-k", "sleep"}, {{"LC_ALL", "C.UTF-8"}, {"NO_COLOR", "1"}}, 40);
+  EXPECT_LT(shown.find("B.sleep"), shown.find("C.nap")) << shown;
+  EXPECT_LT(shown.find("C.nap"), shown.find("A.other")) << shown;
+#endif
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> out;
+  } forms[] = {
+      {{"-k", "sleep", "while"}, {"C.nap"}},
+      {{"-k", "sleep while"}, {"C.nap"}},
+      {{"-k", "sleep", "waits"}, {"B.sleep"}},  // "sleep" in the name alone
+      {{"-k", "\"sleep a\""}, {"C.nap"}},
+      {{"-k", "\"mentions", "sleep\""}, {"A.other"}},
+  };
+  for (const auto& f : forms) expectFound(box.lookup(f.args), lines(f.out));
+  expectNothing(box.lookup({"-k", "\"a sleep\""}), lookupMessage("nothing matches \"a sleep\""));
+}
+
+// A name alone, as a manual page is named: the one entry of that name,
+// or the entries that have it, best first; a module keeps its listing. A
+// slip in the module part of a qualified name is suggested.
+TEST(Lookup, ANameAloneFindsItsEntries) {
+  Sandbox box;
+  box.write("docs/time", "sleep s\n    Sleep: waits; sleep again.\n");
+  box.write("docs/man3", "sleep s\n    Waits.\n");
+  box.write("docs/copy", "deepcopy x\n    Deep copy.\n");
+  box.write("docs/sort", "by f\n    Sorts by f.\n");
+  box.write("docs/Lists", "sort xs\n    Sorts.\n");
+  ASSERT_EQ(box.run({hp("docs/time"), hp("docs/man3"), hp("docs/copy"), hp("docs/sort"),
+                     hp("docs/Lists")})
+                .status,
+            0);
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;
+  } cases[] = {
+      {{"deepcopy"}, 0, lines({"deepcopy x", "    Deep copy."}), ""},
+      {{"DEEPCOPY"}, 0, lines({"deepcopy x", "    Deep copy."}), ""},
+      {{"sleep"}, 0, lines({"time.sleep", "man3.sleep"}), ""},
+      {{"sleep", "--format=tsv"},
+       0,
+       lines({"time\tsleep\ttime.sleep\tSleep: waits; sleep again.", "man3\tsleep\tman3.sleep\tWaits."}),
+       ""},
+      {{"sort"}, 0, lines({"by"}), ""},
+      {{"tiem.sleep"}, 1, "", lookupMessage("no module named tiem.sleep\ndid you mean: time.sleep?")},
+  };
+  for (const auto& c : cases) {
+    RunResult r = box.lookup(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[0];
+    EXPECT_EQ(r.out, c.out) << c.args[0];
+    EXPECT_EQ(r.err, c.err) << c.args[0];
+  }
+}
+
 TEST(Lookup, WidthRules) {
   Sandbox box;
   box.write("M", "aaaa\n\nbbbb\n\ncccc\n\ndddd\n");
