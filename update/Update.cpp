@@ -11,12 +11,15 @@
 #include "base/Latin1.h"
 #include "import/DocumentParser.h"
 #include "platform/Platform.h"
+#include "store/Listing.h"
 #include "store/QuibbetDatabase.h"
+#include "store/ShownName.h"
 #include "store/StoreLayout.h"
 #include "store/StoreLock.h"
 #include "store/StoreReader.h"
 #include "support/PathUtils.h"
 #include "support/ReplaceFile.h"
+#include "support/URLEncoding.h"
 #include "support/Utils.h"
 #include "update/Sources.h"
 
@@ -26,11 +29,14 @@ using DisplayText::shortened;
 using QuibbetDatabase::EntrySpec;
 
 std::string changeLine(const ModuleChange& c, bool dryRun) {
+  const bool same = c.changed == 0 && c.added == 0 && c.removed == 0;
+  if (dryRun && same) return c.module + ": unchanged";
   std::string line = dryRun ? "would change " : "";
   line.append(c.module).append(": ");
-  line.append(std::to_string(c.written)).append(" written, ");
+  line.append(std::to_string(c.changed)).append(" changed, ");
   line.append(std::to_string(c.added)).append(" new, ");
-  line.append(std::to_string(c.removed)).append(" removed");
+  line.append(std::to_string(c.removed)).append(" removed, ");
+  line.append(std::to_string(c.unchanged)).append(" unchanged");
   return line;
 }
 
@@ -68,6 +74,7 @@ struct RunEntry {
   std::string_view text;
   std::size_t line;
   std::string fileName;
+  bool sameText = false;  // its file holds this text already
 };
 
 // One imported file: its module and its entries, a name given twice kept
@@ -115,6 +122,7 @@ class Run {
       : program_(program), options_(options), dir_(QuibbetDatabase::usableDatabasePrefix()) {}
 
   void go() {
+    if (options_.reindex) return reindex();
     readSources();
     std::unique_ptr<platform::FileLock> lock;
     if (!options_.dryRun) {
@@ -127,6 +135,7 @@ class Run {
     checkRemovals();
     planIndex();
     checkModuleCase();
+    compareTexts();
     bool freeFirst = false;
     if (!options_.dryRun) {
       try {
@@ -143,18 +152,77 @@ class Run {
     removeModules();
     if (options_.prune) prune();
     if (freeFirst) QuibbetDatabase::putIndexSpecs(dir_, index_);
-    if (!options_.quiet) {
-      std::string out;
-      for (const std::string& module : order_) {
-        out.append(changeLine(changes_.at(module), options_.dryRun)).push_back('\n');
-      }
-      platform::console().writeStandardOutput(out, {});
-    }
+    report();
     // The rest is imported, but nothing is passed over in silence.
     if (skipped_ > 0) throw ExitRequest(1);
   }
 
  private:
+  // A line per module changed, in listing order.
+  void report() {
+    if (options_.quiet) return;
+    std::sort(order_.begin(), order_.end(),
+              [](const std::string& a, const std::string& b) { return Latin1::lessForListing(a, b); });
+    std::string out;
+    for (const std::string& module : order_) {
+      out.append(changeLine(changes_.at(module), options_.dryRun)).push_back('\n');
+    }
+    platform::console().writeStandardOutput(out, {});
+  }
+
+  // The index made again from the entry files: every module directory of
+  // the store's, in listing order, and in each the names its files
+  // encode, in listing order. A store an import narrowed comes back whole.
+  void reindex() {
+    std::unique_ptr<platform::FileLock> lock;
+    if (!options_.dryRun) {
+      makeStore();
+      lock = takeLock();
+      removeLeftovers(dir_);
+    }
+    readStoreModules();
+    readEarlierIndex();
+    std::set<std::pair<std::string, std::string>> earlier;
+    for (const EntrySpec& spec : earlier_) earlier.emplace(spec.specModule, spec.specFunction);
+    for (const auto& [key, names] : storeModules_) {
+      for (const StoreReader::StoredName& name : names) {
+        std::optional<std::vector<platform::DirectoryItem>> items =
+            listModule(PathUtils::joinPath(dir_, name.stored));
+        if (!items) continue;
+        for (const platform::DirectoryItem& item : *items) {
+          if (item.kind != platform::FileKind::Regular || PathUtils::isHiddenName(item.name) ||
+              !StoreLayout::isEncodedName(item.name)) {
+            continue;
+          }
+          EntrySpec spec{name.module, URLEncoding::urldecode(item.name)};
+          ModuleChange& c = change(spec.specModule);
+          ++(earlier.count({spec.specModule, spec.specFunction}) ? c.unchanged : c.added);
+          index_.push_back(std::move(spec));
+        }
+      }
+    }
+    std::sort(index_.begin(), index_.end(),
+              [](const EntrySpec& a, const EntrySpec& b) { return Store::lessForListing(a, b); });
+    index_.erase(std::unique(index_.begin(), index_.end()), index_.end());
+    std::set<std::pair<std::string, std::string>> now;
+    for (const EntrySpec& spec : index_) now.emplace(spec.specModule, spec.specFunction);
+    for (const EntrySpec& spec : earlier_) {
+      if (!now.count({spec.specModule, spec.specFunction})) ++change(spec.specModule).removed;
+    }
+    if (!options_.dryRun) {
+      platform::fileSystem().requireWritable(StoreLayout::indexPath(dir_));
+      stagedIndex_ = QuibbetDatabase::stageIndex(dir_, index_);
+      try {
+        requireLock(*lock);
+        QuibbetDatabase::commitIndex(dir_, stagedIndex_);
+      } catch (...) {
+        ReplaceFile::removeQuietly(stagedIndex_);
+        throw;
+      }
+    }
+    report();
+  }
+
   void warn(const std::string& text) {
     platform::console().writeStandardError(program_ + ": warning: " + text + "\n");
   }
@@ -395,22 +463,95 @@ class Run {
     }
   }
 
+  // The new index: the modules this run leaves alone as they were, then
+  // each imported one, whole, or under --merge its earlier entries in
+  // their order (those given again with their new text) and then its new
+  // ones. Without --merge or --replace, a module that would lose more than
+  // half of its entries stops the run here.
   void planIndex() {
+    std::map<std::string, std::vector<EntrySpec>> earlierOf;
     for (const EntrySpec& spec : earlier_) {
-      if (imported_.count(spec.specModule) == 0 && removed_.count(spec.specModule) == 0) {
-        index_.push_back(spec);
-        kept_.insert(spec.specModule);
+      if (removed_.count(spec.specModule) > 0) continue;
+      if (imported_.count(spec.specModule) > 0) {
+        earlierOf[spec.specModule].push_back(spec);
+        continue;
       }
+      index_.push_back(spec);
+      kept_.insert(spec.specModule);
     }
-    for (const ModuleRun& run : runs_) {
+    for (ModuleRun& run : runs_) {
       ModuleChange& c = change(run.file.module);
-      const auto earlier = earlierNames_.find(run.file.module);
+      const std::vector<EntrySpec>& before = earlierOf[run.file.module];
+      std::set<std::string> given;
+      for (const RunEntry& e : run.entries) given.insert(e.spec.specFunction);
+      const std::set<std::string>& earlierNames = earlierNames_[run.file.module];
       for (const RunEntry& e : run.entries) {
-        index_.push_back(e.spec);
-        ++c.written;
-        if (earlier == earlierNames_.end() || earlier->second.count(e.spec.specFunction) == 0) {
-          ++c.added;
+        if (earlierNames.count(e.spec.specFunction) == 0) ++c.added;
+      }
+      if (!options_.merge) {
+        std::size_t lost = 0;
+        for (const std::string& name : earlierNames) lost += given.count(name) == 0;
+        guard(run, lost, earlierNames.size());
+        for (const RunEntry& e : run.entries) index_.push_back(e.spec);
+        continue;
+      }
+      mergeInto(run, before, given);
+    }
+  }
+
+  // Stops a run that would remove more than half of a big module.
+  void guard(const ModuleRun& run, std::size_t lost, std::size_t had) const {
+    if (options_.replace || had < kGuardedEntries || lost * 2 <= had) return;
+    throw ProgramError(platform::shownPath(run.path) + ": this update would remove " +
+                       std::to_string(lost) + " of the " + std::to_string(had) +
+                       " entries of the module " + run.file.module +
+                       "; give --merge to add or replace only the entries given, or --replace "
+                       "to replace the module anyway");
+  }
+
+  // The module's earlier entries kept in their places, those given again
+  // at theirs, then the new ones; each file's name made over all of them,
+  // so that case twins keep one file each. An earlier entry whose file
+  // would have to change its name is refused rather than moved.
+  void mergeInto(ModuleRun& run, const std::vector<EntrySpec>& before,
+                 const std::set<std::string>& given) {
+    std::vector<EntrySpec> merged = before;
+    std::set<std::string> earlier;
+    for (const EntrySpec& spec : before) earlier.insert(spec.specFunction);
+    for (const RunEntry& e : run.entries) {
+      if (earlier.count(e.spec.specFunction) == 0) merged.push_back(e.spec);
+    }
+    const std::vector<std::string> beforeNames = fileNamesOf(before);
+    const std::vector<std::string> names = fileNamesOf(merged);
+    std::map<std::string, std::string> fileOf;
+    for (std::size_t i = 0; i < merged.size(); ++i) {
+      if (i < before.size() && given.count(merged[i].specFunction) == 0) {
+        if (names[i] != beforeNames[i]) {
+          throw ProgramError("--merge would rename the file of " + Store::shown(merged[i]) +
+                             ", a name that differs from another only in letter case; update "
+                             "the module " + run.file.module + " whole instead");
         }
+        retained_[run.file.module].insert(fileKey(names[i]));
+        ++change(run.file.module).unchanged;
+      }
+      fileOf.emplace(merged[i].specFunction, names[i]);
+    }
+    for (RunEntry& e : run.entries) e.fileName = fileOf.at(e.spec.specFunction);
+    index_.insert(index_.end(), merged.begin(), merged.end());
+  }
+
+  // Which entries given hold their text already: they are not rewritten,
+  // and are counted unchanged.
+  void compareTexts() {
+    platform::FileSystem& fs = platform::fileSystem();
+    for (ModuleRun& run : runs_) {
+      const std::string moduleDir = StoreLayout::moduleDirectory(dir_, run.file.module);
+      const std::set<std::string>& earlierNames = earlierNames_[run.file.module];
+      ModuleChange& c = change(run.file.module);
+      for (RunEntry& e : run.entries) {
+        e.sameText = fs.holdsText(PathUtils::joinPath(moduleDir, e.fileName), e.text);
+        if (earlierNames.count(e.spec.specFunction) == 0) continue;
+        ++(e.sameText ? c.unchanged : c.changed);
       }
     }
   }
@@ -454,7 +595,7 @@ class Run {
         const std::map<std::string, std::string> spelt = spellings(moduleDir);
         for (const RunEntry& e : run.entries) {
           const std::string path = PathUtils::joinPath(moduleDir, e.fileName);
-          if (fs.holdsText(path, e.text)) continue;
+          if (e.sameText) continue;
           const auto other = spelt.find(Latin1::folded(e.fileName));
           const std::string otherCase = other == spelt.end() || other->second == e.fileName
                                             ? ""
@@ -650,7 +791,7 @@ class Run {
   // The files of an imported module that this run did not write.
   void removeReplaced() {
     for (const ModuleRun& run : runs_) {
-      std::set<std::string> written;
+      std::set<std::string> written = retained_[run.file.module];
       for (const RunEntry& e : run.entries) written.insert(fileKey(e.fileName));
       removeFilesOf(run.file.module, StoreLayout::urlencodeModule(run.file.module),
                     [&](const std::string& stored) { return written.count(fileKey(stored)) > 0; });
@@ -722,6 +863,7 @@ class Run {
   std::vector<EntrySpec> earlier_, index_;
   std::optional<std::map<std::string, std::set<std::string>>> listed_;  // listedFiles()
   std::map<std::string, std::set<std::string>> earlierNames_;
+  std::map<std::string, std::set<std::string>> retained_;  // --merge: files kept, by fileKey
   std::vector<Staged> staged_;
   std::string stagedIndex_;
   std::set<std::string> madeDirectories_;

@@ -20,6 +20,11 @@
 // files are removed only once the new index is on the disk. The next
 // update removes the temporaries of runs no longer running.
 //
+// An update replaces a module whole, unless --merge keeps its entries not
+// given; one that would remove more than half of a module's entries stops
+// before anything is written, unless --replace says so. --reindex makes
+// the index again from the entry files, module by module in listing order.
+//
 // It deletes only what the store writes: files whose names are the
 // encoding of an entry's name, in directories whose names are the encoding
 // of a module's name; a user's other files and directories stay.
@@ -36,19 +41,28 @@ struct Options {
   std::vector<std::string> sources;  // files and directories, core paths
   std::vector<std::string> remove;   // --remove MODULE...
   bool prune = false;
+  bool merge = false;    // --merge: the given entries replace namesakes, the others stay
+  bool replace = false;  // --replace: a module replaced whole whatever it loses
+  bool reindex = false;  // --reindex: the index made again from the entry files
   bool dryRun = false;
   bool quiet = false;
   double waitSeconds = 60;  // how long to wait for another update's lock
 };
 
-// What changed for one module.
+// An update that would remove more than half of a module's entries, of
+// a module of at least this many, stops unless --merge or --replace says
+// what is meant.
+inline constexpr std::size_t kGuardedEntries = 10;
+
+// What changed for one module: entries whose text changed, new ones,
+// removed ones, and those given again with the same text.
 struct ModuleChange {
   std::string module;
-  std::size_t written = 0, added = 0, removed = 0;
+  std::size_t changed = 0, added = 0, removed = 0, unchanged = 0;
 };
 
-// "json: 3 written, 1 new, 2 removed", and for a dry run "would change"
-// before it.
+// "json: 1 changed, 1 new, 2 removed, 30 unchanged"; for a dry run
+// "would change " before it, or "json: unchanged" when nothing would.
 std::string changeLine(const ModuleChange& change, bool dryRun);
 
 // Why `module` cannot be the name of a module of the store, as the

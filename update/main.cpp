@@ -18,21 +18,28 @@ namespace {
 
 const char* const kUsage =
     "usage: quibbet-update [options] FILE|DIR...\n"
-    "       quibbet-update --remove MODULE... | --prune\n"
+    "       quibbet-update --remove MODULE... | --prune | --reindex\n"
     "\n"
     "Imports documentation files into the store beside the modules it holds:\n"
     "each file is a module, named by the file, and replaces that module whole.\n"
     "A directory stands for its files, recursively, hidden ones skipped.\n"
+    "An update that would remove more than half of a module's entries (of 10\n"
+    "or more) stops before it writes anything: give --merge or --replace.\n"
     "\n"
+    "      --merge             the entries given replace their namesakes and are\n"
+    "                          added; the module's other entries stay\n"
+    "      --replace           replace each module whole, whatever it loses\n"
     "  -r, --remove MODULE...  take the modules out of the index, delete their files\n"
     "      --prune             delete the entry files the index does not list\n"
+    "      --reindex           make the index again from the store's entry files\n"
     "  -n, --dry-run           say what would change, change nothing\n"
     "  -q, --quiet             print no line per module changed\n"
     "      --wait SECONDS      how long to wait for another update (default 60)\n"
     "  -h, --help              this text\n"
     "      --version           the version\n"
     "\n"
-    "One line per module changed: entries written, new, removed.\n"
+    "One line per module, in listing order: entries changed, new, removed and\n"
+    "unchanged (an entry whose text is the same is not written again).\n"
     "One update at a time: a lock in the store; quibbet itself takes none.\n"
     "The store is QUIBBET_DATADIR, else STORE_RULE.\n"
     "Exit status: 0 done, 1 a failure (nothing changed, or the store as it was\n"
@@ -63,6 +70,9 @@ int main(int argc, char** argv) {
   app.allow_extras(true);
   app.add_option("-r,--remove", options.remove)->allow_extra_args();
   app.add_flag("--prune", options.prune);
+  app.add_flag("--merge", options.merge);
+  app.add_flag("--replace", options.replace);
+  app.add_flag("--reindex", options.reindex);
   app.add_flag("-n,--dry-run", options.dryRun);
   app.add_flag("-q,--quiet", options.quiet);
   app.add_option("--wait", options.waitSeconds)->check(CLI::NonNegativeNumber);
@@ -102,8 +112,15 @@ int main(int argc, char** argv) {
                    "\" cannot be a module's name: " + *fault);
     }
   }
-  if (paths.empty() && options.remove.empty() && !options.prune) {
-    return usage("nothing to do: name files or directories, --remove or --prune");
+  if (options.merge && options.replace) return usage("--merge and --replace exclude each other");
+  if ((options.merge || options.replace) && paths.empty()) {
+    return usage(std::string(options.merge ? "--merge" : "--replace") + " needs files or directories");
+  }
+  if (options.reindex && (!paths.empty() || !options.remove.empty() || options.prune)) {
+    return usage("--reindex takes no files, --remove or --prune");
+  }
+  if (paths.empty() && options.remove.empty() && !options.prune && !options.reindex) {
+    return usage("nothing to do: name files or directories, --remove, --prune or --reindex");
   }
   return quibbet::Report::runReportingFailures(program, [&] {
     options.sources = paths;

@@ -155,9 +155,9 @@ TEST(StoreSafety, OnlyTheStoresOwnFilesAreDeleted) {
   const Case cases[] = {
       {"--remove",
        {"--remove", "Lists"},
-       {"Lists: 0 written, 0 new, 2 removed"},
+       {"Lists: 0 changed, 0 new, 2 removed, 0 unchanged"},
        {"db/Lists/sort", "db/Lists/nub"}},
-      {"--prune", {"--prune"}, {"re: 0 written, 0 new, 1 removed"}, {"db/re/old", "db/Empty"}},
+      {"--prune", {"--prune"}, {"re: 0 changed, 0 new, 1 removed, 0 unchanged"}, {"db/re/old", "db/Empty"}},
   };
   for (const Case& c : cases) {
     Sandbox box;
@@ -199,7 +199,7 @@ TEST(StoreSafety, CaseTwinsKeepTheirOwnFiles) {
             "MATCH\n    A flag, in capitals.\n");
   RunResult r = box.update({hp("docs/re")});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, lines({"re: 3 written, 3 new, 0 removed"}));
+  EXPECT_EQ(r.out, lines({"re: 0 changed, 3 new, 0 removed, 0 unchanged"}));
   EXPECT_EQ(box.read("db/re/match"), "match p s\r\n    Matches at the start.\r\n\r\n");
   EXPECT_EQ(box.read("db/re/%4Datch"), "Match\r\n    The class of a match.\r\n\r\n");
   EXPECT_EQ(box.read("db/re/%4D%41%54%43%48"), "MATCH\r\n    A flag, in capitals.\r\n");
@@ -223,8 +223,8 @@ TEST(StoreSafety, CaseTwinsKeepTheirOwnFiles) {
   box.write("docs/re", "Match\n    The class, alone.\n");
   r = box.update({hp("docs/re")});
   // Where case is ignored, match's file is Match's now, renamed.
-  EXPECT_EQ(r.out, lines({kWindows ? "re: 1 written, 0 new, 2 removed"
-                                   : "re: 1 written, 0 new, 3 removed"}));
+  EXPECT_EQ(r.out, lines({kWindows ? "re: 1 changed, 0 new, 2 removed, 0 unchanged"
+                                   : "re: 1 changed, 0 new, 3 removed, 0 unchanged"}));
   // The file is renamed to the new spelling first; wine keeps the old one.
   std::string names = box.lookup({"re"}).out;
   if (kWindows && names == lines({"match"})) names = lines({"Match"});
@@ -258,7 +258,7 @@ TEST(StoreSafetyWindows, ARemovalComparesNamesAsTheFileSystemDoes) {
   seedStore(box);
   RunResult r = box.update({"--remove", "lists"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, lines({"lists: 0 written, 0 new, 2 removed"}));
+  EXPECT_EQ(r.out, lines({"lists: 0 changed, 0 new, 2 removed, 0 unchanged"}));
   EXPECT_EQ(box.read("db/comptable"), "re,search\r\n");
   EXPECT_FALSE(fs::exists(box.root() / "db/Lists"));
   EXPECT_EQ(box.lookup({"--check"}).out, lines({"stray: README"}));
@@ -276,7 +276,7 @@ TEST(StoreSafetyWindows, TwoModulesOfOneDirectory) {
             lines({"case: RE re (one directory here: their entries mix)"}));
   RunResult r = box.update({"--remove", "RE"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, lines({"RE: 0 written, 0 new, 1 removed"}));
+  EXPECT_EQ(r.out, lines({"RE: 0 changed, 0 new, 1 removed, 0 unchanged"}));
   EXPECT_EQ(box.read("db/comptable"), "re,search\r\n");
   EXPECT_TRUE(fs::exists(box.root() / "db/re/search"));
   RunResult check = box.lookup({"--check"});
@@ -477,7 +477,7 @@ TEST(StoreSafetyLinux, ATreeIsWalkedToTheSystemsLimits) {
   RunResult r = box.update({"docs"});
   EXPECT_EQ(r.status, 1) << r.err;  // nothing passed over in silence
   EXPECT_EQ(r.out,
-            lines({"Deep: 1 written, 1 new, 0 removed", "json: 1 written, 1 new, 0 removed"}));
+            lines({"Deep: 0 changed, 1 new, 0 removed, 0 unchanged", "json: 0 changed, 1 new, 0 removed, 0 unchanged"}));
   EXPECT_EQ(r.err, err("warning: skipped docs/back\\slash its name holds a backslash, which no "
                        "module's name can\n") +
                        err("warning: skipped docs/up/docs is a link to a directory above it\n"));

@@ -15,6 +15,12 @@ namespace fs = std::filesystem;
 const std::string kJson = "dumps obj\n    Serialize obj.\n\nloads s\n    Parse s.\n";
 const std::string kJsonWithoutDumps = "loads s\n    Parse s, again.\n";
 const std::string kMan = "ls [OPTION]\n    list directory contents\n";
+// Twelve entries, n0 to n11: a module the guard keeps whole.
+const std::string kBig = [] {
+  std::string text;
+  for (int i = 0; i < 12; ++i) text.append("n").append(std::to_string(i)).append(" x\n    Entry.\n");
+  return text;
+}();
 
 struct Step {
   std::vector<std::string> args;  // host paths through hp()
@@ -48,30 +54,30 @@ TEST(Update, Table) {
   const Case cases[] = {
       {"update, then update of another module",
        {{"docs/json", kJson}, {"docs/man1", kMan}},
-       {{{json}, 0, {"json: 2 written, 2 new, 0 removed"}, ""},
-        {{man}, 0, {"man1: 1 written, 1 new, 0 removed"}, ""}},
+       {{{json}, 0, {"json: 0 changed, 2 new, 0 removed, 0 unchanged"}, ""},
+        {{man}, 0, {"man1: 0 changed, 1 new, 0 removed, 0 unchanged"}, ""}},
        "json,dumps\njson,loads\nman1,ls\n",
        {"db/json/dumps", "db/json/loads", "db/man1/ls"},
        {}},
       {"re-import without an entry",
        {{"docs/json", kJson}, {"docs/man1", kMan}, {"new/json", kJsonWithoutDumps}},
-       {{{json, man}, 0, {"json: 2 written, 2 new, 0 removed", "man1: 1 written, 1 new, 0 removed"}, ""},
-        {{hp("new/json")}, 0, {"json: 1 written, 0 new, 1 removed"}, ""}},
+       {{{json, man}, 0, {"json: 0 changed, 2 new, 0 removed, 0 unchanged", "man1: 0 changed, 1 new, 0 removed, 0 unchanged"}, ""},
+        {{hp("new/json")}, 0, {"json: 1 changed, 0 new, 1 removed, 0 unchanged"}, ""}},
        "man1,ls\njson,loads\n",
        {"db/json/loads", "db/man1/ls"},
        {"db/json/dumps"}},
       {"remove, refused and done",
        {{"docs/json", kJson}, {"docs/man1", kMan}},
-       {{{json, man}, 0, {"json: 2 written, 2 new, 0 removed", "man1: 1 written, 1 new, 0 removed"}, ""},
+       {{{json, man}, 0, {"json: 0 changed, 2 new, 0 removed, 0 unchanged", "man1: 0 changed, 1 new, 0 removed, 0 unchanged"}, ""},
         {{"--remove", "man1", "nope"}, 1, {}, err("the store holds no module named nope")},
-        {{"--remove", "man1"}, 0, {"man1: 0 written, 0 new, 1 removed"}, ""}},
+        {{"--remove", "man1"}, 0, {"man1: 0 changed, 0 new, 1 removed, 0 unchanged"}, ""}},
        "json,dumps\njson,loads\n",
        {"db/json/dumps"},
        {"db/man1/ls", "db/man1"}},
       {"prune deletes the unlisted files alone",
        {{"docs/json", kJson}, {"db/json/old", "old\r\n"}, {"db/gone/x", "x\r\n"}, {"db/notes", "n"}},
-       {{{json}, 0, {"json: 2 written, 2 new, 1 removed"}, ""},
-        {{"--prune"}, 0, {"gone: 0 written, 0 new, 1 removed"}, ""}},
+       {{{json}, 0, {"json: 0 changed, 2 new, 1 removed, 0 unchanged"}, ""},
+        {{"--prune"}, 0, {"gone: 0 changed, 0 new, 1 removed, 0 unchanged"}, ""}},
        "json,dumps\njson,loads\n",
        {"db/json/dumps", "db/notes"},
        {"db/json/old", "db/gone/x"}},
@@ -82,8 +88,8 @@ TEST(Update, Table) {
         {"py/.hidden", "secret\n    no\n"},
         {"py/.git/config", "x\n    y\n"}},
        {{{hp("py")}, 0,
-         {"json: 2 written, 2 new, 0 removed", "os.path: 1 written, 1 new, 0 removed",
-          "collections: 1 written, 1 new, 0 removed"}, ""}},
+         {"collections: 0 changed, 1 new, 0 removed, 0 unchanged", "json: 0 changed, 2 new, 0 removed, 0 unchanged",
+          "os.path: 0 changed, 1 new, 0 removed, 0 unchanged"}, ""}},
        "json,dumps\njson,loads\nos.path,join\ncollections,OrderedDict.popitem\n",
        {"db/collections/OrderedDict%2Epopitem"},
        {"db/%2Ehidden", "db/config"}},
@@ -96,9 +102,9 @@ TEST(Update, Table) {
        {"db"}},
       {"a dry run changes nothing",
        {{"docs/json", kJson}, {"new/json", kJsonWithoutDumps}},
-       {{{json}, 0, {"json: 2 written, 2 new, 0 removed"}, ""},
-        {{"-n", hp("new/json")}, 0, {"would change json: 1 written, 0 new, 1 removed"}, ""},
-        {{"--dry-run", "--remove", "json"}, 0, {"would change json: 0 written, 0 new, 2 removed"}, ""}},
+       {{{json}, 0, {"json: 0 changed, 2 new, 0 removed, 0 unchanged"}, ""},
+        {{"-n", hp("new/json")}, 0, {"would change json: 1 changed, 0 new, 1 removed, 0 unchanged"}, ""},
+        {{"--dry-run", "--remove", "json"}, 0, {"would change json: 0 changed, 0 new, 2 removed, 0 unchanged"}, ""}},
        "json,dumps\njson,loads\n",
        {"db/json/dumps", "db/json/loads"},
        {}},
@@ -110,11 +116,52 @@ TEST(Update, Table) {
        {}},
       {"a name given twice: a warning, the later text kept, one index line",
        {{"docs/json", kJson + "\ndumps again\n    Later.\n"}},
-       {{{json}, 0, {"json: 2 written, 2 new, 0 removed"},
+       {{{json}, 0, {"json: 0 changed, 2 new, 0 removed, 0 unchanged"},
          err("warning: json: dumps is given twice, at lines 1 and 7 of " + json +
              "; the later text is kept")}},
        "json,dumps\njson,loads\n",
        {},
+       {}},
+      {"an entry given again with its text is unchanged; a dry run says so",
+       {{"docs/json", kJson}},
+       {{{json}, 0, {"json: 0 changed, 2 new, 0 removed, 0 unchanged"}, ""},
+        {{json}, 0, {"json: 0 changed, 0 new, 0 removed, 2 unchanged"}, ""},
+        {{"-n", json}, 0, {"json: unchanged"}, ""}},
+       "json,dumps\njson,loads\n",
+       {},
+       {}},
+      {"the guard stops an update that would remove most of a big module",
+       {{"docs/Big", kBig}, {"one/Big", "n1 x\n    One.\n"}},
+       {{{"-q", hp("docs/Big")}, 0, {}, ""},
+        {{hp("one/Big")}, 1, {},
+         err(hp("one/Big") + ": this update would remove 11 of the 12 entries of the module Big; "
+                             "give --merge to add or replace only the entries given, or --replace "
+                             "to replace the module anyway")},
+        {{"-n", hp("one/Big")}, 1, {}, err(hp("one/Big") + ": this update would remove 11")},
+        {{"--replace", hp("one/Big")}, 0, {"Big: 1 changed, 0 new, 11 removed, 0 unchanged"}, ""}},
+       "Big,n1\n",
+       {"db/Big/n1"},
+       {"db/Big/n0"}},
+      {"--merge replaces and adds the entries given, the others stay",
+       {{"docs/json", kJson}, {"new/json", kJsonWithoutDumps + "\nparse t\n    New.\n"}},
+       {{{"-q", json}, 0, {}, ""},
+        {{"--merge", hp("new/json")}, 0, {"json: 1 changed, 1 new, 0 removed, 1 unchanged"}, ""}},
+       "json,dumps\njson,loads\njson,parse\n",
+       {"db/json/dumps", "db/json/loads", "db/json/parse"},
+       {}},
+      {"--reindex lists every entry file again, in listing order",
+       {{"db/json/loads", "loads s\r\n"},
+        {"db/json/dumps", "dumps obj\r\n"},
+        {"db/man1/ls", "ls\r\n"},
+        {"db/man1/notes.txt", "not an entry's name"},
+        {"db/comptable", "json,loads\r\n"}},
+       {{{"--reindex"},
+         0,
+         {"json: 0 changed, 1 new, 0 removed, 1 unchanged",
+          "man1: 0 changed, 1 new, 0 removed, 0 unchanged"},
+         ""}},
+       "json,dumps\njson,loads\nman1,ls\n",
+       {"db/man1/notes.txt"},
        {}},
   };
   for (const Case& c : cases) {
@@ -138,6 +185,26 @@ TEST(Update, Table) {
     for (const std::string& f : c.present) EXPECT_TRUE(fs::exists(box.root() / f)) << c.label << " " << f;
     for (const std::string& f : c.absent) EXPECT_FALSE(fs::exists(box.root() / f)) << c.label << " " << f;
   }
+}
+
+// An import of one module narrows the index to it; --reindex brings the
+// rest back from the files still there, and the store checks clean.
+TEST(Update, ReindexAfterAnImportOfOneModule) {
+  Sandbox box;
+  box.write("docs/json", kJson);
+  box.write("docs/man1", kMan);
+  ASSERT_EQ(box.update({"-q", hp("docs/json"), hp("docs/man1")}).status, 0);
+  ASSERT_EQ(box.run({hp("docs/man1")}).status, 0);
+  EXPECT_EQ(box.read("db/comptable"), "man1,ls\r\n");
+  RunResult r = box.update({"--reindex"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, lines({"json: 0 changed, 2 new, 0 removed, 0 unchanged",
+                          "man1: 0 changed, 0 new, 0 removed, 1 unchanged"}));
+  EXPECT_EQ(box.read("db/comptable"), "json,dumps\r\njson,loads\r\nman1,ls\r\n");
+  RunResult check = box.lookup({"--check"});
+  EXPECT_EQ(check.status, 0) << check.out;
+  EXPECT_EQ(box.update({"--reindex", hp("docs/json")}).status, 2);
+  EXPECT_EQ(box.update({"--merge", "--replace", hp("docs/json")}).status, 2);
 }
 
 // The text of an updated entry, the later of a name given twice, as the

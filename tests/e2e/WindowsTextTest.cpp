@@ -51,7 +51,7 @@ TEST(WindowsText, AUtf16FileIsItsTextUnderTheUpdater) {
     box.write("docs/Uni", utf16(kText, bigEndian));
     RunResult r = box.update({hp("docs/Uni")});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, lines({"Uni: 1 written, 1 new, 0 removed"}));
+    EXPECT_EQ(r.out, lines({"Uni: 0 changed, 1 new, 0 removed, 0 unchanged"}));
     EXPECT_EQ(box.read("db/comptable"), "Uni,caf\xC3\xA9\r\n");
     EXPECT_EQ(box.read("db/Uni/caf\xC3%A9"),
               "caf\xC3\xA9 x\r\n    \xE2\x82\xAC \xC4\x9A \xF0\x9F\x98\x80 done.\r\n");
@@ -157,8 +157,8 @@ TEST(WindowsUse, NamesTheCodePageCannotSpellAreModulesOfTheUpdaterAndTheReader) 
   EXPECT_EQ(removed.status, 0) << removed.err;
   RunResult again = box.runProgram(updatePath(), {"docs\\" + emoji, "docs\\" + japan}, wide);
   EXPECT_EQ(again.status, 0) << again.err;
-  EXPECT_EQ(again.out, lines({emoji + ": 1 written, 0 new, 0 removed",
-                              japan + ": 1 written, 1 new, 0 removed"}));
+  EXPECT_EQ(again.out, lines({emoji + ": 0 changed, 0 new, 0 removed, 1 unchanged",
+                              japan + ": 0 changed, 1 new, 0 removed, 0 unchanged"}));
 
   RunOptions ownStore = wide;
   ownStore.env["QUIBBET_DATADIR"] = japan;

@@ -106,7 +106,7 @@ TEST(UpdateRun, ARemovalOnAFullDiskStillFreesIt) {
   Options options;
   options.remove = {"json"};
   EXPECT_EQ(run(options), 0) << fake.standardError;
-  EXPECT_EQ(fake.standardOutput, "json: 0 written, 0 new, 2 removed\n");
+  EXPECT_EQ(fake.standardOutput, "json: 0 changed, 0 new, 2 removed, 0 unchanged\n");
   EXPECT_EQ(storeOf(fake), (std::map<std::string, std::string>{{"db\\comptable", "man1,ls\n"},
                                                                {"db\\man1\\ls", "ls\n"}}));
 }
