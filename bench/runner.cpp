@@ -6,6 +6,7 @@
 //   quibbet-bench --lookup [--quick] [--pairs P] [--dir D]
 //   quibbet-bench --site [--pagefind] [--quick] [--dir D]
 //   quibbet-bench --relevance [--quick] [--dir D]
+//   quibbet-bench --converters [--quick] [--dir D]
 //
 // With --dir D the benchmark works in a new subdirectory of D, which must
 // be empty or missing, and removes only that; otherwise in a new temporary
@@ -63,7 +64,8 @@ Corpus makeCorpus(const fs::path& dir, const CorpusShape& shape) {
 int main(int argc, char** argv) {
   CorpusShape shape;
   int pairs = 7;
-  bool quick = false, lookup = false, site = false, pagefind = false, relevance = false;
+  bool quick = false, lookup = false, site = false, pagefind = false, relevance = false,
+       converters = false;
   std::optional<fs::path> given;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -74,6 +76,8 @@ int main(int argc, char** argv) {
       site = true;
     } else if (a == "--relevance") {
       relevance = true;
+    } else if (a == "--converters") {
+      converters = true;
     } else if (a == "--pagefind") {
       pagefind = true;
 
@@ -89,7 +93,8 @@ int main(int argc, char** argv) {
       given = next();
     } else {
       std::fprintf(stderr,
-                   "usage: quibbet-bench [--lookup | --site [--pagefind] | --relevance] [--quick] "
+                   "usage: quibbet-bench [--lookup | --site [--pagefind] | --relevance | --converters] "
+                   "[--quick] "
                    "[--files N] "
                    "[--entries M] [--pairs P] [--dir D]\n");
       return 2;
@@ -100,11 +105,12 @@ int main(int argc, char** argv) {
   const fs::path self = fs::canonical("/proc/self/exe").parent_path();
   if (lookup) return quibbet::bench::lookupBenchmark(self, dir, quick, quick ? 1 : std::max(pairs, 5));
   if (site) return quibbet::bench::siteBenchmark(self, QUIBBET_SITE_MEASURE, dir, quick, pagefind);
-  if (relevance) {
-    // Real documentation converted here, and the judged questions: a script.
+  if (relevance || converters) {
+    // Real documentation converted here: scripts of the source tree.
     std::fflush(stdout);
-    const std::string command = std::string("'") + QUIBBET_RELEVANCE + "' '" + self.string() +
-                                "' '" + (dir / "relevance").string() + "'" +
+    const std::string command = std::string("'") +
+                                (relevance ? QUIBBET_RELEVANCE : QUIBBET_CONVERTERS) + "' '" +
+                                self.string() + "' '" + (dir / "converted").string() + "'" +
                                 (quick ? " --quick" : "");
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
