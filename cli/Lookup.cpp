@@ -25,6 +25,7 @@
 #include "store/StoreCheck.h"
 #include "store/StoreLock.h"
 #include "store/StoreView.h"
+#include "store/Summary.h"
 #include "support/PathUtils.h"
 
 namespace quibbet::Lookup {
@@ -134,14 +135,14 @@ class Session {
     if (isBlank(argument)) return notFound("no module named " + quoted(argument));
     if (std::optional<std::vector<std::string>> names = store_.moduleNames(argument)) {
       if (names->empty()) return notFound("no entry in module " + shortened(argument));
-      print(printer_.names(*names));
+      printModule(argument, *names);
       return kFound;
     }
     // A module typed as it was shown, in the other encoding.
     if (std::optional<std::string> module = moduleAsShown(store_, argument)) {
       std::optional<std::vector<std::string>> names = store_.moduleNames(*module);
       if (names && !names->empty()) {
-        print(printer_.names(*names));
+        printModule(*module, *names);
         return kFound;
       }
     }
@@ -159,6 +160,20 @@ class Session {
     }
     return notFound(store_, "no module named " + shortened(argument), argument);
   }
+
+  // A module's names, below the summary of its own documentation where
+  // it has one (the entry a converter names __doc__).
+  void printModule(const std::string& module, const std::vector<std::string>& names) {
+    if (printer_.summaries() && std::find(names.begin(), names.end(), kModuleDoc) != names.end()) {
+      StoreReader::EntryRead read = store_.readEntry({module, std::string(kModuleDoc)});
+      if (read.state == StoreReader::EntryState::Present) {
+        print(printer_.moduleHeading(Store::summaryLine(read.text)));
+      }
+    }
+    print(printer_.names(names));
+  }
+
+  static constexpr std::string_view kModuleDoc = "__doc__";
 
   // The entries named `name` exactly, else in any letter case, ranked as
   // -k ranks them for the name; those it cannot read come last.

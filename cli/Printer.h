@@ -45,6 +45,9 @@ class Printer {
 
   // Lists of names: modules, a module's names.
   virtual std::string names(const std::vector<std::string>& names) const = 0;
+  // What stands above a module's names on a terminal: the summary of the
+  // module's own documentation (its entry __doc__); nothing elsewhere.
+  virtual std::string moduleHeading(std::string_view) const { return ""; }
   // Whether results carry each entry's summary line, which costs a read
   // of each entry: on a terminal and for tools, never in a plain pipe.
   virtual bool summaries() const = 0;

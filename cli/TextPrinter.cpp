@@ -36,6 +36,12 @@ class TextPrinter final : public Printer {
 
   bool summaries() const override { return style_.lines; }
 
+  std::string moduleHeading(std::string_view summary) const override {
+    if (!style_.lines || summary.empty()) return "";
+    const std::string text = DisplayText::linesToUtf8(summary);
+    return text.substr(0, DisplayText::columnsCut(text, style_.columns)) + "\n\n";
+  }
+
   // In a pipe the names alone; on a terminal, as characters, each with its
   // summary beside it in a column, cut to the width.
   std::string results(const std::vector<EntrySpec>& specs,

@@ -197,6 +197,20 @@ TEST(Lookup, ANameAloneFindsItsEntries) {
   }
 }
 
+#ifndef _WIN32
+// On a terminal a module's names come below the summary of its own
+// documentation, the entry __doc__ a converter writes; a pipe gets the
+// names alone.
+TEST(Lookup, AModulesOwnSummaryStandsAboveItsNames) {
+  Sandbox box;
+  box.write("docs/re", "__doc__\n    Support for regular expressions.\n\nsearch p\n    Scans.\n");
+  ASSERT_EQ(box.run({hp("docs/re")}).status, 0);
+  EXPECT_EQ(inTerminal(box, {"re"}, {{"LC_ALL", "C.UTF-8"}}, 40),
+            "Support for regular expressions.\n\n__doc__ search\n");
+  EXPECT_EQ(box.lookup({"re"}).out, lines({"__doc__", "search"}));
+}
+#endif
+
 TEST(Lookup, WidthRules) {
   Sandbox box;
   box.write("M", "aaaa\n\nbbbb\n\ncccc\n\ndddd\n");
