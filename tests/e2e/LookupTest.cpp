@@ -187,7 +187,7 @@ TEST(Lookup, ANameAloneFindsItsEntries) {
        lines({"time\tsleep\ttime.sleep\tSleep: waits; sleep again.", "man3\tsleep\tman3.sleep\tWaits."}),
        ""},
       {{"sort"}, 0, lines({"by"}), ""},
-      {{"tiem.sleep"}, 1, "", lookupMessage("no module named tiem.sleep\ndid you mean: time.sleep?")},
+      {{"tiem.sleep"}, 1, "", lookupMessage("no module named tiem.sleep" + std::string(kNl) + "did you mean: time.sleep?")},
   };
   for (const auto& c : cases) {
     RunResult r = box.lookup(c.args);
