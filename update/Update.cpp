@@ -83,7 +83,25 @@ struct ModuleRun {
   std::string path;
   Main::EntryFile file;
   std::vector<RunEntry> entries;
+  bool partial = false;  // the file holds part of its module (partialMarkOf)
 };
+
+// ".man1.partial" beside "man1": the mark a converter leaves beside a file
+// that holds only some of its module's entries (pages, not a section).
+// Such a module is merged, as --merge would, unless --replace is given.
+std::string partialMarkOf(const std::string& path) {
+  std::string mark(".");
+  mark.append(PathUtils::basename(path)).append(".partial");
+  return PathUtils::joinPath(PathUtils::dirname(path), mark);
+}
+
+bool hasPartialMark(const std::string& path) {
+  try {
+    return platform::fileSystem().fileStatus(partialMarkOf(path)).kind == platform::FileKind::Regular;
+  } catch (const IOError&) {
+    return false;
+  }
+}
 
 // Names as the file system compares them: on Windows two names that differ
 // only in letter case are one file, and a file must never be taken for
@@ -248,8 +266,8 @@ class Run {
     for (const std::string& path : sources.files) {
       // Built in place: the entries are views of the file's text, which a
       // move would leave behind when it is short.
-      ModuleRun& run =
-          runs_.emplace_back(ModuleRun{path, Main::readEntryFile(path, Main::Utf16::Decode), {}});
+      ModuleRun& run = runs_.emplace_back(
+          ModuleRun{path, Main::readEntryFile(path, Main::Utf16::Decode), {}, hasPartialMark(path)});
       const std::string& module = run.file.module;
       const std::string directory = StoreLayout::urlencodeModule(module);
       if (directory.size() > kMostFileNameBytes) {
@@ -488,7 +506,7 @@ class Run {
       for (const RunEntry& e : run.entries) {
         if (earlierNames.count(e.spec.specFunction) == 0) ++c.added;
       }
-      if (!options_.merge) {
+      if (!options_.merge && !(run.partial && !options_.replace)) {
         std::size_t lost = 0;
         for (const std::string& name : earlierNames) lost += given.count(name) == 0;
         guard(run, lost, earlierNames.size());
