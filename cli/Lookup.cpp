@@ -84,21 +84,27 @@ PrintStyle printStyle(const Options& options) {
   platform::Console& console = platform::console();
   platform::Process& process = platform::process();
   const std::optional<int> terminal = console.standardOutputWidth();
+  // The width: the terminal's, else COLUMNS (in a pipe, or on a terminal
+  // that tells none, as under script or in some editors), else 80.
+  std::optional<std::int32_t> width;
+  if (terminal && *terminal > 0) {
+    width = *terminal;
+  } else if (std::optional<std::string> columns = process.getEnv("COLUMNS")) {
+    if (std::optional<std::int32_t> given = Numbers::parseWhole(*columns); given && *given > 0)
+      width = *given;
+  }
   PrintStyle style;
   if (options.layout == Layout::Packed) style.list.packed = true;
   if (options.layout == Layout::Automatic) style.list.packed = terminal.has_value();
   if (style.list.packed) {
     if (options.width) {
       style.list.width = *options.width;
-    } else if (terminal) {
-      style.list.width = *terminal;
-    } else if (std::optional<std::string> columns = process.getEnv("COLUMNS")) {
-      if (std::optional<std::int32_t> width = Numbers::parseWhole(*columns); width && *width > 0)
-        style.list.width = *width;
+    } else if (width) {
+      style.list.width = *width;
     }
   }
   style.terminal = terminal.has_value();
-  if (terminal && *terminal > 0) style.columns = static_cast<std::size_t>(*terminal);
+  if (terminal && width) style.columns = static_cast<std::size_t>(*width);
   style.lines = options.format == "text" && style.terminal;
   // Under auto, NO_COLOR set and not empty, or a terminal that says it
   // has no colour (TERM=dumb), turns colour off.
@@ -157,6 +163,17 @@ class Session {
                                         ? summariesOf(store_, named, workerThreads())
                                         : std::vector<std::string>{}));
       return kFound;
+    }
+    // A qualified name whose module is there: the entry is what is missing.
+    const std::vector<std::string> modules = store_.modules().value_or(std::vector<std::string>{});
+    for (std::size_t dot = argument.rfind('.'); dot != std::string::npos && dot > 0;
+         dot = argument.rfind('.', dot - 1)) {
+      const std::string module = argument.substr(0, dot);
+      if (dot + 1 < argument.size() &&
+          std::find(modules.begin(), modules.end(), module) != modules.end()) {
+        return notFound(store_, shortened(module) + " has no entry " + shortened(argument.substr(dot + 1)),
+                        argument);
+      }
     }
     return notFound(store_, "no module named " + shortened(argument), argument);
   }
@@ -239,8 +256,8 @@ class Session {
         if (outcome.status == 0 || !outcome.message.empty()) return outcome;
       }
     }
-    const std::string message = "no entry named " + (blankName ? quoted(name) : shortened(name)) +
-                                " in module " + shortened(module);
+    const std::string message = shortened(module) + " has no entry " +
+                                (blankName ? quoted(name) : shortened(name));
     if (blankName) return notFound(message);
     return notFound(store_, message, module + "." + name);
   }

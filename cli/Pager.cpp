@@ -10,7 +10,7 @@ std::optional<std::string> pagerFor(const Options& options, std::string_view tex
   platform::Console& host = platform::console();
   if (!options.pager) return std::nullopt;
   const std::optional<int> height = host.standardOutputHeight();
-  if (!height) return std::nullopt;
+  if (!height || *height <= 0) return std::nullopt;  // no terminal, or one of unknown height
   // Taller than the terminal: the prompt after it needs a line too.
   const auto lines = std::count(text.begin(), text.end(), '\n');
   if (lines < *height) return std::nullopt;

@@ -30,12 +30,12 @@ class Console {
   // full disk that shows only at the flush is still reported.
   virtual void finishStandardOutput() = 0;
 
-  // The width of the terminal that standard output is, or nullopt when it
-  // is not a terminal.
+  // The width of the terminal that standard output is, 0 when it tells
+  // none, or nullopt when it is not a terminal.
   virtual std::optional<int> standardOutputWidth() = 0;
 
-  // The height of the terminal that standard output is, or nullopt when it
-  // is not a terminal.
+  // The height of the terminal that standard output is, 0 when it tells
+  // none, or nullopt when it is not a terminal.
   virtual std::optional<int> standardOutputHeight() = 0;
 
   // The pager to use when the user named none: "less -FRX" where less is on

@@ -119,13 +119,12 @@ FileKind kindOf(mode_t mode) {
   return FileKind::Other;
 }
 
-// The size of the terminal that standard output is, when it is one.
+// The size of the terminal that standard output is, when it is one: zero
+// where the terminal tells none (script, some editors' terminals).
 std::optional<struct winsize> terminalSize() {
-  struct winsize size;
-  if (!::isatty(STDOUT_FILENO) || ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 ||
-      size.ws_col == 0 || size.ws_row == 0) {
-    return std::nullopt;
-  }
+  if (!::isatty(STDOUT_FILENO)) return std::nullopt;
+  struct winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) size = {};
   return size;
 }
 

@@ -215,7 +215,7 @@ std::string inTerminal(const Sandbox& box, const std::vector<std::string>& args,
                        const std::map<std::string, std::string>& env, int rows) {
   struct winsize size {};
   size.ws_row = static_cast<unsigned short>(rows);
-  size.ws_col = 80;
+  size.ws_col = rows == 0 ? 0 : 80;  // a terminal that tells no size
   int master = -1;
   pid_t pid = forkpty(&master, nullptr, nullptr, &size);
   if (pid == 0) {

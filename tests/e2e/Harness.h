@@ -107,7 +107,8 @@ std::string lines(const std::vector<std::string>& lines);
 void importExamples(const class Sandbox& box);
 
 #ifndef _WIN32
-// Runs the lookup with a pseudo-terminal of rows x 80 as its standard
+// Runs the lookup with a pseudo-terminal of rows x 80 (0 x 0 for rows 0:
+// a terminal that tells no size) as its standard
 // output and standard error, in the environment given (PAGER and
 // QUIBBET_PAGER unset unless given), and gives what the terminal showed,
 // CR LF made LF.

@@ -66,8 +66,8 @@ TEST(Lookup, NotFoundAndUsageErrors) {
   };
   const Case cases[] = {
       {{"Nope"}, lookupMessage("no module named Nope"), 1},
-      {{"Lists.nope"}, lookupMessage("no module named Lists.nope"), 1},
-      {{"Lists", "nope"}, lookupMessage("no entry named nope in module Lists"), 1},
+      {{"Lists.nope"}, lookupMessage("Lists has no entry nope"), 1},
+      {{"Lists", "nope"}, lookupMessage("Lists has no entry nope"), 1},
       {{"Nope", "f"}, lookupMessage("no module named Nope"), 1},
       {{"-s", "zzz"}, lookupMessage("nothing matches zzz"), 1},
       {{"-k", "zzz"}, lookupMessage("nothing matches zzz"), 1},
@@ -209,6 +209,20 @@ TEST(Lookup, AModulesOwnSummaryStandsAboveItsNames) {
             "Support for regular expressions.\n\n__doc__ search\n");
   EXPECT_EQ(box.lookup({"re"}).out, lines({"__doc__", "search"}));
 }
+
+// A terminal that tells no size (script, some editors) is a terminal all
+// the same: summaries, cut to COLUMNS, else to 80, and no pager.
+TEST(Lookup, ATerminalOfNoSizeTakesColumns) {
+  Sandbox box;
+  box.write("docs/json", "dumps obj\n    Serialize obj to a JSON formatted str, as the module's dump does.\n");
+  ASSERT_EQ(box.run({hp("docs/json")}).status, 0);
+  const std::map<std::string, std::string> utf8{{"LC_ALL", "C.UTF-8"}, {"PAGER", "false"}};
+  std::map<std::string, std::string> narrow = utf8;
+  narrow["COLUMNS"] = "30";
+  EXPECT_EQ(inTerminal(box, {"-s", "dumps"}, narrow, 0), "json.dumps  Serialize obj to a\n");
+  EXPECT_EQ(inTerminal(box, {"-s", "dumps"}, utf8, 0),
+            "json.dumps  Serialize obj to a JSON formatted str, as the module's dump does.\n");
+}
 #endif
 
 TEST(Lookup, WidthRules) {
@@ -326,19 +340,22 @@ TEST(Lookup, QualifiedPatternsModulesAndCounts) {
 TEST(Lookup, SuggestionsTakeModulesAndSlips) {
   Sandbox box;
   importExamplesWith(box, "json", "dumps obj\n    Serializes.\n\nloads s\n    Parses.\n\nJSONDecodeError e\n    Why.\n");
-  const std::pair<std::string, std::string> cases[] = {
-      {"json.dumsp", "json.dumps"},
-      {"jsn", "json, json.JSONDecodeError"},
-      {"Geomtery", "Geometry"},
-      {"Lists.sotr", "Lists.sort"},
-      {"Lists.srt", "Lists.sort"},
+  // A qualified name of a module the store holds misses an entry of it.
+  const struct {
+    std::string typed, missing, meant;
+  } cases[] = {
+      {"json.dumsp", "json has no entry dumsp", "json.dumps"},
+      {"jsn", "no module named jsn", "json, json.JSONDecodeError"},
+      {"Geomtery", "no module named Geomtery", "Geometry"},
+      {"Lists.sotr", "Lists has no entry sotr", "Lists.sort"},
+      {"Lists.srt", "Lists has no entry srt", "Lists.sort"},
   };
-  for (const auto& [typed, meant] : cases) {
-    RunResult r = box.lookup({typed});
-    EXPECT_EQ(r.status, 1) << typed;
-    EXPECT_EQ(r.err, std::string(kLookup) + ": no module named " + typed + kNl + "did you mean: " +
-                         meant + "?" + kNl)
-        << typed;
+  for (const auto& c : cases) {
+    RunResult r = box.lookup({c.typed});
+    EXPECT_EQ(r.status, 1) << c.typed;
+    EXPECT_EQ(r.err, std::string(kLookup) + ": " + c.missing + kNl + "did you mean: " + c.meant +
+                         "?" + kNl)
+        << c.typed;
   }
 }
 

@@ -115,7 +115,7 @@ TEST(TextLinux, OnATerminalCharactersAndVisibleControls) {
       {{"-1", "Ctl"}, "ctl^A^[[31mred\n"},
       {{"-s", "ctl"}, "Ctl.ctl^A^[[31mred  title ^[]0;pwned^G here\n"},
       {{"Ctl", kCtl}, "ctl^A^[[31mred t\n  title ^[]0;pwned^G here\n  lone^MCR \xEF\xBF\xBD next\n"},
-      {{"Ctl", "nope\x1b"}, "quibbet-lookup: no entry named nope^[ in module Ctl\n"},
+      {{"Ctl", "nope\x1b"}, "quibbet-lookup: Ctl has no entry nope^[\n"},
   };
   for (const auto& [args, shown] : forms) {
     EXPECT_EQ(inTerminal(box, args, utf8, 40), shown) << args.back();
