@@ -93,7 +93,8 @@
     }
     var keys = {};
     for (var k = 0; k < data.k.length; k++) keys[data.k[k]] = true;
-    names = { data: data, all: all, folded: fnames, moduleOf: moduleOf, localOf: localOf, keys: keys };
+    names = { data: data, all: all, folded: fnames, moduleOf: moduleOf, localOf: localOf, keys: keys,
+              asText: null };
   };
   window[F.wordsCallback] = function (chunk) { chunks[chunk[0]] = chunk[1]; };
   window[F.textsCallback] = function (bucket) {
@@ -385,11 +386,28 @@
         }
       }
       if (waiting) return null;
+      // As -k: a word may stand in the entry's qualified name instead,
+      // its module's or its own (a word holds no dot).
+      var q = qualifiedAsText();
+      for (var m = 0, first = 0; m < q.modules.length; first += names.data.n[m].length, m++) {
+        var whole = q.modules[m].indexOf(word) >= 0;
+        for (var i = first; i < first + names.data.n[m].length; i++) {
+          if ((whole || q.names[i].indexOf(word) >= 0) && stamp[i] !== needed) { stamp[i] = needed; held[i]++; }
+        }
+      }
     }
     var result = [];
     if (needed === 0) return result;
     for (var i = 0; i < n; i++) if (held[i] === needed) result.push(i);
     return result;
+  }
+  // The modules and names folded as texts are, made once.
+  function qualifiedAsText() {
+    if (!names.asText) {
+      var modules = names.data.m.map(function (m) { return folded(m[0], true); });
+      names.asText = { modules: modules, names: names.all.map(function (n) { return folded(n, true); }) };
+    }
+    return names.asText;
   }
   // The piece of an entry's excerpt text (the one at `place` in `bucket`)
   // that holds a word of the query: the first, or a later one, loaded in
