@@ -37,7 +37,8 @@ if(WIN32)
     get_filename_component(name ${converter} NAME)
     install(PROGRAMS ${converter} DESTINATION . RENAME ${name}.py COMPONENT programs)
   endforeach()
-  install(FILES README.md LICENSE completions/quibbet-lookup.ps1 DESTINATION . COMPONENT programs)
+  install(FILES README.md LICENSE completions/quibbet-lookup.ps1 completions/quibbet-update.ps1
+          DESTINATION . COMPONENT programs)
   # The sample documentation the README's first run imports.
   install(DIRECTORY examples/ DESTINATION examples COMPONENT programs)
   if(QUIBBET_MANDOC)
@@ -70,11 +71,15 @@ else()
   endforeach()
   add_custom_target(quibbet_manual_pages ALL DEPENDS ${quibbet_compressed})
   install(FILES ${quibbet_compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
-  install(FILES completions/quibbet-lookup.bash RENAME quibbet-lookup
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT programs)
-  install(FILES completions/_quibbet-lookup
+  # bash loads a command's completion from the file of its name: the one
+  # file serves both programs.
+  foreach(program quibbet-lookup quibbet-update)
+    install(FILES completions/quibbet-lookup.bash RENAME ${program}
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT programs)
+  endforeach()
+  install(FILES completions/_quibbet-lookup completions/_quibbet-update
           DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions COMPONENT programs)
-  install(FILES completions/quibbet-lookup.fish
+  install(FILES completions/quibbet-lookup.fish completions/quibbet-update.fish
           DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d COMPONENT programs)
   # The package's copyright and changelog, where Debian looks for them.
   # The licence's terms, from LICENSE, in the copyright file's indented form.

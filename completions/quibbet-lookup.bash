@@ -1,6 +1,9 @@
-# bash completion for quibbet-lookup: options, then module names, then the
-# names of the module before. The names come from `quibbet-lookup -1`, run
-# as typed, so they are those of the store the command line would read.
+# bash completion for quibbet-lookup: options, then module names (and the
+# qualified names of a module typed with its dot: Lists.s), then the names
+# of the module before; -m's modules. And for quibbet-update: options,
+# --remove's modules, else files. The names come from `quibbet-lookup -1`,
+# run as typed, so they are those of the store the command line would read.
+# This one file serves both commands, installed under both names.
 # Names are read and matched as bytes (a Latin-1 name is no character of
 # the locale), quoted here and never passed to compgen -W, which would
 # expand them as shell words; typed words are dequoted without eval.
@@ -84,6 +87,19 @@ _quibbet_lookup_matching() {  # quote, prefix, program, arguments...
   done < <("$@" 2>/dev/null)
 }
 
+# The modules, and the qualified names of each module the typed word
+# begins with and a dot after it (Text.Util.w: Text.Util's names).
+_quibbet_lookup_first_words() {  # program, typed
+  local LC_ALL=C module name
+  while IFS= read -r module; do
+    printf '%s\n' "$module"
+    [[ $2 == "$module".* ]] || continue
+    while IFS= read -r name; do
+      printf '%s\n' "$module.$name"
+    done < <("$1" -1 --no-pager -- "$module" 2>/dev/null)
+  done < <("$1" -1 --no-pager 2>/dev/null)
+}
+
 # Whether the word is a module of the store the command line reads.
 _quibbet_lookup_is_module() {  # word, program
   local LC_ALL=C name
@@ -101,8 +117,15 @@ _quibbet_lookup() {
   # feed after it, hiding the next name.
   local LC_ALL=C
 
+  local quote=
+  [[ $cur == [\'\"]* ]] && quote=${cur:0:1}
   case $prev in
-    -s | --search | -m | --module | -k | --apropos | -w | --width | -n | --max-count) return ;;
+    -m | --module)
+      mapfile -t COMPREPLY < <(_quibbet_lookup_matching "$quote" "$(_quibbet_lookup_dequote "$cur")" \
+        "${words[0]}" -1 --no-pager)
+      return
+      ;;
+    -s | --search | -k | --apropos | -w | --width | -n | --max-count) return ;;
     --html)
       _filedir -d
       return
@@ -142,15 +165,49 @@ _quibbet_lookup() {
   done
   [[ -n $searching || ${#positional[@]} -gt 1 ]] && return
 
-  local list=(-1 --no-pager)
-  if [[ ${#positional[@]} -eq 1 ]]; then
-    # A qualified name is a whole entry: nothing follows it.
-    _quibbet_lookup_is_module "${positional[0]}" "${words[0]}" || return
-    list+=(-- "${positional[0]}")
+  local typed
+  typed=$(_quibbet_lookup_dequote "$cur")
+  if [[ ${#positional[@]} -eq 0 ]]; then
+    mapfile -t COMPREPLY < <(_quibbet_lookup_matching "$quote" "$typed" \
+      _quibbet_lookup_first_words "${words[0]}" "$typed")
+    return
+  fi
+  # A qualified name is a whole entry: nothing follows it.
+  _quibbet_lookup_is_module "${positional[0]}" "${words[0]}" || return
+  mapfile -t COMPREPLY < <(_quibbet_lookup_matching "$quote" "$typed" \
+    "${words[0]}" -1 --no-pager -- "${positional[0]}")
+}
+complete -F _quibbet_lookup quibbet-lookup quibbet-lookup.exe
+
+# quibbet-update: options; after --remove (until another option), the
+# store's modules, from the quibbet-lookup beside the command typed; else
+# files and directories.
+_quibbet_update() {
+  local cur prev words cword split
+  _init_completion -s || return
+  local LC_ALL=C
+  [[ $prev == --wait ]] && return
+  [[ $split == true ]] && return
+  if [[ $cur == -* ]]; then
+    COMPREPLY=($(compgen -W '-r --remove --prune --reindex --merge --replace -n --dry-run -q
+      --quiet --wait -h --help --version' -- "$cur"))
+    return
+  fi
+  local i removing=
+  for ((i = 1; i < cword; i++)); do
+    case ${words[i]} in
+      -r | --remove) removing=1 ;;
+      --wait) ((i++)) ;;
+      -*) removing= ;;
+    esac
+  done
+  if [[ -z $removing ]]; then
+    _filedir
+    return
   fi
   local quote=
   [[ $cur == [\'\"]* ]] && quote=${cur:0:1}
   mapfile -t COMPREPLY < <(_quibbet_lookup_matching "$quote" "$(_quibbet_lookup_dequote "$cur")" \
-    "${words[0]}" "${list[@]}")
+    "${words[0]%quibbet-update*}quibbet-lookup" -1 --no-pager)
 }
-complete -F _quibbet_lookup quibbet-lookup quibbet-lookup.exe
+complete -F _quibbet_update quibbet-update quibbet-update.exe

@@ -1,5 +1,6 @@
-# fish completion for quibbet-lookup: options, then module names, then the
-# names of the module before, from `quibbet-lookup -1` run as typed.
+# fish completion for quibbet-lookup: options, then module names (and the
+# qualified names of a module typed with its dot), then the names of the
+# module before; -m's modules. From `quibbet-lookup -1` run as typed.
 
 # The positional words before the cursor; nothing while searching.
 function __quibbet_lookup_positional
@@ -41,7 +42,17 @@ function __quibbet_lookup_listed
     or return
     switch (count $words)
         case 0
-            $tokens[1] -1 --no-pager 2>/dev/null
+            # The modules, and the qualified names of a module typed with
+            # its dot (Lists.s: Lists.sort).
+            set -l typed (commandline -ct)
+            for module in ($tokens[1] -1 --no-pager 2>/dev/null)
+                echo $module
+                if string match -q -- "$module.*" $typed
+                    for name in ($tokens[1] -1 --no-pager -- $module 2>/dev/null)
+                        echo $module.$name
+                    end
+                end
+            end
         case 1
             # A qualified name is a whole entry: nothing follows it.
             contains -- $words[1] ($tokens[1] -1 --no-pager 2>/dev/null)
@@ -52,7 +63,13 @@ end
 
 complete -c quibbet-lookup -f -a '(__quibbet_lookup_names)'
 complete -c quibbet-lookup -s s -l search -x -d 'Entries whose name matches PATTERN'
-complete -c quibbet-lookup -s m -l module -x -d 'With --search: modules containing PATTERN'
+# -m's modules, whatever form the command line is in.
+function __quibbet_lookup_modules
+    set -l tokens (commandline -opc)
+    $tokens[1] -1 --no-pager 2>/dev/null | string match -v -r '\t'
+end
+
+complete -c quibbet-lookup -s m -l module -x -a '(__quibbet_lookup_modules)' -d 'With --search or --apropos: modules containing PATTERN'
 complete -c quibbet-lookup -s k -l apropos -x -d 'Entries whose text or name holds every WORD, best first'
 complete -c quibbet-lookup -l check -d 'The store\'s faults'
 complete -c quibbet-lookup -l html -x -a '(__fish_complete_directories)' -d 'The store as a web site in DIR'

@@ -1,5 +1,6 @@
-# PowerShell completion for quibbet-lookup: options, then module names, then
-# the names of the module before, from `quibbet-lookup -1` run as typed.
+# PowerShell completion for quibbet-lookup: options, then module names (and
+# the qualified names of a module typed with its dot), then the names of the
+# module before; -m's modules. From `quibbet-lookup -1` run as typed.
 # Load it from your profile:  . path\to\quibbet-lookup.ps1
 Register-ArgumentCompleter -Native -CommandName 'quibbet-lookup', 'quibbet-lookup.exe' -ScriptBlock {
     param($wordToComplete, $commandAst, $cursorPosition)
@@ -36,6 +37,12 @@ Register-ArgumentCompleter -Native -CommandName 'quibbet-lookup', 'quibbet-looku
             ForEach-Object { & $result $_.Name }
         return
     }
+    if ($before.Count -gt 0 -and ($before[-1] -eq '-m' -or $before[-1] -eq '--module')) {
+        @(& $program -1 --no-pager 2>$null) |
+            Where-Object { $_.StartsWith($wordToComplete, [System.StringComparison]::Ordinal) } |
+            ForEach-Object { & $result $_ }
+        return
+    }
     if ($wordToComplete.StartsWith('-')) {
         $options | Where-Object { $_.StartsWith($wordToComplete) } | ForEach-Object { & $result $_ }
         return
@@ -50,7 +57,16 @@ Register-ArgumentCompleter -Native -CommandName 'quibbet-lookup', 'quibbet-looku
     }
     $modules = @(& $program -1 --no-pager 2>$null)
     $names = switch ($positional.Count) {
-        0 { $modules }
+        # The modules, and the qualified names of a module typed with its
+        # dot (Lists.s: Lists.sort).
+        0 {
+            $modules
+            foreach ($module in $modules) {
+                if ($wordToComplete.StartsWith("$module.", [System.StringComparison]::Ordinal)) {
+                    & $program -1 --no-pager -- $module 2>$null | ForEach-Object { "$module.$_" }
+                }
+            }
+        }
         # A qualified name is a whole entry: nothing follows it.
         1 { if ($modules -ccontains $positional[0]) { & $program -1 --no-pager -- $positional[0] 2>$null } }
         default { @() }
