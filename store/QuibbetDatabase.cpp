@@ -151,6 +151,10 @@ std::string stageIndex(const std::string& dir, const std::vector<EntrySpec>& spe
   for (const EntrySpec& spec : specs) {
     StoreLayout::appendIndexLine(text, spec.specModule, spec.specFunction);
   }
+  return stageIndexText(dir, text);
+}
+
+std::string stageIndexText(const std::string& dir, std::string_view text) {
   try {
     // A leading dot keeps the temporary file out of every listing of the
     // store. Flushed to the disk before the rename, so that a power cut

@@ -97,6 +97,8 @@ void putIndexSpecs(const std::string& dir, const std::vector<EntrySpec>& specs);
 // flushed (its path given), then renamed over the index. A failure of
 // either removes the temporary and names D\comptable.
 std::string stageIndex(const std::string& dir, const std::vector<EntrySpec>& specs);
+// The same for an index's text as StoreLayout::appendIndexLine makes it.
+std::string stageIndexText(const std::string& dir, std::string_view text);
 void commitIndex(const std::string& dir, const std::string& staged);
 
 // The index as records, in file order, duplicates kept; each line is cut at

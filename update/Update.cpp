@@ -169,7 +169,10 @@ class Run {
     removeReplaced();
     removeModules();
     if (options_.prune) prune();
-    if (freeFirst) QuibbetDatabase::putIndexSpecs(dir_, index_);
+    if (freeFirst) {
+      Utils::makePath(dir_);
+      QuibbetDatabase::commitIndex(dir_, QuibbetDatabase::stageIndexText(dir_, newIndex_));
+    }
     report();
     // The rest is imported, but nothing is passed over in silence.
     if (skipped_ > 0) throw ExitRequest(1);
@@ -200,8 +203,12 @@ class Run {
     }
     readStoreModules();
     readEarlierIndex();
+    // Every name of the store: a reindex lists them all.
     std::set<std::pair<std::string, std::string>> earlier;
-    for (const EntrySpec& spec : earlier_) earlier.emplace(spec.specModule, spec.specFunction);
+    forEachEarlierLine([&](const StoreLayout::IndexLine& line) {
+      earlier.emplace(std::string(line.module), std::string(line.name));
+    });
+    std::vector<EntrySpec> index;
     for (const auto& [key, names] : storeModules_) {
       for (const StoreReader::StoredName& name : names) {
         std::optional<std::vector<platform::DirectoryItem>> items =
@@ -215,21 +222,21 @@ class Run {
           EntrySpec spec{name.module, URLEncoding::urldecode(item.name)};
           ModuleChange& c = change(spec.specModule);
           ++(earlier.count({spec.specModule, spec.specFunction}) ? c.unchanged : c.added);
-          index_.push_back(std::move(spec));
+          index.push_back(std::move(spec));
         }
       }
     }
-    std::sort(index_.begin(), index_.end(),
+    std::sort(index.begin(), index.end(),
               [](const EntrySpec& a, const EntrySpec& b) { return Store::lessForListing(a, b); });
-    index_.erase(std::unique(index_.begin(), index_.end()), index_.end());
+    index.erase(std::unique(index.begin(), index.end()), index.end());
     std::set<std::pair<std::string, std::string>> now;
-    for (const EntrySpec& spec : index_) now.emplace(spec.specModule, spec.specFunction);
-    for (const EntrySpec& spec : earlier_) {
-      if (!now.count({spec.specModule, spec.specFunction})) ++change(spec.specModule).removed;
+    for (const EntrySpec& spec : index) now.emplace(spec.specModule, spec.specFunction);
+    for (const auto& [module, name] : earlier) {
+      if (!now.count({module, name})) ++change(module).removed;
     }
     if (!options_.dryRun) {
       platform::fileSystem().requireWritable(StoreLayout::indexPath(dir_));
-      stagedIndex_ = QuibbetDatabase::stageIndex(dir_, index_);
+      stagedIndex_ = QuibbetDatabase::stageIndex(dir_, index);
       try {
         requireLock(*lock);
         QuibbetDatabase::commitIndex(dir_, stagedIndex_);
@@ -426,8 +433,16 @@ class Run {
     }
   }
 
-  // The earlier index, its damaged lines dropped with a warning each.
+  // The earlier index, read once as its text: the modules it lists, and
+  // the names of those this run imports, nothing of the others (their
+  // lines are copied as they are); damaged lines dropped with a warning
+  // each.
   void readEarlierIndex() {
+    try {
+      earlierText_ = StoreReader::readIndexText(dir_);
+    } catch (const IOError& e) {
+      if (e.kind() != IOErrorKind::NoSuchThing) throw;
+    }
     struct Dropped final : StoreLayout::IndexReporter {
       explicit Dropped(Run& r) : run(r) {}
       void damaged(const StoreLayout::IndexLine& line) override {
@@ -436,10 +451,31 @@ class Run {
       }
       Run& run;
     } dropped(*this);
-    StoreReader::readIndexEntries(dir_, dropped, [&](const StoreLayout::IndexLine& line) {
-      earlier_.push_back({std::string(line.module), std::string(line.name)});
+    std::string_view last;
+    bool imported = false, first = true;
+    StoreLayout::forEachIndexEntry(earlierText_, 1, dropped, [&](const StoreLayout::IndexLine& line) {
+      if (first || line.module != last) {
+        first = false;
+        last = line.module;
+        const std::string module(line.module);
+        imported = imported_.count(module) > 0;
+        indexModules_.insert(module);
+      }
+      if (!imported) return;
+      EntrySpec spec{std::string(line.module), std::string(line.name)};
+      earlierNames_[spec.specModule].insert(spec.specFunction);
+      earlierOf_[spec.specModule].push_back(std::move(spec));
     });
-    for (const EntrySpec& spec : earlier_) earlierNames_[spec.specModule].insert(spec.specFunction);
+  }
+
+  // Every line of the earlier index as it is read, damaged ones passed
+  // over in silence (readEarlierIndex said so once).
+  template <typename F>
+  void forEachEarlierLine(F&& f) const {
+    struct Quiet final : StoreLayout::IndexReporter {
+      void damaged(const StoreLayout::IndexLine&) override {}
+    } quiet;
+    StoreLayout::forEachIndexEntry(earlierText_, 1, quiet, f);
   }
 
   // A module to remove is one the index lists or the store has a directory
@@ -450,14 +486,14 @@ class Run {
       removedAsGiven_.push_back(module);
       // A module the index names exactly is the one taken, alone, even where
       // another of its name in other letters shares its directory.
-      if (earlierNames_.count(module) > 0) {
+      if (indexModules_.count(module) > 0) {
         removed_.insert(module);
         continue;
       }
       const std::string key = fileKey(StoreLayout::urlencodeModule(module));
       bool found = false;
       std::string otherCase;
-      for (const auto& [indexed, names] : earlierNames_) {
+      for (const std::string& indexed : indexModules_) {
         const std::string indexedKey = fileKey(StoreLayout::urlencodeModule(indexed));
         if (indexedKey == key) {
           removed_.insert(indexed);
@@ -486,20 +522,34 @@ class Run {
   // their order (those given again with their new text) and then its new
   // ones. Without --merge or --replace, a module that would lose more than
   // half of its entries stops the run here.
+  // The lines of the modules left alone go to the new index's text as
+  // they are read, never held as names; the earlier text then goes.
   void planIndex() {
-    std::map<std::string, std::vector<EntrySpec>> earlierOf;
-    for (const EntrySpec& spec : earlier_) {
-      if (removed_.count(spec.specModule) > 0) continue;
-      if (imported_.count(spec.specModule) > 0) {
-        earlierOf[spec.specModule].push_back(spec);
-        continue;
+    std::string_view last;
+    bool keep = false, first = true;
+    std::size_t runLines = 0;
+    for (const ModuleRun& run : runs_) {
+      for (const RunEntry& e : run.entries) {
+        runLines += StoreLayout::indexLineSize(e.spec.specModule, e.spec.specFunction);
       }
-      index_.push_back(spec);
-      kept_.insert(spec.specModule);
     }
+    newIndex_.reserve(earlierText_.size() + runLines);
+    forEachEarlierLine([&](const StoreLayout::IndexLine& line) {
+      if (first || line.module != last) {
+        first = false;
+        last = line.module;
+        const std::string module(line.module);
+        keep = imported_.count(module) == 0 && removed_.count(module) == 0;
+        if (keep) kept_.insert(module);
+      }
+      // A sound line is its own index line: copied as it stands.
+      if (keep) newIndex_.append(line.text).push_back('\n');
+    });
+    std::string().swap(earlierText_);
+    for (const std::string& module : removed_) earlierOf_.erase(module);  // removed, then imported anew
     for (ModuleRun& run : runs_) {
       ModuleChange& c = change(run.file.module);
-      const std::vector<EntrySpec>& before = earlierOf[run.file.module];
+      const std::vector<EntrySpec>& before = earlierOf_[run.file.module];
       std::set<std::string> given;
       for (const RunEntry& e : run.entries) given.insert(e.spec.specFunction);
       const std::set<std::string>& earlierNames = earlierNames_[run.file.module];
@@ -510,7 +560,9 @@ class Run {
         std::size_t lost = 0;
         for (const std::string& name : earlierNames) lost += given.count(name) == 0;
         guard(run, lost, earlierNames.size());
-        for (const RunEntry& e : run.entries) index_.push_back(e.spec);
+        for (const RunEntry& e : run.entries) {
+          StoreLayout::appendIndexLine(newIndex_, e.spec.specModule, e.spec.specFunction);
+        }
         continue;
       }
       mergeInto(run, before, given);
@@ -555,7 +607,9 @@ class Run {
       fileOf.emplace(merged[i].specFunction, names[i]);
     }
     for (RunEntry& e : run.entries) e.fileName = fileOf.at(e.spec.specFunction);
-    index_.insert(index_.end(), merged.begin(), merged.end());
+    for (const EntrySpec& spec : merged) {
+      StoreLayout::appendIndexLine(newIndex_, spec.specModule, spec.specFunction);
+    }
   }
 
   // Which entries given hold their text already: they are not rewritten,
@@ -634,7 +688,7 @@ class Run {
       }
       // The index's own refusal of a read-only index, before anything moves.
       fs.requireWritable(StoreLayout::indexPath(dir_));
-      stagedIndex_ = QuibbetDatabase::stageIndex(dir_, index_);
+      stagedIndex_ = QuibbetDatabase::stageIndexText(dir_, newIndex_);
       requireLock(lock);
     } catch (...) {
       unstage();
@@ -816,26 +870,34 @@ class Run {
     }
   }
 
-  // The files the new index lists, by fileKey, by the fileKey of their
-  // module's directory: what a removal or a prune keeps.
-  const std::map<std::string, std::set<std::string>>& listedFiles() {
-    if (!listed_) {
-      listed_.emplace();
-      const std::vector<std::string> fileNames = fileNamesOf(index_);
-      for (std::size_t i = 0; i < index_.size(); ++i) {
-        (*listed_)[fileKey(StoreLayout::urlencodeModule(index_[i].specModule))].insert(
-            fileKey(fileNames[i]));
-      }
-    }
-    return *listed_;
-  }
-
-  // What the new index lists in the module directory of that fileKey.
+  // What the new index lists in the module directory of that fileKey,
+  // by fileKey: what a removal or a prune keeps there. Read from the new
+  // index's text, for that directory alone, or for all at once to prune.
   const std::set<std::string>& listedIn(const std::string& key) {
-    static const std::set<std::string> kNone;
-    const auto& listed = listedFiles();
-    const auto it = listed.find(key);
-    return it == listed.end() ? kNone : it->second;
+    if (const auto it = listed_.find(key); it != listed_.end()) return it->second;
+    std::map<std::string, std::vector<EntrySpec>> specsOf;  // by directory key
+    std::string_view last;
+    std::string lastKey;
+    bool first = true;
+    struct Quiet final : StoreLayout::IndexReporter {
+      void damaged(const StoreLayout::IndexLine&) override {}
+    } quiet;
+    StoreLayout::forEachIndexEntry(newIndex_, 1, quiet, [&](const StoreLayout::IndexLine& line) {
+      if (first || line.module != last) {
+        first = false;
+        last = line.module;
+        lastKey = fileKey(StoreLayout::urlencodeModule(std::string(line.module)));
+      }
+      if (options_.prune || lastKey == key) {
+        specsOf[lastKey].push_back({std::string(line.module), std::string(line.name)});
+      }
+    });
+    specsOf.try_emplace(key);
+    for (auto& [directory, specs] : specsOf) {
+      std::set<std::string>& files = listed_[directory];
+      for (const std::string& name : fileNamesOf(specs)) files.insert(fileKey(name));
+    }
+    return listed_.at(key);
   }
 
   // The directories of the removed modules, but the files that a module
@@ -878,9 +940,12 @@ class Run {
   std::set<std::string> removedDirectories_;  // as stored
   std::vector<std::string> removedAsGiven_;
   std::map<std::string, std::vector<StoreReader::StoredName>> storeModules_;  // by fileKey
-  std::vector<EntrySpec> earlier_, index_;
-  std::optional<std::map<std::string, std::set<std::string>>> listed_;  // listedFiles()
-  std::map<std::string, std::set<std::string>> earlierNames_;
+  std::string earlierText_;  // the earlier index, until planIndex has read it
+  std::set<std::string> indexModules_;  // the modules the earlier index lists
+  std::map<std::string, std::vector<EntrySpec>> earlierOf_;  // of the imported modules
+  std::string newIndex_;  // the new index's text
+  std::map<std::string, std::set<std::string>> listed_;  // listedIn(), by directory key
+  std::map<std::string, std::set<std::string>> earlierNames_;  // of the imported modules
   std::map<std::string, std::set<std::string>> retained_;  // --merge: files kept, by fileKey
   std::vector<Staged> staged_;
   std::string stagedIndex_;
