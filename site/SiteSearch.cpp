@@ -94,16 +94,21 @@ std::string excerptTextAround(std::string_view text) {
   constexpr std::uint64_t kBasis = 14695981039346656037ull, kPrime = 1099511628211ull;
   std::size_t begin = 0, chars = 0;
   std::uint64_t hash = kBasis;
-  auto lead = [&](std::size_t at) {  // back to the start of a character
-    while (at > 0 && (static_cast<unsigned char>(utf8[at]) & 0xC0) == 0x80) --at;
-    return at;
-  };
   auto endWord = [&](std::size_t end) {
     if (chars < 2 || !seen.insert(hash)) return;
     if (begin < prefix) return;
-    std::size_t from = lead(begin >= SiteFormat::kWindowBytes ? begin - SiteFormat::kWindowBytes : 0);
+    std::size_t from = begin >= SiteFormat::kWindowBytes ? begin - SiteFormat::kWindowBytes : 0;
     std::size_t to = std::min(utf8.size(), end + SiteFormat::kWindowBytes);
-    to = to == utf8.size() ? to : lead(to);
+    // Cut between words: after a blank at or past the window's start,
+    // before one at or short of its end (the word itself always kept).
+    if (from > 0) {
+      const std::size_t blank = utf8.find_first_of(" \t\n", from - 1);
+      from = blank == std::string::npos || blank >= begin ? begin : blank + 1;
+    }
+    if (to < utf8.size()) {
+      const std::size_t blank = utf8.find_last_of(" \t\n", to);
+      to = blank == std::string::npos || blank < end ? end : blank;
+    }
     from = std::max(from, prefix);
     if (!windows.empty() && from <= windows.back().second) {
       windows.back().second = std::max(windows.back().second, to);

@@ -435,7 +435,17 @@
       length = words[w].length;
     }
     if (at < 0) { at = 0; length = 0; }
+    // Cut between words: the first blank at or after 60 characters before
+    // the word, the last one within 60 after it.
     var start = Math.max(0, at - 60), end = Math.min(text.length, at + length + 60);
+    if (start > 0) {
+      var blank = text.slice(start, at).search(/\s/);
+      start = blank < 0 ? at : start + blank + 1;
+    }
+    if (end < text.length) {
+      var tail = text.slice(at + length, end), last = Math.max(tail.lastIndexOf(" "), tail.lastIndexOf("\n"));
+      end = last < 0 ? at + length : at + length + last;
+    }
     var before = (start > 0 ? "\u2026" : "") + text.substring(start, at);
     var after = text.substring(at + length, end) + (end < text.length ? "\u2026" : "");
     var mark = document.createElement("mark");
@@ -478,13 +488,20 @@
       }
       into.appendChild(li);
     }
-    // "and N more": an option that opens the rest of its list.
+    // "and N more": an option that opens the rest of its list, a button
+    // for the mouse as Enter is for the keyboard.
     function more(text, which, into) {
       var li = option(document.createElement("li"));
       li.className = "more open";
       li.setAttribute("data-expand", which);
-      li.textContent = text;
-      li.addEventListener("click", function () { activate(li); });
+      var button = document.createElement("button");
+      button.type = "button";
+      button.tabIndex = -1;
+      button.textContent = text;
+      // The box keeps the focus: the keys go on where the mouse left them.
+      button.addEventListener("mousedown", function (event) { event.preventDefault(); });
+      button.addEventListener("click", function () { activate(li); });
+      li.appendChild(button);
       into.appendChild(li);
     }
     function note(text, into) {
