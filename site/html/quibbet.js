@@ -20,6 +20,7 @@
   var requested = {};     // scripts asked for, by file name
   var rerun = null;       // the search to run again when a script has come
   var last = null;        // the previous query's pattern and candidates
+  var allowed = null;     // the modules a query's m:PATTERN keeps, by place; null for all
 
   // The tables of the codes 0-255 from their ranges: whether a code is in
   // them, or the lower case of each.
@@ -272,6 +273,7 @@
     }
     var placed = [];
     for (var e = 0; e < names.all.length; e++) {
+      if (allowed && !allowed[names.moduleOf[e]]) continue;
       var key = placeOf(names.all[e], names.folded[e], p, fp, splits, byModule[names.moduleOf[e]]);
       if (key) placed.push({ e: e, key: key });
     }
@@ -287,20 +289,22 @@
   function searchNames(p) {
     if (splitsOf(p).length > 0) return searchQualified(p);
     var fp = folded(p), candidates = null;
-    if (last && p.indexOf(last.p) === 0 && folded(last.p) === fp.substr(0, last.p.length)) {
+    if (last && last.allowed === allowed && p.indexOf(last.p) === 0 &&
+        folded(last.p) === fp.substr(0, last.p.length)) {
       candidates = last.hits;
     }
     var levels = [[], [], [], [], [], []], hits = [], scattered = [];
     var count = candidates ? candidates.length : names.all.length;
     for (var k = 0; k < count; k++) {
       var e = candidates ? candidates[k] : k;
+      if (allowed && !allowed[names.moduleOf[e]]) continue;
       var fname = names.folded[e];
       if (!holds(fname, fp)) continue;
       hits.push(e);
       var l = level(names.all[e], fname, p, fp);
       if (l < 6) levels[l].push(e); else scattered.push(e);
     }
-    last = { p: p, hits: hits };
+    last = { p: p, hits: hits, allowed: allowed };
     var best = [];
     for (var l = 0; l < 6 && best.length < limit; l++) {
       for (var i = 0; i < levels[l].length && best.length < limit; i++) best.push(levels[l][i]);
@@ -398,8 +402,31 @@
     }
     var result = [];
     if (needed === 0) return result;
-    for (var i = 0; i < n; i++) if (held[i] === needed) result.push(i);
+    for (var i = 0; i < n; i++) {
+      if (held[i] === needed && (!allowed || allowed[names.moduleOf[i]])) result.push(i);
+    }
     return result;
+  }
+  // A query's words, and its m:PATTERN words apart: the modules whose name
+  // holds one of the patterns, in any letter case, as -m keeps them. The
+  // same patterns keep the same array, so a longer query still narrows the
+  // one before.
+  var filterKey = "";
+  function filterOf(query) {
+    var rest = [], patterns = [];
+    query.split(/\s+/).forEach(function (token) {
+      if (token.length > 2 && token.substr(0, 2).toLowerCase() === "m:") patterns.push(folded(token.substr(2)));
+      else if (token) rest.push(token);
+    });
+    var key = patterns.join("\n");
+    if (key !== filterKey) {
+      filterKey = key;
+      allowed = patterns.length === 0 ? null : names.data.m.map(function (m) {
+        var fm = folded(m[0]);
+        return patterns.some(function (p) { return fm.indexOf(p) >= 0; });
+      });
+    }
+    return rest.join(" ");
   }
   // The modules and names folded as texts are, made once.
   function qualifiedAsText() {
@@ -553,8 +580,10 @@
       options = [];
       if (box.value === "") { done(); return; }
       if (!names) { load(F.namesFile); rerun = show; return; }
+      var query = filterOf(box.value);
+      if (query === "") { done(); return; }
       limit = expanded.names ? Infinity : F.nameResults;
-      var found = searchNames(box.value);
+      var found = searchNames(query);
       for (var i = 0; i < found.best.length; i++) {
         var e = entryOf(found.best[i]);
         item(e.shown, e.href, null, list);
@@ -562,10 +591,10 @@
       if (found.count > found.best.length) {
         more("and " + (found.count - found.best.length) + " more", "names", list);
       }
-      var words = wordsOf(box.value);
+      var words = wordsOf(query);
       var inTexts = searchTexts(words);
       if (inTexts === null) { rerun = show; return; }
-      var limits = limitsOf(box.value);
+      var limits = limitsOf(query);
       if (limits.length > 0) {
         note("Left out of the text search: " + limits.join(", ") + ". quibbet-lookup -k finds them.", textList);
         textList.lastChild.className = "more left-out";
@@ -607,12 +636,28 @@
       if (keep >= 0) select(Math.min(keep, options.length - 1));
       done();
     }
+    // The page's address carries the query (?q=...), so that a search, a
+    // module filter too, can be shared as a link.
+    var sharing = null;
+    function share() {
+      clearTimeout(sharing);
+      sharing = setTimeout(shareNow, 300);  // once the typing pauses: history has a rate limit
+    }
+    function shareNow() {
+      try {
+        var address = location.pathname + (box.value ? "?q=" + encodeURIComponent(box.value) : "") + location.hash;
+        history.replaceState(null, "", address);
+      } catch (error) {
+        // A browser that keeps a file:// address as it is: the search works all the same.
+      }
+    }
     function wake() { if (!names) load(F.namesFile); }
     box.addEventListener("focus", wake);
     box.addEventListener("input", function () {
       expanded = { names: false, texts: false };
       selected = -1;
       show();
+      share();
     });
     box.addEventListener("keydown", function (event) {
       if (event.key === "ArrowDown" || event.key === "ArrowUp") {
@@ -632,6 +677,7 @@
         expanded = { names: false, texts: false };
         selected = -1;
         show();
+        share();
       }
     });
     document.addEventListener("keydown", function (event) {
@@ -640,6 +686,8 @@
         box.focus();
       }
     });
+    var asked = /[?&]q=([^&#]*)/.exec(location.search);
+    if (asked) box.value = decodeURIComponent(asked[1].replace(/\+/g, " "));
     if (box.value !== "") show();
   }
   window.quibbetSearch = function (text) {
