@@ -24,8 +24,8 @@
 
 #include "Corpus.h"
 #include "LookupBench.h"
-#include "SiteBench.h"
 #include "Measure.h"
+#include "SiteBench.h"
 
 namespace fs = std::filesystem;
 using quibbet::bench::CorpusShape;
@@ -92,11 +92,12 @@ int main(int argc, char** argv) {
     } else if (a == "--dir") {
       given = next();
     } else {
-      std::fprintf(stderr,
-                   "usage: quibbet-bench [--lookup | --site [--pagefind] | --relevance | --converters] "
-                   "[--quick] "
-                   "[--files N] "
-                   "[--entries M] [--pairs P] [--dir D]\n");
+      std::fprintf(
+          stderr,
+          "usage: quibbet-bench [--lookup | --site [--pagefind] | --relevance | --converters] "
+          "[--quick] "
+          "[--files N] "
+          "[--entries M] [--pairs P] [--dir D]\n");
       return 2;
     }
   }
@@ -108,10 +109,9 @@ int main(int argc, char** argv) {
   if (relevance || converters) {
     // Real documentation converted here: scripts of the source tree.
     std::fflush(stdout);
-    const std::string command = std::string("'") +
-                                (relevance ? QUIBBET_RELEVANCE : QUIBBET_CONVERTERS) + "' '" +
-                                self.string() + "' '" + (dir / "converted").string() + "'" +
-                                (quick ? " --quick" : "");
+    const std::string command =
+        std::string("'") + (relevance ? QUIBBET_RELEVANCE : QUIBBET_CONVERTERS) + "' '" +
+        self.string() + "' '" + (dir / "converted").string() + "'" + (quick ? " --quick" : "");
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
   }

@@ -171,7 +171,8 @@ class Session {
       const std::string module = argument.substr(0, dot);
       if (dot + 1 < argument.size() &&
           std::find(modules.begin(), modules.end(), module) != modules.end()) {
-        return notFound(store_, shortened(module) + " has no entry " + shortened(argument.substr(dot + 1)),
+        return notFound(store_,
+                        shortened(module) + " has no entry " + shortened(argument.substr(dot + 1)),
                         argument);
       }
     }
@@ -206,12 +207,11 @@ class Session {
       if (!named.empty()) break;
     }
     if (named.size() < 2) return named;
-    std::sort(named.begin(), named.end(), [](const EntrySpec& a, const EntrySpec& b) {
-      return Store::lessForListing(a, b);
-    });
+    std::sort(named.begin(), named.end(),
+              [](const EntrySpec& a, const EntrySpec& b) { return Store::lessForListing(a, b); });
     std::vector<EntrySpec> ranked;
-    for (AproposHit& hit :
-         aproposSearch(store_, named, name, Order::Relevance, workerThreads(), [](const EntryProblem&) {})) {
+    for (AproposHit& hit : aproposSearch(store_, named, name, Order::Relevance, workerThreads(),
+                                         [](const EntryProblem&) {})) {
       ranked.push_back(std::move(hit.spec));
     }
     for (const EntrySpec& spec : named) {
@@ -256,8 +256,8 @@ class Session {
         if (outcome.status == 0 || !outcome.message.empty()) return outcome;
       }
     }
-    const std::string message = shortened(module) + " has no entry " +
-                                (blankName ? quoted(name) : shortened(name));
+    const std::string message =
+        shortened(module) + " has no entry " + (blankName ? quoted(name) : shortened(name));
     if (blankName) return notFound(message);
     return notFound(store_, message, module + "." + name);
   }
@@ -295,9 +295,8 @@ class Session {
       }
     }
     std::vector<AproposHit> found = aproposSearch(
-        store_, modulePattern.empty() ? store_.specs() : narrowed,
-        console.charactersOfWord(word), order, workerThreads(),
-        [&](const EntryProblem& problem) {
+        store_, modulePattern.empty() ? store_.specs() : narrowed, console.charactersOfWord(word),
+        order, workerThreads(), [&](const EntryProblem& problem) {
           report(problem.message);
           (problem.kind == EntryProblem::Missing ? missing : unreadable) = true;
         });
@@ -431,9 +430,9 @@ Outcome run(const std::string& program, const Options& options) {
     if (options.check) return session.check();
     const std::string modules = options.modulePattern.value_or("");
     if (options.search) return session.search(*options.search, modules, options.maxCount);
-    if (options.apropos) return session.apropos(*options.apropos, modules, options.maxCount,
-                                                 options.listingOrder ? Order::Listing
-                                                                      : Order::Relevance);
+    if (options.apropos)
+      return session.apropos(*options.apropos, modules, options.maxCount,
+                             options.listingOrder ? Order::Listing : Order::Relevance);
     if (options.positional.empty()) return session.listModules();
     if (options.positional.size() == 1) return session.moduleOrQualified(options.positional[0]);
     return session.entry(options.positional[0], options.positional[1]);

@@ -123,7 +123,7 @@ FileKind kindOf(mode_t mode) {
 // where the terminal tells none (script, some editors' terminals).
 std::optional<struct winsize> terminalSize() {
   if (!::isatty(STDOUT_FILENO)) return std::nullopt;
-  struct winsize size{};
+  struct winsize size {};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) size = {};
   return size;
 }

@@ -11,11 +11,11 @@
 #include "base/DisplayText.h"
 #include "base/Failure.h"
 #include "base/Latin1.h"
+#include "pool/WorkPool.h"
 #include "search/ByteScan.h"
 #include "store/Listing.h"
 #include "store/StoreView.h"
 #include "store/Summary.h"
-#include "pool/WorkPool.h"
 
 namespace quibbet::Lookup {
 
@@ -170,9 +170,10 @@ std::vector<AproposHit> aproposSearch(StoreView& store, const std::vector<EntryS
           all = all && held[w];
         }
         if (!all) return;
-        const std::string_view summary = entry.mapped ? Store::summaryLineOfFileBytes(text)
-                                                      : Store::summaryLine(text);
-        if (std::optional<AproposHit> hit = query.find(text, entry.mapped != nullptr, name, summary)) {
+        const std::string_view summary =
+            entry.mapped ? Store::summaryLineOfFileBytes(text) : Store::summaryLine(text);
+        if (std::optional<AproposHit> hit =
+                query.find(text, entry.mapped != nullptr, name, summary)) {
           hit->spec = specs[i];
           hit->summary = std::string(summary);
           matched[i] = std::make_unique<AproposHit>(std::move(*hit));
@@ -196,9 +197,11 @@ std::vector<AproposHit> aproposSearch(StoreView& store, const std::vector<EntryS
   Relevance::Collection collection;
   collection.entries = searched;
   std::size_t nameBytes = 0;
-  for (const EntrySpec& spec : specs) nameBytes += spec.specModule.size() + 1 + spec.specFunction.size();
+  for (const EntrySpec& spec : specs)
+    nameBytes += spec.specModule.size() + 1 + spec.specFunction.size();
   if (!specs.empty()) collection.meanNameLength = static_cast<double>(nameBytes) / specs.size();
-  if (searched > 0) collection.meanTextLength = std::max(1.0, static_cast<double>(textBytes) / searched);
+  if (searched > 0)
+    collection.meanTextLength = std::max(1.0, static_cast<double>(textBytes) / searched);
   for (const std::atomic<std::size_t>& n : holding) collection.holding.push_back(n);
   for (AproposHit& hit : found) hit.score = Relevance::score(hit.counts, collection);
   std::stable_sort(found.begin(), found.end(),

@@ -23,9 +23,9 @@ Query parseQuery(std::string_view typed) {
     // ahead, at the end of a word; it closes there.
     if (!inPhrase && word.size() > 1 && word.front() == '"') {
       const std::size_t close = typed.find('"', begin + 1);
-      const bool closes = close != std::string_view::npos &&
-                          (close + 1 == typed.size() || typed[close + 1] == ' ' ||
-                           typed[close + 1] == '\t');
+      const bool closes =
+          close != std::string_view::npos &&
+          (close + 1 == typed.size() || typed[close + 1] == ' ' || typed[close + 1] == '\t');
       if (closes && close > begin + 1) {
         inPhrase = true;
         phraseStart = query.words.size();
@@ -54,7 +54,8 @@ namespace {
 // The character that ends just before `at` and the one that begins at
 // `at`: UTF-8 where the bytes are, else Windows-1252; a blank at either end.
 char32_t decodeAt(std::string_view text, std::size_t begin, std::size_t n) {
-  if (begin + n > text.size()) return DisplayText::windows1252(static_cast<unsigned char>(text[begin]));
+  if (begin + n > text.size())
+    return DisplayText::windows1252(static_cast<unsigned char>(text[begin]));
   const std::string_view piece = text.substr(begin, n);
   if (!DisplayText::isValidUtf8(piece)) {
     return DisplayText::windows1252(static_cast<unsigned char>(text[begin]));
@@ -77,8 +78,7 @@ char32_t charBefore(std::string_view text, std::size_t at) {
   const auto c = static_cast<unsigned char>(text[at - 1]);
   if (c < 0x80) return c;
   std::size_t begin = at - 1;
-  while (begin > 0 && at - begin < 4 &&
-         (static_cast<unsigned char>(text[begin]) & 0xC0) == 0x80) {
+  while (begin > 0 && at - begin < 4 && (static_cast<unsigned char>(text[begin]) & 0xC0) == 0x80) {
     --begin;
   }
   const char32_t decoded = decodeAt(text, begin, at - begin);
@@ -101,8 +101,8 @@ double standing(std::string_view text, std::size_t at, std::size_t length, bool 
   return kInside;
 }
 
-double weighted(std::string_view text, const std::vector<std::size_t>& places,
-                std::size_t length, bool folded) {
+double weighted(std::string_view text, const std::vector<std::size_t>& places, std::size_t length,
+                bool folded) {
   double sum = 0;
   for (std::size_t at : places) sum += standing(text, at, length, folded);
   return sum;
@@ -159,14 +159,14 @@ double closeness(const std::vector<std::vector<std::size_t>>& places,
   for (std::size_t right = 0; right < all.size(); ++right) {
     if (inWindow[all[right].second]++ == 0) ++covered;
     while (covered == words.size()) {
-      const std::size_t span =
-          all[right].first + words[all[right].second].size() - all[left].first;
+      const std::size_t span = all[right].first + words[all[right].second].size() - all[left].first;
       best = std::min(best, span);
       if (--inWindow[all[left].second] == 0) --covered;
       ++left;
     }
   }
-  return std::min(1.0, static_cast<double>(ideal) / static_cast<double>(std::max<std::size_t>(best, 1)));
+  return std::min(1.0,
+                  static_cast<double>(ideal) / static_cast<double>(std::max<std::size_t>(best, 1)));
 }
 
 }  // namespace
@@ -174,8 +174,8 @@ double closeness(const std::vector<std::vector<std::size_t>>& places,
 EntryCounts countEntry(const std::vector<FoldedWord>& words, const Query& query,
                        std::string_view qualifiedName, std::string_view summary,
                        std::string_view text) {
-  const bool ascii = std::all_of(words.begin(), words.end(),
-                                 [](const FoldedWord& w) { return w.isAscii(); });
+  const bool ascii =
+      std::all_of(words.begin(), words.end(), [](const FoldedWord& w) { return w.isAscii(); });
   // Any other word is looked for in the folded characters, and every word
   // with it, so that their places compare.
   std::string foldedName, foldedSummary, foldedText;
@@ -203,7 +203,8 @@ EntryCounts countEntry(const std::vector<FoldedWord>& words, const Query& query,
     c.text = weighted(body, inText[w], length, folded);
   }
   counts.closeness = closeness(inText, words);
-  counts.sideBySide = words.size() > 1 && standsSideBySide(body, inText, words, 0, words.size() - 1);
+  counts.sideBySide =
+      words.size() > 1 && standsSideBySide(body, inText, words, 0, words.size() - 1);
   for (const Query::Phrase& p : query.phrases) {
     if (!standsSideBySide(body, inText, words, p.first, p.last) &&
         !standsSideBySide(name, inName, words, p.first, p.last)) {
@@ -225,8 +226,9 @@ double score(const EntryCounts& counts, const Collection& collection) {
     const WordCounts& c = counts.words[w];
     const double df = static_cast<double>(collection.holding[w]);
     const double idf = std::log(1 + (n - df + 0.5) / (df + 0.5));
-    sum += idf * (kNameWeight * saturated(c.name / nameNorm) +
-                  kSummaryWeight * saturated(c.summary) + kTextWeight * saturated(c.text / textNorm));
+    sum +=
+        idf * (kNameWeight * saturated(c.name / nameNorm) + kSummaryWeight * saturated(c.summary) +
+               kTextWeight * saturated(c.text / textNorm));
   }
   sum *= 1 + kNear * counts.closeness + kSideBySide * (counts.sideBySide ? 1 : 0);
   return std::round(sum * 1e6) / 1e6;

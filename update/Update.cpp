@@ -97,7 +97,8 @@ std::string partialMarkOf(const std::string& path) {
 
 bool hasPartialMark(const std::string& path) {
   try {
-    return platform::fileSystem().fileStatus(partialMarkOf(path)).kind == platform::FileKind::Regular;
+    return platform::fileSystem().fileStatus(partialMarkOf(path)).kind ==
+           platform::FileKind::Regular;
   } catch (const IOError&) {
     return false;
   }
@@ -182,8 +183,9 @@ class Run {
   // A line per module changed, in listing order.
   void report() {
     if (options_.quiet) return;
-    std::sort(order_.begin(), order_.end(),
-              [](const std::string& a, const std::string& b) { return Latin1::lessForListing(a, b); });
+    std::sort(order_.begin(), order_.end(), [](const std::string& a, const std::string& b) {
+      return Latin1::lessForListing(a, b);
+    });
     std::string out;
     for (const std::string& module : order_) {
       out.append(changeLine(changes_.at(module), options_.dryRun)).push_back('\n');
@@ -273,8 +275,8 @@ class Run {
     for (const std::string& path : sources.files) {
       // Built in place: the entries are views of the file's text, which a
       // move would leave behind when it is short.
-      ModuleRun& run = runs_.emplace_back(
-          ModuleRun{path, Main::readEntryFile(path, Main::Utf16::Decode), {}, hasPartialMark(path)});
+      ModuleRun& run = runs_.emplace_back(ModuleRun{
+          path, Main::readEntryFile(path, Main::Utf16::Decode), {}, hasPartialMark(path)});
       const std::string& module = run.file.module;
       const std::string directory = StoreLayout::urlencodeModule(module);
       if (directory.size() > kMostFileNameBytes) {
@@ -453,19 +455,20 @@ class Run {
     } dropped(*this);
     std::string_view last;
     bool imported = false, first = true;
-    StoreLayout::forEachIndexEntry(earlierText_, 1, dropped, [&](const StoreLayout::IndexLine& line) {
-      if (first || line.module != last) {
-        first = false;
-        last = line.module;
-        const std::string module(line.module);
-        imported = imported_.count(module) > 0;
-        indexModules_.insert(module);
-      }
-      if (!imported) return;
-      EntrySpec spec{std::string(line.module), std::string(line.name)};
-      earlierNames_[spec.specModule].insert(spec.specFunction);
-      earlierOf_[spec.specModule].push_back(std::move(spec));
-    });
+    StoreLayout::forEachIndexEntry(
+        earlierText_, 1, dropped, [&](const StoreLayout::IndexLine& line) {
+          if (first || line.module != last) {
+            first = false;
+            last = line.module;
+            const std::string module(line.module);
+            imported = imported_.count(module) > 0;
+            indexModules_.insert(module);
+          }
+          if (!imported) return;
+          EntrySpec spec{std::string(line.module), std::string(line.name)};
+          earlierNames_[spec.specModule].insert(spec.specFunction);
+          earlierOf_[spec.specModule].push_back(std::move(spec));
+        });
   }
 
   // Every line of the earlier index as it is read, damaged ones passed
@@ -546,7 +549,8 @@ class Run {
       if (keep) newIndex_.append(line.text).push_back('\n');
     });
     std::string().swap(earlierText_);
-    for (const std::string& module : removed_) earlierOf_.erase(module);  // removed, then imported anew
+    for (const std::string& module : removed_)
+      earlierOf_.erase(module);  // removed, then imported anew
     for (ModuleRun& run : runs_) {
       ModuleChange& c = change(run.file.module);
       const std::vector<EntrySpec>& before = earlierOf_[run.file.module];
@@ -599,7 +603,8 @@ class Run {
         if (names[i] != beforeNames[i]) {
           throw ProgramError("--merge would rename the file of " + Store::shown(merged[i]) +
                              ", a name that differs from another only in letter case; update "
-                             "the module " + run.file.module + " whole instead");
+                             "the module " +
+                             run.file.module + " whole instead");
         }
         retained_[run.file.module].insert(fileKey(names[i]));
         ++change(run.file.module).unchanged;
@@ -940,13 +945,13 @@ class Run {
   std::set<std::string> removedDirectories_;  // as stored
   std::vector<std::string> removedAsGiven_;
   std::map<std::string, std::vector<StoreReader::StoredName>> storeModules_;  // by fileKey
-  std::string earlierText_;  // the earlier index, until planIndex has read it
+  std::string earlierText_;             // the earlier index, until planIndex has read it
   std::set<std::string> indexModules_;  // the modules the earlier index lists
-  std::map<std::string, std::vector<EntrySpec>> earlierOf_;  // of the imported modules
-  std::string newIndex_;  // the new index's text
-  std::map<std::string, std::set<std::string>> listed_;  // listedIn(), by directory key
+  std::map<std::string, std::vector<EntrySpec>> earlierOf_;    // of the imported modules
+  std::string newIndex_;                                       // the new index's text
+  std::map<std::string, std::set<std::string>> listed_;        // listedIn(), by directory key
   std::map<std::string, std::set<std::string>> earlierNames_;  // of the imported modules
-  std::map<std::string, std::set<std::string>> retained_;  // --merge: files kept, by fileKey
+  std::map<std::string, std::set<std::string>> retained_;      // --merge: files kept, by fileKey
   std::vector<Staged> staged_;
   std::string stagedIndex_;
   std::set<std::string> madeDirectories_;

@@ -115,7 +115,8 @@ int main(int argc, char** argv) {
   }
   if (options.merge && options.replace) return usage("--merge and --replace exclude each other");
   if ((options.merge || options.replace) && paths.empty()) {
-    return usage(std::string(options.merge ? "--merge" : "--replace") + " needs files or directories");
+    return usage(std::string(options.merge ? "--merge" : "--replace") +
+                 " needs files or directories");
   }
   if (options.reindex && (!paths.empty() || !options.remove.empty() || options.prune)) {
     return usage("--reindex takes no files, --remove or --prune");

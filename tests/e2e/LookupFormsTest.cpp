@@ -80,10 +80,7 @@ const Store kStores[] = {
          {{"", "sort"}, 1, {}, {"no module named ''"}},
          {{"Lists", ""}, 1, {}, {"Lists has no entry ''"}},
          {{"Lists.srt"}, 1, {}, {"Lists has no entry srt", "|did you mean: Lists.sort?"}},
-         {{"Lists", "fnd"},
-          1,
-          {},
-          {"Lists has no entry fnd", "|did you mean: Lists.find?"}},
+         {{"Lists", "fnd"}, 1, {}, {"Lists has no entry fnd", "|did you mean: Lists.find?"}},
      }},
     {"stale and missing entries",
      [](const Sandbox& box) {

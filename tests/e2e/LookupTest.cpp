@@ -150,11 +150,9 @@ TEST(Lookup, AproposRanksBestFirstInEveryForm) {
     std::vector<std::string> args;
     std::vector<std::string> out;
   } forms[] = {
-      {{"-k", "sleep", "while"}, {"C.nap"}},
-      {{"-k", "sleep while"}, {"C.nap"}},
+      {{"-k", "sleep", "while"}, {"C.nap"}},   {{"-k", "sleep while"}, {"C.nap"}},
       {{"-k", "sleep", "waits"}, {"B.sleep"}},  // "sleep" in the name alone
-      {{"-k", "\"sleep a\""}, {"C.nap"}},
-      {{"-k", "\"mentions", "sleep\""}, {"A.other"}},
+      {{"-k", "\"sleep a\""}, {"C.nap"}},      {{"-k", "\"mentions", "sleep\""}, {"A.other"}},
   };
   for (const auto& f : forms) expectFound(box.lookup(f.args), lines(f.out));
   expectNothing(box.lookup({"-k", "\"a sleep\""}), lookupMessage("nothing matches \"a sleep\""));
@@ -184,10 +182,15 @@ TEST(Lookup, ANameAloneFindsItsEntries) {
       {{"sleep"}, 0, lines({"time.sleep", "man3.sleep"}), ""},
       {{"sleep", "--format=tsv"},
        0,
-       lines({"time\tsleep\ttime.sleep\tSleep: waits; sleep again.", "man3\tsleep\tman3.sleep\tWaits."}),
+       lines({"time\tsleep\ttime.sleep\tSleep: waits; sleep again.",
+              "man3\tsleep\tman3.sleep\tWaits."}),
        ""},
       {{"sort"}, 0, lines({"by"}), ""},
-      {{"tiem.sleep"}, 1, "", lookupMessage("no module named tiem.sleep" + std::string(kNl) + "did you mean: time.sleep?")},
+      {{"tiem.sleep"},
+       1,
+       "",
+       lookupMessage("no module named tiem.sleep" + std::string(kNl) +
+                     "did you mean: time.sleep?")},
   };
   for (const auto& c : cases) {
     RunResult r = box.lookup(c.args);
@@ -214,7 +217,8 @@ TEST(Lookup, AModulesOwnSummaryStandsAboveItsNames) {
 // the same: summaries, cut to COLUMNS, else to 80, and no pager.
 TEST(Lookup, ATerminalOfNoSizeTakesColumns) {
   Sandbox box;
-  box.write("docs/json", "dumps obj\n    Serialize obj to a JSON formatted str, as the module's dump does.\n");
+  box.write("docs/json",
+            "dumps obj\n    Serialize obj to a JSON formatted str, as the module's dump does.\n");
   ASSERT_EQ(box.run({hp("docs/json")}).status, 0);
   const std::map<std::string, std::string> utf8{{"LC_ALL", "C.UTF-8"}, {"PAGER", "false"}};
   std::map<std::string, std::string> narrow = utf8;
@@ -310,7 +314,8 @@ TEST(Lookup, QualifiedPatternsModulesAndCounts) {
        {"Text.Util.(<+>)", "Text.Util.unwords", "Text.Util.words"}},
       {{"-k", "the", "-n", "2", "--order=listing"}, {"dotted.glob", "Geometry.(<->)"}},
       // Every word, "the" also inside "them".
-      {{"-k", "blank THE", "-m", "text", "--order=listing"}, {"Text.Util.(<+>)", "Text.Util.words"}},
+      {{"-k", "blank THE", "-m", "text", "--order=listing"},
+       {"Text.Util.(<+>)", "Text.Util.words"}},
       {{"-s", "s", "-n", "1"}, {"Lists.sort"}},
   };
   for (const auto& c : cases) {

@@ -157,7 +157,10 @@ TEST(StoreSafety, OnlyTheStoresOwnFilesAreDeleted) {
        {"--remove", "Lists"},
        {"Lists: 0 changed, 0 new, 2 removed, 0 unchanged"},
        {"db/Lists/sort", "db/Lists/nub"}},
-      {"--prune", {"--prune"}, {"re: 0 changed, 0 new, 1 removed, 0 unchanged"}, {"db/re/old", "db/Empty"}},
+      {"--prune",
+       {"--prune"},
+       {"re: 0 changed, 0 new, 1 removed, 0 unchanged"},
+       {"db/re/old", "db/Empty"}},
   };
   for (const Case& c : cases) {
     Sandbox box;
@@ -476,8 +479,8 @@ TEST(StoreSafetyLinux, ATreeIsWalkedToTheSystemsLimits) {
   fs::create_directory_symlink("..", box.root() / "docs" / "up");
   RunResult r = box.update({"docs"});
   EXPECT_EQ(r.status, 1) << r.err;  // nothing passed over in silence
-  EXPECT_EQ(r.out,
-            lines({"Deep: 0 changed, 1 new, 0 removed, 0 unchanged", "json: 0 changed, 1 new, 0 removed, 0 unchanged"}));
+  EXPECT_EQ(r.out, lines({"Deep: 0 changed, 1 new, 0 removed, 0 unchanged",
+                          "json: 0 changed, 1 new, 0 removed, 0 unchanged"}));
   EXPECT_EQ(r.err, err("warning: skipped docs/back\\slash its name holds a backslash, which no "
                        "module's name can\n") +
                        err("warning: skipped docs/up/docs is a link to a directory above it\n"));

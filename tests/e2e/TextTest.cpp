@@ -50,12 +50,8 @@ const Form kPiped[] = {
     // Twins: the exact bytes win (on Windows typed "café" is Latin-1).
     {{"Twin", "caf\xC3\xA9"}, 0, kWindows ? "caf\xE9 a\n\n" : "caf\xC3\xA9 b\n"},
     {{"Lat.caf\xC3\xA9"}, 0, "caf\xE9 x\n  Latin-1 caf\xE9.\n"},
-    {{"-s", "\xC3\xA9"},
-     0,
-     "Lat.caf\xE9\nTwin.caf\xC3\xA9\nTwin.caf\xE9\nUtf8.caf\xC3\xA9\n"},
-    {{"-s", "CAF\xC3\x89"},
-     0,
-     "Lat.caf\xE9\nTwin.caf\xC3\xA9\nTwin.caf\xE9\nUtf8.caf\xC3\xA9\n"},
+    {{"-s", "\xC3\xA9"}, 0, "Lat.caf\xE9\nTwin.caf\xC3\xA9\nTwin.caf\xE9\nUtf8.caf\xC3\xA9\n"},
+    {{"-s", "CAF\xC3\x89"}, 0, "Lat.caf\xE9\nTwin.caf\xC3\xA9\nTwin.caf\xE9\nUtf8.caf\xC3\xA9\n"},
     {{"-k", "CAF\xC3\x89", "--order=listing"},
      0,
      "Lat.caf\xE9\nMixed.mixed\nTwin.caf\xC3\xA9\nTwin.caf\xE9\nUtf8.caf\xC3\xA9\n"},
@@ -114,7 +110,8 @@ TEST(TextLinux, OnATerminalCharactersAndVisibleControls) {
       {{"Mixed", "mixed"}, "mixed m\n  caf\xC3\xA9 in UTF-8\n  na\xC3\xAFve in Latin-1\n"},
       {{"-1", "Ctl"}, "ctl^A^[[31mred\n"},
       {{"-s", "ctl"}, "Ctl.ctl^A^[[31mred  title ^[]0;pwned^G here\n"},
-      {{"Ctl", kCtl}, "ctl^A^[[31mred t\n  title ^[]0;pwned^G here\n  lone^MCR \xEF\xBF\xBD next\n"},
+      {{"Ctl", kCtl},
+       "ctl^A^[[31mred t\n  title ^[]0;pwned^G here\n  lone^MCR \xEF\xBF\xBD next\n"},
       {{"Ctl", "nope\x1b"}, "quibbet-lookup: Ctl has no entry nope^[\n"},
   };
   for (const auto& [args, shown] : forms) {
@@ -169,19 +166,36 @@ TEST(TextLinux, AproposShowsTheMatchingLineOnATerminal) {
   const std::string lat = "Lat.caf\xC3\xA9\n    Latin-1 caf\xC3\xA9.\n";
   const std::string latColoured =
       "Lat.caf\xC3\xA9\n    Lat" + red + "in" + plain + "-1 " + red + "caf\xC3\xA9" + plain + ".\n";
-  const std::string twins = "Twin.caf\xC3\xA9\n    caf\xC3\xA9 b\nTwin.caf\xC3\xA9\n    caf\xC3\xA9 a\n";
+  const std::string twins =
+      "Twin.caf\xC3\xA9\n    caf\xC3\xA9 b\nTwin.caf\xC3\xA9\n    caf\xC3\xA9 a\n";
   const std::string twinsColoured = "Twin.caf\xC3\xA9\n    " + red + "caf\xC3\xA9" + plain +
-                                    " b\nTwin.caf\xC3\xA9\n    " + red + "caf\xC3\xA9" + plain + " a\n";
+                                    " b\nTwin.caf\xC3\xA9\n    " + red + "caf\xC3\xA9" + plain +
+                                    " a\n";
   const Case cases[] = {
-      {{"-k", "IN utf"}, {}, "Mixed." + std::string("mixed\n    caf\xC3\xA9 ") + red + "in UTF" + plain + "-8\n"},
-      {{"-k", "CAF\xC3\x89 IN", "--order=listing"}, {{"NO_COLOR", "1"}}, lat + "Mixed." + uncoloured + twins},
-      {{"-k", "caf\xC3\xA9 in", "--color=never", "--order=listing"}, {}, lat + "Mixed." + uncoloured + twins},
-      {{"-k", "caf\xC3\xA9 in", "--color=always", "--order=listing"}, {{"NO_COLOR", "1"}}, latColoured + "Mixed." + coloured + twinsColoured},
+      {{"-k", "IN utf"},
+       {},
+       "Mixed." + std::string("mixed\n    caf\xC3\xA9 ") + red + "in UTF" + plain + "-8\n"},
+      {{"-k", "CAF\xC3\x89 IN", "--order=listing"},
+       {{"NO_COLOR", "1"}},
+       lat + "Mixed." + uncoloured + twins},
+      {{"-k", "caf\xC3\xA9 in", "--color=never", "--order=listing"},
+       {},
+       lat + "Mixed." + uncoloured + twins},
+      {{"-k", "caf\xC3\xA9 in", "--color=always", "--order=listing"},
+       {{"NO_COLOR", "1"}},
+       latColoured + "Mixed." + coloured + twinsColoured},
       // Words on two lines: the earlier line, the words it holds marked.
-      {{"-k", "na\xC3\xAFve utf"}, {}, "Mixed.mixed\n    caf\xC3\xA9 in " + red + "UTF" + plain + "-8\n"},
-      {{"-k", "  UTF\tlatin-1  na\xC3\xAFve "}, {}, "Mixed.mixed  caf\xC3\xA9 in UTF-8\n    " + red + "na\xC3\xAFve" + plain + " in " + red + "Latin-1" + plain + "\n"},
+      {{"-k", "na\xC3\xAFve utf"},
+       {},
+       "Mixed.mixed\n    caf\xC3\xA9 in " + red + "UTF" + plain + "-8\n"},
+      {{"-k", "  UTF\tlatin-1  na\xC3\xAFve "},
+       {},
+       "Mixed.mixed  caf\xC3\xA9 in UTF-8\n    " + red + "na\xC3\xAFve" + plain + " in " + red +
+           "Latin-1" + plain + "\n"},
       // The summary beside the name when the line below is another.
-      {{"-k", "na\xC3\xAFve"}, {}, "Mixed.mixed  caf\xC3\xA9 in UTF-8\n    " + red + "na\xC3\xAFve" + plain + " in Latin-1\n"},
+      {{"-k", "na\xC3\xAFve"},
+       {},
+       "Mixed.mixed  caf\xC3\xA9 in UTF-8\n    " + red + "na\xC3\xAFve" + plain + " in Latin-1\n"},
   };
   std::map<std::string, std::string> utf8{{"LC_ALL", "C.UTF-8"}};
   for (const Case& c : cases) {

@@ -2,9 +2,9 @@
 // better by each part of the score.
 #include <gtest/gtest.h>
 
-#include "search/Relevance.h"
-
 #include <cmath>
+
+#include "search/Relevance.h"
 
 namespace quibbet::Lookup::Relevance {
 namespace {
@@ -55,28 +55,36 @@ TEST(Relevance, EachPartOfTheScoreOrdersTwoEntries) {
     Entry better, worse;
   };
   const Case cases[] = {
-      {"a whole word over one inside a word", "timeout",
+      {"a whole word over one inside a word",
+       "timeout",
        {"m.a", "", "a\n    Waits until the timeout.\n"},
        {"m.b", "", "b\n    Calls settimeout first.\n"}},
-      {"the start of a word over its inside", "time",
+      {"the start of a word over its inside",
+       "time",
        {"m.a", "", "a\n    Gives timestamps.\n"},
        {"m.b", "", "b\n    Gives runtimes.\n"}},
-      {"a capital inside a word starts one", "timeout",
+      {"a capital inside a word starts one",
+       "timeout",
        {"m.a", "", "a\n    Calls getTimeout.\n"},
        {"m.b", "", "b\n    Calls gettimeout.\n"}},
-      {"the name over the text", "sleep",
+      {"the name over the text",
+       "sleep",
        {"time.sleep", "", "sleep s\n    Waits.\n"},
        {"time.wait", "", "wait s\n    Like sleep.\n"}},
-      {"the summary over the text", "memory",
+      {"the summary over the text",
+       "memory",
        {"m.a", "Frees memory.", "a\n    Frees memory.\n    More.\n"},
        {"m.b", "Frees things.", "b\n    Frees things.\n    Then memory.\n"}},
-      {"a short entry over a long one", "buffer",
+      {"a short entry over a long one",
+       "buffer",
        {"m.a", "", "a\n    A buffer.\n"},
        {"m.b", "", "b\n    A buffer." + filler + "\n"}},
-      {"words close together over words apart", "copy file",
+      {"words close together over words apart",
+       "copy file",
        {"m.a", "", "a\n    " + filler + " copy the file " + filler + "\n"},
        {"m.b", "", "b\n    copy " + filler + " file " + filler + "\n"}},
-      {"side by side, in order, over close", "copy file",
+      {"side by side, in order, over close",
+       "copy file",
        {"m.a", "", "a\n    copy-file and more\n"},
        {"m.b", "", "b\n    file copy and more\n"}},
   };
