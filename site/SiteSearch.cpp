@@ -10,7 +10,6 @@
 #include <unordered_map>
 
 #include "base/DisplayText.h"
-#include "base/Hex.h"
 #include "base/Latin1.h"
 #include "pool/WorkPool.h"
 #include "site/SiteFormat.h"
@@ -472,12 +471,14 @@ void WordChunks::writeGroup(
   }
 }
 
-void appendJsonString(std::string& out, std::string_view utf8) {
+void appendScriptString(std::string& out, std::string_view utf8) {
   out.push_back('"');
   std::size_t plain = 0;  // the start of the bytes not yet copied
   for (std::size_t i = 0; i < utf8.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(utf8[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    // A script's string may hold every other control character as it is:
+    // a text of them takes no more than its own bytes.
+    if (c != '"' && c != '\\' && c != '\n' && c != '\r' && c != 0) continue;
     out.append(utf8, plain, i - plain);
     plain = i + 1;
     if (c == '"' || c == '\\') {
@@ -485,9 +486,10 @@ void appendJsonString(std::string& out, std::string_view utf8) {
       out.push_back(static_cast<char>(c));
     } else if (c == '\n') {
       out.append("\\n");
+    } else if (c == '\r') {
+      out.append("\\r");
     } else {
-      out.append("\\u00").push_back(Hex::kLower[c >> 4]);
-      out.push_back(Hex::kLower[c & 15]);
+      out.append("\\u0000");
     }
   }
   out.append(utf8, plain, utf8.size() - plain);
@@ -509,7 +511,7 @@ void textScripts(std::size_t module, std::size_t bucket, const std::vector<std::
   for (std::size_t i = first; i < last && i < texts.size(); ++i) {
     if (i > first) out.push_back(',');
     std::vector<std::string> pieces = excerptPieces(excerptTextAround(texts[i]));
-    appendJsonString(out, pieces[0]);
+    appendScriptString(out, pieces[0]);
     if (pieces.size() > 1) goesOn.emplace_back(i - first, std::move(pieces));
   }
   out.append("]");
@@ -531,7 +533,7 @@ void textScripts(std::size_t module, std::size_t bucket, const std::vector<std::
       const std::string key = SiteFormat::pieceKey(bucket, place, k);
       std::string script(SiteFormat::kTextsCallback);
       script.append("([").append(std::to_string(module)).append(",\"").append(key).append("\",");
-      appendJsonString(script, pieces[k]);
+      appendScriptString(script, pieces[k]);
       script.append("]);\n");
       write(SiteFormat::pieceFile(module, key), script);
     }

@@ -144,9 +144,10 @@ std::vector<std::string> excerptPieces(std::string excerpt);
 // the bytes each text will take at most (`sizes`, in listing order).
 std::vector<std::uint32_t> bucketStarts(const std::vector<std::uint64_t>& sizes);
 
-// A JSON string of valid UTF-8, appended: quotes, backslashes and control
-// characters escaped, every other character as it is.
-void appendJsonString(std::string& out, std::string_view utf8);
+// A script's string literal of valid UTF-8, appended: quotes, backslashes,
+// line ends and NUL escaped, every other character as it is, the other
+// control characters too (a JavaScript string may hold them, JSON not).
+void appendScriptString(std::string& out, std::string_view utf8);
 
 // One text bucket: module m's excerpt texts [buckets[b], buckets[b + 1])
 // in listing order, their first pieces; then, if any goes on, an object of

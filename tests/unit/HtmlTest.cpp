@@ -275,15 +275,38 @@ TEST(SiteSearch, ExcerptPiecesCutBetweenWords) {
   }
 }
 
-// The bucket's strings are written by hand: they parse back as JSON to
-// the texts, whatever they hold.
-TEST(SiteSearch, JsonStringsParseBack) {
-  for (const std::string& text : {std::string("plain"), std::string("q\"b\\s/"), std::string("a\nb\tc\x01\x1f"),
-                                 std::string("caf\xC3\xA9 \xE2\x80\xA8 \xF0\x9F\x98\x80"), std::string()}) {
-    std::string json;
-    appendJsonString(json, text);
-    EXPECT_EQ(nlohmann::json::parse(json).get<std::string>(), text) << json;
+// The bucket's strings are written by hand, as a script's string
+// literals: they read back to the texts whatever they hold, with no raw
+// line end or NUL in them, and a control character takes one byte.
+TEST(SiteSearch, ScriptStringsReadBack) {
+  // A script's string literal read as JavaScript reads the escapes written.
+  auto readBack = [](std::string_view literal) {
+    std::string out;
+    for (std::size_t i = 1; i + 1 < literal.size(); ++i) {
+      if (literal[i] != '\\') {
+        out.push_back(literal[i]);
+        continue;
+      }
+      const char c = literal[++i];
+      if (c == 'n') out.push_back('\n');
+      else if (c == 'r') out.push_back('\r');
+      else if (c == 'u' && literal.substr(i + 1, 4) == "0000") out.push_back('\0'), i += 4;
+      else out.push_back(c);
+    }
+    return out;
+  };
+  for (const std::string& text :
+       {std::string("plain"), std::string("q\"b\\s/"), std::string("a\nb\r\tc\x01\x1f\x1a"),
+        std::string("nul\0here", 8), std::string("caf\xC3\xA9 \xE2\x80\xA8 \xF0\x9F\x98\x80"),
+        std::string()}) {
+    std::string literal;
+    appendScriptString(literal, text);
+    EXPECT_EQ(readBack(literal), text) << literal;
+    EXPECT_EQ(literal.find_first_of(std::string("\n\r\0", 3)), std::string::npos) << literal;
   }
+  std::string controls;
+  appendScriptString(controls, "\x01\x02\x1f");
+  EXPECT_EQ(controls, "\"\x01\x02\x1f\"");
 }
 
 TEST(SiteSearch, BucketsByCountAndBytes) {
