@@ -1,5 +1,6 @@
 #include "site/HtmlExport.h"
 
+#include <optional>
 #include <algorithm>
 #include <atomic>
 #include <iterator>
@@ -317,7 +318,10 @@ class SiteExport {
       problems.push_back(DisplayText::shortened(e.what()));
       state = SitePages::EntryState::Unreadable;
     }
-    SitePages::appendEntry(html, name, stale, state, entry.text, page.section);
+    SitePages::appendEntry(html, name, stale, state, entry.text, page.section,
+                           [this](std::string_view module, std::string_view target) {
+                             return entryHref(module, target);
+                           });
     // The first entry stands in the first piece: one worker sets this.
     if (!stale && state == SitePages::EntryState::Present && name == page.indexed.front()) {
       // Cut short: a line of the index page, not a text.
@@ -381,7 +385,41 @@ class SiteExport {
   // are at hand. A module of over half a page of entries is listed first
   // and shared when it is split: each piece of its parts is then a work
   // item of the next pass, so that the workers share a big module.
+  // Each module's place by its name, and its names sorted: what the links
+  // of the entries' references are resolved against, made before the pages.
+  // Every module is listed first, so that its parts are known.
+  void indexNames() {
+    rethrow(Work::forEachIndex(pages_.size(), threads_, [&](std::size_t m, std::size_t) {
+      if (!pages_[m].isListed) listModule(m);
+    }));
+    sortedNames_.resize(pages_.size());
+    for (std::size_t m = 0; m < pages_.size(); ++m) {
+      moduleByName_.emplace(pages_[m].module, m);
+      std::vector<std::pair<std::string_view, std::uint32_t>>& names = sortedNames_[m];
+      for (std::size_t i = 0; i < pages_[m].indexed.size(); ++i) {
+        names.emplace_back(pages_[m].indexed[i], static_cast<std::uint32_t>(i));
+      }
+      std::sort(names.begin(), names.end());
+    }
+  }
+
+  // The link of an entry of the store, or nothing: its part's page and
+  // anchor, or on a shared page its module's section and its anchor.
+  std::optional<std::string> entryHref(std::string_view module, std::string_view name) const {
+    const auto it = moduleByName_.find(module);
+    if (it == moduleByName_.end()) return std::nullopt;
+    const auto& names = sortedNames_[it->second];
+    const auto at = std::lower_bound(names.begin(), names.end(), name,
+                                     [](const auto& entry, std::string_view n) { return entry.first < n; });
+    if (at == names.end() || at->first != name) return std::nullopt;
+    const ModulePage& page = pages_[it->second];
+    const std::string anchor = SiteFormat::anchorId(name);
+    if (!page.section.empty()) return page.href + SiteFormat::kSharedJoin + anchor;
+    return SiteFormat::partHref(page.module, page.partOf(at->second)) + "#" + anchor;
+  }
+
   void writeModules() {
+    indexNames();
     std::vector<std::size_t> order;
     for (std::size_t i = 0; i < pages_.size(); ++i) {
       if (pages_[i].indexed.size() > kPartSize / 2) order.push_back(i);
@@ -583,6 +621,9 @@ class SiteExport {
   std::size_t threads_;
   std::vector<ModulePage> pages_;
   std::vector<std::size_t> shared_;  // the modules whose parts are made in pieces
+  std::map<std::string, std::size_t, std::less<>> moduleByName_;  // indexNames()
+  // By module: its indexed names sorted, each with its place in the page order.
+  std::vector<std::vector<std::pair<std::string_view, std::uint32_t>>> sortedNames_;
   std::vector<SharedPage> shared_pages_;  // in listing order
   std::optional<SiteFiles> files_;
   std::optional<SiteSearch::WordChunks> chunks_;

@@ -310,4 +310,71 @@ std::string siteScript(std::string_view script) {
   return out;
 }
 
+namespace {
+
+bool isAsciiAlnum(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// A character of a manual page's name (ls, git-log, x86_64-linux-gnu-gcc,
+// Dpkg::Path), and of a qualified name.
+bool isPageNameChar(char c) {
+  return isAsciiAlnum(c) || c == '_' || c == '-' || c == '.' || c == '+' || c == ':';
+}
+bool isQualifiedChar(char c) { return isAsciiAlnum(c) || c == '_' || c == '.'; }
+
+}  // namespace
+
+std::vector<Reference> referencesIn(std::string_view utf8, const ResolveEntry& href) {
+  std::vector<Reference> found;
+  const std::size_t n = utf8.size();
+  for (std::size_t at = 0; at < n;) {
+    // A reference begins a word: never inside one.
+    if (!isAsciiAlnum(utf8[at]) || (at > 0 && isPageNameChar(utf8[at - 1]))) {
+      ++at;
+      continue;
+    }
+    std::size_t end = at;
+    while (end < n && isPageNameChar(utf8[end])) ++end;
+    // name(section): the section a digit, then letters or digits.
+    if (end + 2 < n && utf8[end] == '(' && utf8[end + 1] >= '0' && utf8[end + 1] <= '9') {
+      std::size_t close = end + 2;
+      while (close < n && isAsciiAlnum(utf8[close])) ++close;
+      if (close < n && utf8[close] == ')') {
+        const std::string_view name = utf8.substr(at, end - at);
+        const std::string_view section = utf8.substr(end + 1, close - end - 1);
+        const std::string module = "man" + std::string(1, section.front());
+        std::optional<std::string> link;
+        if (section.size() > 1) link = href(module, std::string(name) + "." + std::string(section));
+        if (!link) link = href(module, name);
+        if (link) {
+          found.push_back({at, close + 1, std::move(*link)});
+          at = close + 1;
+          continue;
+        }
+      }
+    }
+    // module.name: the run of identifier characters, a trailing dot (a
+    // sentence's end) left out, split at each dot from the right.
+    std::size_t qualifiedEnd = at;
+    while (qualifiedEnd < n && isQualifiedChar(utf8[qualifiedEnd])) ++qualifiedEnd;
+    while (qualifiedEnd > at && utf8[qualifiedEnd - 1] == '.') --qualifiedEnd;
+    const std::string_view word = utf8.substr(at, qualifiedEnd - at);
+    const bool whole = qualifiedEnd >= n || utf8[qualifiedEnd] == '.' ||
+                       !isPageNameChar(utf8[qualifiedEnd]);
+    std::optional<std::string> link;
+    for (std::size_t dot = word.rfind('.'); whole && !link && dot != std::string_view::npos && dot > 0;
+         dot = word.rfind('.', dot - 1)) {
+      if (dot + 1 < word.size()) link = href(word.substr(0, dot), word.substr(dot + 1));
+    }
+    if (link) {
+      found.push_back({at, qualifiedEnd, std::move(*link)});
+      at = qualifiedEnd;
+      continue;
+    }
+    at = end;
+  }
+  return found;
+}
+
 }  // namespace quibbet::Lookup::SiteFormat

@@ -11,6 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -182,5 +184,21 @@ inline constexpr std::string_view kFormatSlot = "/*FORMAT*/{}";
 
 // The script as the site gets it: `script` with its slot filled.
 std::string siteScript(std::string_view script);
+
+// The references an entry's text makes to other entries, as links of the
+// site: a manual reference "name(section)" to man<section>.name (for a
+// section with letters after its digit, as 1ssl, name.1ssl first), and a
+// qualified name of the store ("shutil.copyfile", "os.path.join") to that
+// entry, split at each of its dots, the longest module first. `href`
+// gives the link of an entry of the store, or nothing for one it does not
+// hold; only references it resolves are kept. Spans are byte ranges of
+// the UTF-8 text, in order, never overlapping.
+struct Reference {
+  std::size_t begin, end;
+  std::string href;
+};
+using ResolveEntry =
+    std::function<std::optional<std::string>(std::string_view module, std::string_view name)>;
+std::vector<Reference> referencesIn(std::string_view utf8, const ResolveEntry& href);
 
 }  // namespace quibbet::Lookup::SiteFormat

@@ -1,5 +1,6 @@
 #include "site/SitePages.h"
 
+#include "base/DisplayText.h"
 #include "site/Html.h"
 #include "site/SiteFormat.h"
 
@@ -76,8 +77,28 @@ void appendNames(std::string& html, std::size_t count,
 
 }  // namespace
 
+namespace {
+
+// An entry's text as HTML, its references to the store's entries links.
+std::string linkedText(std::string_view text, const SiteFormat::ResolveEntry& resolve) {
+  if (!resolve) return Html::text(text);
+  const std::string utf8 = DisplayText::linesToUtf8(text);
+  std::string out;
+  std::size_t at = 0;
+  for (const SiteFormat::Reference& ref : SiteFormat::referencesIn(utf8, resolve)) {
+    out.append(Html::escape(std::string_view(utf8).substr(at, ref.begin - at)));
+    Html::appendLink(out, ref.href, Html::escape(std::string_view(utf8).substr(ref.begin, ref.end - ref.begin)));
+    at = ref.end;
+  }
+  out.append(Html::escape(std::string_view(utf8).substr(at)));
+  return out;
+}
+
+}  // namespace
+
 void appendEntry(std::string& out, std::string_view name, bool stale, EntryState state,
-                 std::string_view text, std::string_view shared) {
+                 std::string_view text, std::string_view shared,
+                 const SiteFormat::ResolveEntry& resolve) {
   std::string id(shared);
   if (!shared.empty()) id.push_back(SiteFormat::kSharedJoin);
   id.append(SiteFormat::anchorId(name));
@@ -95,7 +116,7 @@ void appendEntry(std::string& out, std::string_view name, bool stale, EntryState
   if (state == EntryState::Missing) Html::appendNote(out, "its file is missing");
   Html::appendEnd(out, heading);
   out.append(end);
-  Html::appendElement(out, "pre", state == EntryState::Present ? Html::text(text) : "");
+  Html::appendElement(out, "pre", state == EntryState::Present ? linkedText(text, resolve) : "");
   out.append(end);
   Html::appendEnd(out, "section");
   out.append(end);

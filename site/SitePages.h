@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "site/SiteFormat.h"
+
 namespace quibbet::Lookup::SitePages {
 
 // What a page shows of an entry: its text, or why there is none.
@@ -21,8 +23,11 @@ enum class EntryState { Present, Unreadable, BeingWritten, Missing };
 // text) and its text, appended to `out`. On a shared page its id starts
 // with its module's (`shared`, then SiteFormat::kSharedJoin) and its
 // heading is a level lower.
+// The references its text makes to entries of the store that `resolve`
+// knows (SiteFormat::referencesIn) are links.
 void appendEntry(std::string& out, std::string_view name, bool stale, EntryState state,
-                 std::string_view text, std::string_view shared = {});
+                 std::string_view text, std::string_view shared = {},
+                 const SiteFormat::ResolveEntry& resolve = {});
 
 // A name of a module's list on its first page.
 struct ListedName {

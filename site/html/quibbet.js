@@ -712,9 +712,35 @@
     anchor: anchorOf,
     shown: shownOf
   };
-  if (document.readyState === "loading") {
-    document.addEventListener("DOMContentLoaded", start);
-  } else {
+  // An address of a module's first page with the anchor of an entry on a
+  // later part (typed, or kept from before the module grew): the names say
+  // which part, and the page goes there.
+  function followAnchor() {
+    var id = decodeURIComponent(location.hash.slice(1));
+    if (!id || document.getElementById(id)) return;
+    if (!names) {
+      var waiting = rerun;  // a search may wait for the names too
+      rerun = function () { if (waiting) waiting(); followAnchor(); };
+      load(F.namesFile);
+      return;
+    }
+    var page = location.pathname.slice(location.pathname.lastIndexOf("/") + 1);
+    for (var m = 0, first = 0; m < names.data.m.length; first += names.data.n[m].length, m++) {
+      if (names.data.m[m][1] !== page) continue;
+      for (var e = first; e < first + names.data.n[m].length; e++) {
+        var href = entryOf(e).href;
+        if (href.slice(href.indexOf("#") + 1) === id) { location.replace(href); return; }
+      }
+    }
+  }
+  window.addEventListener("hashchange", followAnchor);
+  function begin() {
     start();
+    followAnchor();
+  }
+  if (document.readyState === "loading") {
+    document.addEventListener("DOMContentLoaded", begin);
+  } else {
+    begin();
   }
 })();

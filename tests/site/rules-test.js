@@ -8,6 +8,8 @@ const [scriptPath, casesPath] = process.argv.slice(2);
 // Just enough of a browser for the script to load: it finds no search box
 // and waits for nothing.
 globalThis.window = globalThis;
+globalThis.addEventListener = () => {};
+globalThis.location = { hash: "", search: "", pathname: "/index.html" };
 globalThis.document = {
   readyState: "complete",
   getElementById: () => null,

@@ -1,6 +1,9 @@
 // The exported site's one place of escaping, and the names it builds.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <set>
+
 #include "site/Html.h"
 #include "site/SiteFormat.h"
 #include "site/SiteSearch.h"
@@ -68,6 +71,40 @@ TEST(Html, LongModuleNamesGetShortDistinctPages) {
   EXPECT_NE(pageName(a), pageName(b));
   const std::string cut = pageName(dots);
   EXPECT_EQ(cut[cut.find('-') - 3], '%');  // the last escape kept whole
+}
+
+// An entry's references to the store's entries, found as whole words:
+// manual references, and qualified names split at their dots.
+TEST(Html, ReferencesToTheStoresEntries) {
+  const std::set<std::pair<std::string, std::string>> store{
+      {"man1", "ls"}, {"man1", "passwd"}, {"man1", "passwd.1ssl"}, {"shutil", "copyfile"},
+      {"os.path", "join"}, {"os", "path"}, {"pathlib", "Path.glob"}};
+  const SiteFormat::ResolveEntry resolve = [&](std::string_view module, std::string_view name) {
+    return store.count({std::string(module), std::string(name)})
+               ? std::optional<std::string>(std::string(module) + "#" + std::string(name))
+               : std::nullopt;
+  };
+  const struct {
+    const char* text;
+    std::vector<std::string> links;  // the spans' texts, then their links
+  } cases[] = {
+      {"see ls(1) and cp(1).", {"ls(1)", "man1#ls"}},
+      {"passwd(1ssl), passwd(1)", {"passwd(1ssl)", "man1#passwd.1ssl", "passwd(1)", "man1#passwd"}},
+      {"use shutil.copyfile.", {"shutil.copyfile", "shutil#copyfile"}},
+      {"os.path.join(a, b)", {"os.path.join", "os.path#join"}},
+      {"pathlib.Path.glob('*')", {"pathlib.Path.glob", "pathlib#Path.glob"}},
+      {"xshutil.copyfile shutil.copyfiles e.g. this", {}},
+      {"caf\xC3\xA9 shutil.copyfile", {"shutil.copyfile", "shutil#copyfile"}},
+  };
+  for (const auto& c : cases) {
+    const std::string_view text = c.text;
+    std::vector<std::string> got;
+    for (const SiteFormat::Reference& ref : SiteFormat::referencesIn(text, resolve)) {
+      got.emplace_back(text.substr(ref.begin, ref.end - ref.begin));
+      got.push_back(ref.href);
+    }
+    EXPECT_EQ(got, c.links) << c.text;
+  }
 }
 
 }  // namespace
