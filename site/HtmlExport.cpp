@@ -1,11 +1,11 @@
 #include "site/HtmlExport.h"
 
-#include <optional>
 #include <algorithm>
 #include <atomic>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -409,8 +409,9 @@ class SiteExport {
     const auto it = moduleByName_.find(module);
     if (it == moduleByName_.end()) return std::nullopt;
     const auto& names = sortedNames_[it->second];
-    const auto at = std::lower_bound(names.begin(), names.end(), name,
-                                     [](const auto& entry, std::string_view n) { return entry.first < n; });
+    const auto at =
+        std::lower_bound(names.begin(), names.end(), name,
+                         [](const auto& entry, std::string_view n) { return entry.first < n; });
     if (at == names.end() || at->first != name) return std::nullopt;
     const ModulePage& page = pages_[it->second];
     const std::string anchor = SiteFormat::anchorId(name);

@@ -360,10 +360,11 @@ std::vector<Reference> referencesIn(std::string_view utf8, const ResolveEntry& h
     while (qualifiedEnd < n && isQualifiedChar(utf8[qualifiedEnd])) ++qualifiedEnd;
     while (qualifiedEnd > at && utf8[qualifiedEnd - 1] == '.') --qualifiedEnd;
     const std::string_view word = utf8.substr(at, qualifiedEnd - at);
-    const bool whole = qualifiedEnd >= n || utf8[qualifiedEnd] == '.' ||
-                       !isPageNameChar(utf8[qualifiedEnd]);
+    const bool whole =
+        qualifiedEnd >= n || utf8[qualifiedEnd] == '.' || !isPageNameChar(utf8[qualifiedEnd]);
     std::optional<std::string> link;
-    for (std::size_t dot = word.rfind('.'); whole && !link && dot != std::string_view::npos && dot > 0;
+    for (std::size_t dot = word.rfind('.');
+         whole && !link && dot != std::string_view::npos && dot > 0;
          dot = word.rfind('.', dot - 1)) {
       if (dot + 1 < word.size()) link = href(word.substr(0, dot), word.substr(dot + 1));
     }

@@ -87,7 +87,8 @@ std::string linkedText(std::string_view text, const SiteFormat::ResolveEntry& re
   std::size_t at = 0;
   for (const SiteFormat::Reference& ref : SiteFormat::referencesIn(utf8, resolve)) {
     out.append(Html::escape(std::string_view(utf8).substr(at, ref.begin - at)));
-    Html::appendLink(out, ref.href, Html::escape(std::string_view(utf8).substr(ref.begin, ref.end - ref.begin)));
+    Html::appendLink(out, ref.href,
+                     Html::escape(std::string_view(utf8).substr(ref.begin, ref.end - ref.begin)));
     at = ref.end;
   }
   out.append(Html::escape(std::string_view(utf8).substr(at)));

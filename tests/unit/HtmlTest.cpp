@@ -77,8 +77,8 @@ TEST(Html, LongModuleNamesGetShortDistinctPages) {
 // manual references, and qualified names split at their dots.
 TEST(Html, ReferencesToTheStoresEntries) {
   const std::set<std::pair<std::string, std::string>> store{
-      {"man1", "ls"}, {"man1", "passwd"}, {"man1", "passwd.1ssl"}, {"shutil", "copyfile"},
-      {"os.path", "join"}, {"os", "path"}, {"pathlib", "Path.glob"}};
+      {"man1", "ls"},      {"man1", "passwd"}, {"man1", "passwd.1ssl"}, {"shutil", "copyfile"},
+      {"os.path", "join"}, {"os", "path"},     {"pathlib", "Path.glob"}};
   const SiteFormat::ResolveEntry resolve = [&](std::string_view module, std::string_view name) {
     return store.count({std::string(module), std::string(name)})
                ? std::optional<std::string>(std::string(module) + "#" + std::string(name))
@@ -325,10 +325,14 @@ TEST(SiteSearch, ScriptStringsReadBack) {
         continue;
       }
       const char c = literal[++i];
-      if (c == 'n') out.push_back('\n');
-      else if (c == 'r') out.push_back('\r');
-      else if (c == 'u' && literal.substr(i + 1, 4) == "0000") out.push_back('\0'), i += 4;
-      else out.push_back(c);
+      if (c == 'n')
+        out.push_back('\n');
+      else if (c == 'r')
+        out.push_back('\r');
+      else if (c == 'u' && literal.substr(i + 1, 4) == "0000")
+        out.push_back('\0'), i += 4;
+      else
+        out.push_back(c);
     }
     return out;
   };
