@@ -9,13 +9,15 @@
 namespace quibbet::Lookup {
 
 const std::string_view kUsage =
-    "usage: quibbet-lookup [options] [MODULE [NAME] | QUALIFIED]\n"
+    "usage: quibbet-lookup [options] [MODULE [NAME] | QUALIFIED | NAME]\n"
     "\n"
     "  (no arguments)             the modules of the store\n"
     "  MODULE                     the names stored for MODULE\n"
     "  MODULE NAME                the text of that entry\n"
     "  QUALIFIED                  the text of the entry shown as QUALIFIED\n"
     "                             (Lists.sort, Text.Util.<+>, Text.Util.(<+>))\n"
+    "  NAME                       where no module is NAME: the entry of that name,\n"
+    "                             or those of every module that has it, best first\n"
     "  -s, --search PATTERN       entries whose name matches PATTERN, best first\n"
     "                             (on a terminal each with its summary line)\n"
     "                             (MODULE.NAME also splits at a dot: json.dumps)\n"
