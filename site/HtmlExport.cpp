@@ -188,6 +188,7 @@ class SiteExport {
     }
     page.search.buckets = SiteSearch::bucketStarts(page.listedSizes);
     page.search.words.assign(page.search.names.size(), {});
+    page.search.summaries.assign(page.search.names.size(), {});
     page.search.parts.assign(page.search.names.size(), 0);
     page.texts.assign(page.search.names.size(), {});
     page.problems.assign(page.pieceStart.size(), {});
@@ -333,6 +334,10 @@ class SiteExport {
     }
     if (state == SitePages::EntryState::Present) {
       if (!stale) {
+        // The summary beside the name in the search's results.
+        const std::string line = DisplayText::linesToUtf8(Store::summaryLine(entry.text));
+        page.search.summaries[page.listed[i]] =
+            line.substr(0, DisplayText::wholeCharacterCut(line, SiteSearch::kSummaryBytes));
         page.search.words[page.listed[i]] = SiteFormat::wordsOf(entry.text);
         page.texts[page.listed[i]] = std::move(entry.text);
       }
@@ -549,6 +554,8 @@ class SiteExport {
     for (ModulePage& page : pages_) {
       modules.push_back(&page.search);
       names.push_back(std::move(page.names));
+      names.back().u = SiteSearch::summariesPart(page.search);
+      page.search.summaries = {};
     }
     chunks_.emplace(modules, threads_);
     const std::vector<std::string> keys = chunks_->keys();

@@ -222,6 +222,15 @@ NamesPart namesPart(const ModuleEntry& entry, std::size_t module, std::size_t fi
   return part;
 }
 
+std::string summariesPart(const ModuleData& data) {
+  std::string out = "[";
+  for (const std::string& summary : data.summaries) {
+    if (out.size() > 1) out.push_back(',');
+    appendScriptString(out, summary);
+  }
+  return out.append("]");
+}
+
 std::string sharedBuckets(std::size_t module, std::size_t first,
                           const std::vector<std::uint32_t>& buckets) {
   std::string out = "\"" + std::to_string(module) + "\":[";
@@ -234,18 +243,20 @@ std::string sharedBuckets(std::size_t module, std::size_t first,
 
 std::string namesScript(const std::vector<NamesPart>& parts, const std::vector<std::string>& chunks,
                         std::pair<std::size_t, std::size_t> depths) {
-  std::string m, n, p, x, b, shared;
+  std::string m, n, p, x, b, shared, u;
   for (const NamesPart& part : parts) {
     if (!part.s.empty()) shared.append(shared.empty() ? "" : ",").append(part.s);
     m.append(m.empty() ? "" : ",").append(part.m);
     n.append(n.empty() ? "" : ",").append(part.n);
+    u.append(u.empty() ? "" : ",").append(part.u.empty() ? "[]" : part.u);
     if (!part.p.empty()) p.append(p.empty() ? "" : ",").append(part.p);
     if (!part.x.empty()) x.append(x.empty() ? "" : ",").append(part.x);
     if (!part.b.empty()) b.append(b.empty() ? "" : ",").append(part.b);
   }
   std::string text(SiteFormat::kNamesCallback);
   text.append("({\"m\":[");
-  text.append(m).append("],\"n\":[").append(n).append("],\"p\":{").append(p);
+  text.append(m).append("],\"n\":[").append(n).append("],\"u\":[").append(u);
+  text.append("],\"p\":{").append(p);
   text.append("},\"x\":{").append(x).append("},\"b\":{").append(b);
   text.append("},\"s\":{").append(shared);
   text.append("},\"k\":").append(Json(chunks).dump());

@@ -49,6 +49,7 @@ struct ModuleData {
   std::vector<std::uint32_t> parts;      // the page part of each name (split modules)
   std::vector<std::uint32_t> buckets;    // each text bucket's first name, from 0
   std::vector<std::string> words;        // each name's words (wordsOf), until indexed
+  std::vector<std::string> summaries;    // each name's summary line, UTF-8, cut (kSummaryBytes)
   std::uint64_t textBytes = 0;           // the bytes of its entries' texts
   // The module's words by shard, places in the module's listing order, in
   // segments of its names that follow each other in that order.
@@ -73,8 +74,14 @@ struct ModuleEntry {
 // has none, its members of "p", "x" and "b" (its text buckets). `module` is its place in the
 // listing, `first` its first name's place in the store.
 struct NamesPart {
-  std::string m, n, p, x, b, s;
+  std::string m, n, p, x, b, s, u;
 };
+// A module's member of "u": its names' summary lines (ModuleData), as a
+// JSON array, once its entries are read.
+std::string summariesPart(const ModuleData& data);
+// What of an entry's summary line names.js carries, as the terminal cuts
+// it to a line: this many bytes at most, on whole characters.
+inline constexpr std::size_t kSummaryBytes = 100;
 // The first module of a shared page: its member of "s", the first entry
 // of each of the page's text buckets, by place in names.js.
 std::string sharedBuckets(std::size_t module, std::size_t first,

@@ -500,13 +500,19 @@
       options.push(li);
       return li;
     }
-    function item(text, href, extra, into) {
+    function item(text, href, extra, into, summary) {
       var li = option(document.createElement("li"));
       var link = document.createElement("a");
       link.href = href;
       link.textContent = text;
       link.tabIndex = -1;
       li.appendChild(link);
+      if (summary) {
+        var line = document.createElement("div");
+        line.className = "summary";
+        line.textContent = summary;
+        li.appendChild(line);
+      }
       if (extra) {
         var p = document.createElement("div");
         p.className = "excerpt";
@@ -585,8 +591,8 @@
       limit = expanded.names ? Infinity : F.nameResults;
       var found = searchNames(query);
       for (var i = 0; i < found.best.length; i++) {
-        var e = entryOf(found.best[i]);
-        item(e.shown, e.href, null, list);
+        var n = found.best[i], e = entryOf(n);
+        item(e.shown, e.href, null, list, (names.data.u[e.module] || [])[names.localOf[n]]);
       }
       if (found.count > found.best.length) {
         more("and " + (found.count - found.best.length) + " more", "names", list);
