@@ -442,7 +442,6 @@ class SiteExport {
           if (i >= own) return writeSharedPage(i - own);
           const std::size_t module = order[i];
           ModulePage& page = pages_[module];
-          if (!page.isListed) listModule(module);
           nameModule(module);
           if (i < big && page.parts > 1) return;
           for (std::size_t k = 0; k < page.parts; ++k) {

@@ -135,6 +135,30 @@ struct Staged {
   std::string otherCase;
 };
 
+// Passes over damaged lines in silence: for a second reading of an index
+// text whose damage was reported at the first.
+struct QuietReporter final : StoreLayout::IndexReporter {
+  void damaged(const StoreLayout::IndexLine&) override {}
+};
+
+// f(line) for every sound line of an index text, each run of lines of one
+// module (they mostly follow each other) begun by module(its name): what
+// is decided once a module is decided at that call.
+template <typename Module, typename F>
+void forEachLineByModule(std::string_view text, StoreLayout::IndexReporter& reporter,
+                         Module&& module, F&& f) {
+  std::string_view last;
+  bool first = true;
+  StoreLayout::forEachIndexEntry(text, 1, reporter, [&](const StoreLayout::IndexLine& line) {
+    if (first || line.module != last) {
+      first = false;
+      last = line.module;
+      module(line.module);
+    }
+    f(line);
+  });
+}
+
 class Run {
  public:
   Run(const std::string& program, const Options& options)
@@ -143,14 +167,7 @@ class Run {
   void go() {
     if (options_.reindex) return reindex();
     readSources();
-    std::unique_ptr<platform::FileLock> lock;
-    if (!options_.dryRun) {
-      makeStore();
-      lock = takeLock();
-      removeLeftovers(dir_);
-    }
-    readStoreModules();
-    readEarlierIndex();
+    std::unique_ptr<platform::FileLock> lock = openStore();
     checkRemovals();
     planIndex();
     checkModuleCase();
@@ -197,14 +214,7 @@ class Run {
   // the store's, in listing order, and in each the names its files
   // encode, in listing order. A store an import narrowed comes back whole.
   void reindex() {
-    std::unique_ptr<platform::FileLock> lock;
-    if (!options_.dryRun) {
-      makeStore();
-      lock = takeLock();
-      removeLeftovers(dir_);
-    }
-    readStoreModules();
-    readEarlierIndex();
+    std::unique_ptr<platform::FileLock> lock = openStore();
     // Every name of the store: a reindex lists them all.
     std::set<std::pair<std::string, std::string>> earlier;
     forEachEarlierLine([&](const StoreLayout::IndexLine& line) {
@@ -338,6 +348,21 @@ class Run {
     for (const ModuleRun& run : runs_) imported_.insert(run.file.module);
   }
 
+  // The store as this run finds it, under its lock unless a dry run: made
+  // when missing, killed runs' temporaries gone, its module directories
+  // and its earlier index read.
+  std::unique_ptr<platform::FileLock> openStore() {
+    std::unique_ptr<platform::FileLock> lock;
+    if (!options_.dryRun) {
+      makeStore();
+      lock = takeLock();
+      removeLeftovers(dir_);
+    }
+    readStoreModules();
+    readEarlierIndex();
+    return lock;
+  }
+
   // The store directory, made when missing. A default one that cannot be
   // made (the program unzipped under Program Files, say) says the way out.
   void makeStore() {
@@ -453,17 +478,15 @@ class Run {
       }
       Run& run;
     } dropped(*this);
-    std::string_view last;
-    bool imported = false, first = true;
-    StoreLayout::forEachIndexEntry(
-        earlierText_, 1, dropped, [&](const StoreLayout::IndexLine& line) {
-          if (first || line.module != last) {
-            first = false;
-            last = line.module;
-            const std::string module(line.module);
-            imported = imported_.count(module) > 0;
-            indexModules_.insert(module);
-          }
+    bool imported = false;
+    forEachLineByModule(
+        earlierText_, dropped,
+        [&](std::string_view name) {
+          const std::string module(name);
+          imported = imported_.count(module) > 0;
+          indexModules_.insert(module);
+        },
+        [&](const StoreLayout::IndexLine& line) {
           if (!imported) return;
           EntrySpec spec{std::string(line.module), std::string(line.name)};
           earlierNames_[spec.specModule].insert(spec.specFunction);
@@ -475,9 +498,7 @@ class Run {
   // over in silence (readEarlierIndex said so once).
   template <typename F>
   void forEachEarlierLine(F&& f) const {
-    struct Quiet final : StoreLayout::IndexReporter {
-      void damaged(const StoreLayout::IndexLine&) override {}
-    } quiet;
+    QuietReporter quiet;
     StoreLayout::forEachIndexEntry(earlierText_, 1, quiet, f);
   }
 
@@ -528,8 +549,7 @@ class Run {
   // The lines of the modules left alone go to the new index's text as
   // they are read, never held as names; the earlier text then goes.
   void planIndex() {
-    std::string_view last;
-    bool keep = false, first = true;
+    bool keep = false;
     std::size_t runLines = 0;
     for (const ModuleRun& run : runs_) {
       for (const RunEntry& e : run.entries) {
@@ -537,17 +557,18 @@ class Run {
       }
     }
     newIndex_.reserve(earlierText_.size() + runLines);
-    forEachEarlierLine([&](const StoreLayout::IndexLine& line) {
-      if (first || line.module != last) {
-        first = false;
-        last = line.module;
-        const std::string module(line.module);
-        keep = imported_.count(module) == 0 && removed_.count(module) == 0;
-        if (keep) kept_.insert(module);
-      }
-      // A sound line is its own index line: copied as it stands.
-      if (keep) newIndex_.append(line.text).push_back('\n');
-    });
+    QuietReporter quiet;
+    forEachLineByModule(
+        earlierText_, quiet,
+        [&](std::string_view name) {
+          const std::string module(name);
+          keep = imported_.count(module) == 0 && removed_.count(module) == 0;
+          if (keep) kept_.insert(module);
+        },
+        [&](const StoreLayout::IndexLine& line) {
+          // A sound line is its own index line: copied as it stands.
+          if (keep) newIndex_.append(line.text).push_back('\n');
+        });
     std::string().swap(earlierText_);
     for (const std::string& module : removed_)
       earlierOf_.erase(module);  // removed, then imported anew
@@ -881,22 +902,18 @@ class Run {
   const std::set<std::string>& listedIn(const std::string& key) {
     if (const auto it = listed_.find(key); it != listed_.end()) return it->second;
     std::map<std::string, std::vector<EntrySpec>> specsOf;  // by directory key
-    std::string_view last;
     std::string lastKey;
-    bool first = true;
-    struct Quiet final : StoreLayout::IndexReporter {
-      void damaged(const StoreLayout::IndexLine&) override {}
-    } quiet;
-    StoreLayout::forEachIndexEntry(newIndex_, 1, quiet, [&](const StoreLayout::IndexLine& line) {
-      if (first || line.module != last) {
-        first = false;
-        last = line.module;
-        lastKey = fileKey(StoreLayout::urlencodeModule(std::string(line.module)));
-      }
-      if (options_.prune || lastKey == key) {
-        specsOf[lastKey].push_back({std::string(line.module), std::string(line.name)});
-      }
-    });
+    QuietReporter quiet;
+    forEachLineByModule(
+        newIndex_, quiet,
+        [&](std::string_view module) {
+          lastKey = fileKey(StoreLayout::urlencodeModule(std::string(module)));
+        },
+        [&](const StoreLayout::IndexLine& line) {
+          if (options_.prune || lastKey == key) {
+            specsOf[lastKey].push_back({std::string(line.module), std::string(line.name)});
+          }
+        });
     specsOf.try_emplace(key);
     for (auto& [directory, specs] : specsOf) {
       std::set<std::string>& files = listed_[directory];
