@@ -584,7 +584,7 @@ class SiteExport {
     rethrow(Work::forEachIndex(kOwnFiles + chunks_->groups(), threads_, [&](std::size_t i, std::size_t) {
       switch (i) {
         case 0:
-          return files_->write(name, SiteSearch::namesScript(names, keys, chunks_->depths()));
+          return files_->write(name, SiteSearch::namesScript(names, keys, chunks_->depths(), chunks_->unreached()));
         case 1:
           return files_->write(std::string(SiteFormat::kIndexPage), SitePages::indexPage(listing));
         case 2:

@@ -208,7 +208,7 @@ std::string wordsOf(std::string_view text) {
       // Most lines: their bytes are their characters.
       for (char c : line) {
         const unsigned char b = static_cast<unsigned char>(c);
-        if (Latin1::isAlphaNum(b)) {
+        if (isWordByte(b)) {
           words.push_back(static_cast<char>(Latin1::toLower(b)));
         } else {
           end();

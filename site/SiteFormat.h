@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/DisplayText.h"
+#include "base/Latin1.h"
 
 namespace quibbet::Lookup::SiteFormat {
 
@@ -141,8 +142,15 @@ inline constexpr std::size_t kSharedEntries = 256;
 // its first kIndexedChars, and the page says so.
 inline constexpr std::size_t kIndexedChars = 32;
 
-// Letters and digits of the search's words: DisplayText::isLetterOrDigit.
-inline bool isWordChar(char32_t c) { return DisplayText::isLetterOrDigit(c); }
+// The characters of the search's words: letters and digits
+// (DisplayText::isLetterOrDigit), and kWordJoiner, which keeps an
+// identifier whole: row_factory is one word, as -k takes it, and its parts
+// are found inside it. isWordByte is the same for a byte of ASCII text.
+inline constexpr char kWordJoiner = '_';
+inline bool isWordChar(char32_t c) {
+  return c == static_cast<char32_t>(kWordJoiner) || DisplayText::isLetterOrDigit(c);
+}
+inline bool isWordByte(unsigned char b) { return b == kWordJoiner || Latin1::isAlphaNum(b); }
 
 // The words of a text, folded, as UTF-8, in the text's order: runs of
 // word characters, each line decoded by the reader's rule. In one string,

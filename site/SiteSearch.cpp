@@ -123,7 +123,7 @@ std::string excerptTextAround(std::string_view text) {
     bool letter;
     if (b < 0x80) {
       // Most characters: a byte's class and case from the Latin-1 table.
-      letter = Latin1::isAlphaNum(b);
+      letter = SiteFormat::isWordByte(b);
       c = Latin1::toLower(b);
     } else {
       length = b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
@@ -161,7 +161,7 @@ std::vector<std::string> excerptPieces(std::string excerpt) {
       // character (a word that long is searched by its first letters).
       cut = SiteFormat::kExcerptTextBytes;
       while (cut > 0 && (static_cast<unsigned char>(rest[cut]) >= 0x80 ||
-                         Latin1::isAlphaNum(static_cast<unsigned char>(rest[cut])))) {
+                         SiteFormat::isWordByte(static_cast<unsigned char>(rest[cut])))) {
         --cut;
       }
       if (cut == 0) cut = DisplayText::wholeCharacterCut(rest, SiteFormat::kExcerptTextBytes);
@@ -242,7 +242,7 @@ std::string sharedBuckets(std::size_t module, std::size_t first,
 }
 
 std::string namesScript(const std::vector<NamesPart>& parts, const std::vector<std::string>& chunks,
-                        std::pair<std::size_t, std::size_t> depths) {
+                        std::pair<std::size_t, std::size_t> depths, const Unreached& unreached) {
   std::string m, n, p, x, b, shared, u;
   for (const NamesPart& part : parts) {
     if (!part.s.empty()) shared.append(shared.empty() ? "" : ",").append(part.s);
@@ -264,13 +264,32 @@ std::string namesScript(const std::vector<NamesPart>& parts, const std::vector<s
     text.append(",\"d\":[").append(std::to_string(depths.first)).append(",");
     text.append(std::to_string(depths.second)).append("]");
   }
+  if (!unreached.cut.empty()) text.append(",\"c\":").append(Json(unreached.cut).dump());
+  if (!unreached.deep.empty()) text.append(",\"e\":").append(Json(unreached.deep).dump());
   text.append("});\n");
   return text;
 }
 
-std::vector<std::vector<WordPlaces>> indexWords(const ModuleData& data, std::size_t first,
-                                                std::size_t last) {
+namespace {
+
+// The code point of the valid UTF-8 at `at`, and the place after it.
+char32_t nextChar(std::string_view utf8, std::size_t& at) {
+  const auto b = static_cast<unsigned char>(utf8[at++]);
+  if (b < 0x80) return b;
+  const std::size_t more = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
+  char32_t c = b & (0x3F >> more);
+  for (std::size_t k = 0; k < more && at < utf8.size(); ++k) {
+    c = (c << 6) | (static_cast<unsigned char>(utf8[at++]) & 0x3F);
+  }
+  return c;
+}
+
+}  // namespace
+
+Segment indexWords(const ModuleData& data, std::size_t first, std::size_t last) {
   std::unordered_map<std::string_view, std::vector<std::uint32_t>> places;
+  // The pairs of the long words, each with its first place past the start.
+  std::unordered_map<std::uint64_t, std::size_t> cut;
   for (std::size_t i = first; i < last; ++i) {
     std::string_view words = data.words[i];
     const auto place = static_cast<std::uint32_t>(i);
@@ -279,25 +298,49 @@ std::vector<std::vector<WordPlaces>> indexWords(const ModuleData& data, std::siz
       std::string_view word = words.substr(0, end);
       // A long word by its first characters: a word is UTF-8 here.
       if (word.size() > SiteFormat::kIndexedChars) {
-        std::size_t chars = 0, cut = 0;
-        while (cut < word.size() && chars < SiteFormat::kIndexedChars) {
-          ++cut;
-          while (cut < word.size() && (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80) ++cut;
+        std::size_t chars = 0, kept = 0;
+        while (kept < word.size() && chars < SiteFormat::kIndexedChars) {
+          ++kept;
+          while (kept < word.size() && (static_cast<unsigned char>(word[kept]) & 0xC0) == 0x80) {
+            ++kept;
+          }
           ++chars;
         }
-        word = word.substr(0, cut);
+        if (kept < word.size()) {
+          // Its pairs past the first, by their first places.
+          std::size_t at = 0;
+          char32_t before = nextChar(word, at);
+          for (std::size_t pair = 0; at < word.size(); ++pair) {
+            const char32_t c = nextChar(word, at);
+            if (pair > 0) {
+              const std::size_t placed = std::min(pair, SiteFormat::kIndexedChars - 1);
+              auto [it, added] = cut.try_emplace((std::uint64_t{before} << 21) | c, placed);
+              if (!added) it->second = std::min(it->second, placed);
+            }
+            before = c;
+          }
+          word = word.substr(0, kept);
+        }
       }
       std::vector<std::uint32_t>& entries = places[word];
       if (entries.empty() || entries.back() != place) entries.push_back(place);  // once an entry
       words.remove_prefix(end + 1);
     }
   }
-  std::vector<std::vector<WordPlaces>> shards(kWordShards);
+  Segment segment;
+  segment.shards.resize(kWordShards);
   const std::hash<std::string_view> hash;
   for (auto& [word, entries] : places) {
-    shards[hash(word) % kWordShards].emplace_back(std::string(word), std::move(entries));
+    segment.shards[hash(word) % kWordShards].emplace_back(std::string(word), std::move(entries));
   }
-  return shards;
+  std::string pair;
+  for (const auto& [chars, place] : cut) {
+    pair.clear();
+    DisplayText::appendUtf8(static_cast<char32_t>(chars >> 21), pair);
+    DisplayText::appendUtf8(static_cast<char32_t>(chars & 0x1FFFFF), pair);
+    segment.cutPairs.emplace_back(SiteFormat::chunkKey(pair), place);
+  }
+  return segment;
 }
 
 namespace {
@@ -372,8 +415,8 @@ WordChunks::WordChunks(const std::vector<ModuleData*>& modules, std::size_t thre
         std::unordered_map<std::string_view, std::size_t> at;
         std::deque<WordPlaces>& words = words_[s];
         for (std::size_t m = 0; m < modules.size(); ++m) {
-          for (std::vector<std::vector<WordPlaces>>& segment : modules[m]->segments) {
-            for (WordPlaces& word : segment[s]) {
+          for (Segment& segment : modules[m]->segments) {
+            for (WordPlaces& word : segment.shards[s]) {
               for (std::uint32_t& local : word.second) local += offsets[m];
               const auto it = at.find(word.first);
               if (it == at.end()) {
@@ -385,7 +428,7 @@ WordChunks::WordChunks(const std::vector<ModuleData*>& modules, std::size_t thre
               std::vector<std::uint32_t>& entries = words[it->second].second;
               entries.insert(entries.end(), word.second.begin(), word.second.end());
             }
-            segment[s] = {};
+            segment.shards[s] = {};
           }
         }
         for (const WordPlaces& word : words) {
@@ -441,6 +484,7 @@ WordChunks::WordChunks(const std::vector<ModuleData*>& modules, std::size_t thre
       shortKept < SiteFormat::kIndexedChars ? 1 : deepest(SiteFormat::kIndexedChars);
   depths_ = {shortKept < SiteFormat::kIndexedChars ? shortKept : 0,
              longKept < SiteFormat::kIndexedChars ? longKept : 0};
+  std::vector<std::vector<std::string>> deep(kKeyGroups);  // by group, the keys left out
   failure = Work::forEachIndex(kKeyGroups, threads, [&](std::size_t g, std::size_t) {
     std::vector<KeyedWord>& all = groups_[g];
     for (std::size_t s = 0; s < kWordShards; ++s) {
@@ -448,6 +492,8 @@ WordChunks::WordChunks(const std::vector<ModuleData*>& modules, std::size_t thre
         const std::size_t depth = placed.longWord ? depths_.second : depths_.first;
         if (depth == 0 || placed.place < depth) {
           all.push_back({std::move(placed.key), placed.word});
+        } else {
+          deep[g].push_back(std::move(placed.key));
         }
       }
       keyed[s][g] = {};
@@ -455,8 +501,22 @@ WordChunks::WordChunks(const std::vector<ModuleData*>& modules, std::size_t thre
     std::sort(all.begin(), all.end(), [](const KeyedWord& a, const KeyedWord& b) {
       return a.first != b.first ? a.first < b.first : a.second->first < b.second->first;
     });
+    std::sort(deep[g].begin(), deep[g].end());
+    deep[g].erase(std::unique(deep[g].begin(), deep[g].end()), deep[g].end());
   });
   if (failure) std::rethrow_exception(failure->error);
+  for (std::vector<std::string>& keys : deep) {
+    unreached_.deep.insert(unreached_.deep.end(), keys.begin(), keys.end());
+  }
+  std::sort(unreached_.deep.begin(), unreached_.deep.end());
+  for (const ModuleData* data : modules) {
+    for (const Segment& segment : data->segments) {
+      for (const auto& [key, place] : segment.cutPairs) {
+        auto [it, added] = unreached_.cut.try_emplace(key, place);
+        if (!added) it->second = std::min(it->second, place);
+      }
+    }
+  }
 }
 
 std::vector<std::string> WordChunks::keys() const {

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,6 +44,16 @@ inline constexpr std::size_t kWordShards = 64;
 // order, or in the store's.
 using WordPlaces = std::pair<std::string, std::vector<std::uint32_t>>;
 
+// The words of some of a module's names, by shard (below), and the pairs
+// of characters that stand past the indexed start of a word longer than
+// SiteFormat::kIndexedChars, each with the first place (in characters)
+// where one does: a query word beginning with such a pair may stand where
+// the page does not look.
+struct Segment {
+  std::vector<std::vector<WordPlaces>> shards;
+  std::vector<std::pair<std::string, std::size_t>> cutPairs;  // by chunk key
+};
+
 // One module's part of the data, made on a worker.
 struct ModuleData {
   std::vector<std::string> names;        // listing order, as stored
@@ -53,13 +64,12 @@ struct ModuleData {
   std::uint64_t textBytes = 0;           // the bytes of its entries' texts
   // The module's words by shard, places in the module's listing order, in
   // segments of its names that follow each other in that order.
-  std::vector<std::vector<std::vector<WordPlaces>>> segments;
+  std::vector<Segment> segments;
 };
 
 // The words of names [first, last) of `data.words`, by shard: a segment.
 // Segments of one module may be made at once.
-std::vector<std::vector<WordPlaces>> indexWords(const ModuleData& data, std::size_t first,
-                                                std::size_t last);
+Segment indexWords(const ModuleData& data, std::size_t first, std::size_t last);
 
 // names.js: module display names, page links and part counts with each
 // module's data, in listing order.
@@ -88,11 +98,21 @@ std::string sharedBuckets(std::size_t module, std::size_t first,
                           const std::vector<std::uint32_t>& buckets);
 NamesPart namesPart(const ModuleEntry& entry, std::size_t module, std::size_t first);
 
+// Where the chunks do not reach, for the page to name the query words it
+// cannot look for fully: the chunk keys of pairs past a long word's indexed
+// start, each with the first place one stands (names.js "c"), and those of
+// pairs left out by the depths (names.js "e").
+struct Unreached {
+  std::map<std::string, std::size_t> cut;
+  std::vector<std::string> deep;
+};
+
 // The parts in listing order. `chunks`: the keys of the word chunks there
 // are, so that a page asks for no file that is not there; `depths`, the
-// word chunks' depths (WordChunks::depths).
+// word chunks' depths (WordChunks::depths); `unreached`, what they leave out.
 std::string namesScript(const std::vector<NamesPart>& parts, const std::vector<std::string>& chunks,
-                        std::pair<std::size_t, std::size_t> depths);
+                        std::pair<std::size_t, std::size_t> depths,
+                        const Unreached& unreached = {});
 
 // The word chunks of every module's words, gathered and sorted on
 // `threads` threads; the modules' segments are taken (left empty). Every
@@ -109,6 +129,8 @@ class WordChunks {
   // chunks, each when that is fewer than a word's indexed characters have,
   // else 0.
   std::pair<std::size_t, std::size_t> depths() const { return depths_; }
+  // What the chunks leave out (Unreached).
+  const Unreached& unreached() const { return unreached_; }
   // Every chunk's key, in order.
   std::vector<std::string> keys() const;
   std::size_t groups() const { return groups_.size(); }
@@ -128,6 +150,7 @@ class WordChunks {
   std::vector<std::deque<WordPlaces>> words_;
   std::vector<std::vector<KeyedWord>> groups_;   // by key group, sorted by key and word
   std::pair<std::size_t, std::size_t> depths_{0, 0};
+  Unreached unreached_;
 };
 
 // The text's first `limit` bytes as UTF-8, every line decoded by the rule

@@ -59,7 +59,10 @@
     parts.push(String.fromCharCode.apply(null, codes));
     return parts.join("");
   }
+  // A word's characters: letters, digits and "_", which keeps an
+  // identifier whole, as -k takes it (SiteFormat::isWordChar).
   function isWordChar(c) {
+    if (c === 95) return true;
     if (c <= 0xff) return alnum[c];
     for (var r = 0; r < F.nonWord.length; r++) {
       if (c >= F.nonWord[r][0] && c <= F.nonWord[r][1]) return false;
@@ -344,22 +347,48 @@
     var chars = Array.from(word);
     return chars.length > F.indexedChars ? chars.slice(0, F.indexedChars).join("") : word;
   }
-  // What the text search cannot answer of a query, to say beside the
-  // results: words of one letter and words of signs alone are not
-  // indexed, and a long word is looked for by its first letters.
+  // What the text search cannot answer of a query as -k would, to say
+  // beside the results: a query word is cut at blanks, as -k cuts it, and
+  // one holding signs is looked for by its words apart; words of one
+  // letter and words of signs alone are not indexed; a long word is looked
+  // for by its first letters; and a word may stand where the chunks do not
+  // reach: deep inside a longer word (names.js "e", beyond the depths "d"),
+  // or past a long word's indexed letters (names.js "c", the first place
+  // of each pair there).
   function limitsOf(query) {
-    var out = [], tokens = query.split(/\s+/);
+    var out = [], tokens = query.split(/\s+/), data = names.data;
+    if (data.e && !names.deep) {
+      names.deep = {};
+      data.e.forEach(function (key) { names.deep[key] = true; });
+    }
     for (var t = 0; t < tokens.length; t++) {
       if (!tokens[t]) continue;
       var ws = wordsOf(tokens[t]);
-      if (ws.length === 0) out.push("\u201c" + tokens[t] + "\u201d (no letter or digit)");
+      if (ws.length === 0) { out.push("\u201c" + tokens[t] + "\u201d (no letter or digit)"); continue; }
+      if (ws.length > 1 || ws[0] !== folded(tokens[t], true)) {
+        out.push("\u201c" + tokens[t] + "\u201d (it holds signs: its words are looked for apart)");
+      }
       for (var w = 0; w < ws.length; w++) {
-        var n = Array.from(ws[w]).length;
+        var n = Array.from(ws[w]).length, key = n < 2 ? "" : keyOf(ws[w]);
         if (n < 2) out.push("\u201c" + ws[w] + "\u201d (one letter)");
-        if (n > F.indexedChars) out.push("\u201c" + indexedPart(ws[w]) + "\u2026\u201d (a word is searched by its first " + F.indexedChars + " letters)");
+        else if (n > F.indexedChars) out.push("\u201c" + indexedPart(ws[w]) + "\u2026\u201d (a word is searched by its first " + F.indexedChars + " letters)");
+        else if (names.deep && names.deep[key]) out.push("\u201c" + ws[w] + "\u201d (" + deepLimit(data.d) + ")");
+        else if (data.c && data.c[key] !== undefined && n > F.indexedChars - data.c[key]) {
+          out.push("\u201c" + ws[w] + "\u201d (not looked for past the first " + F.indexedChars + " letters of a longer word)");
+        }
       }
     }
     return out;
+  }
+  // Where the chunks look for a word inside a longer one, by their depths
+  // [short words', long words'] (0 for the whole word).
+  function deepLimit(d) {
+    var within = function (n) {
+      return n === 1 ? "only at its start" : "only where it begins within its first " + n + " letters";
+    };
+    if (d[0] === 0) return "inside a word of over " + F.longWordChars + " letters, found here " + within(d[1]);
+    return "inside a longer word, found here " + within(d[0]) +
+        (d[1] !== d[0] ? ", or " + within(d[1]) + " of a word of over " + F.longWordChars + " letters" : "");
   }
   // The entries holding, for every word, a word that holds it; null
   // while a chunk is still loading. Entries are sorted numbers. Each
@@ -602,19 +631,7 @@
       if (inTexts === null) { rerun = show; return; }
       var limits = limitsOf(query);
       if (limits.length > 0) {
-        note("Left out of the text search: " + limits.join(", ") + ". quibbet-lookup -k finds them.", textList);
-        textList.lastChild.className = "more left-out";
-      }
-      if (names.data.d && words.length > 0) {
-        // A store of many distinct long words: its chunks keep such words,
-        // or every word, by the pairs of their first letters only.
-        var d = names.data.d, longer = "inside a word of over " + F.longWordChars + " letters ";
-        var within = function (n) {
-          return n === 1 ? "only at its start" : "only where it begins within its first " + n + " letters";
-        };
-        var where = d[0] === 0 ? "Inside a word of over " + F.longWordChars + " letters, a word is found here " + within(d[1])
-            : "Inside a longer word, a word is found here " + within(d[0]) + (d[1] !== d[0] ? ", and " + longer + within(d[1]) : "");
-        note(where + ". quibbet-lookup -k finds it anywhere.", textList);
+        note("Not searched in full here: " + limits.join(", ") + ". quibbet-lookup -k finds them.", textList);
         textList.lastChild.className = "more left-out";
       }
       if (inTexts.length > 0) note("in the texts:", textList);

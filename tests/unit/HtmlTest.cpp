@@ -128,7 +128,9 @@ TEST(SiteSearch, WordsOfATextAndTheirChunks) {
     return out;
   };
   const std::pair<std::string, std::string> texts[] = {
-      {"Sort list\n  sorts a LIST, x_y2\n", joined({"sort", "list", "sorts", "a", "list", "x", "y2"})},
+      // "_" joins an identifier's parts into one word, as -k takes it.
+      {"Sort list\n  sorts a LIST, x_y2\n", joined({"sort", "list", "sorts", "a", "list", "x_y2"})},
+      {"row_Factory_\xC3\xA9 _\n", joined({"row_factory_\xC3\xA9", "_"})},
       {"caf\xE9 CAF\xC9\n", joined({"caf\xC3\xA9", "caf\xC3\xA9"})},  // a Latin-1 line
       {"CAF\xC3\x89 na\xC3\xAFve\n", joined({"caf\xC3\xA9", "na\xC3\xAFve"})},
       {"\xE6\x97\xA5\xE6\x9C\xAC\xE3\x80\x82x\n", joined({"\xE6\x97\xA5\xE6\x9C\xAC", "x"})},
@@ -194,6 +196,35 @@ std::vector<std::string> randomTexts(int entries, int lines, int letters, std::u
     texts.push_back(text);
   }
   return texts;
+}
+
+// What the chunks leave out, for the page to name: the pairs past a long
+// word's indexed start, each by its first place there, and the pairs cut
+// by the depths.
+TEST(SiteSearch, TheChunksNameWhatTheyLeaveOut) {
+  auto unreached = [](const std::vector<std::string>& texts) {
+    ModuleData data;
+    for (const std::string& text : texts) {
+      data.names.push_back(std::string("e").append(std::to_string(data.names.size())));
+      data.words.push_back(wordsOf(text));
+      data.textBytes += text.size();
+    }
+    data.segments.push_back(indexWords(data, 0, data.words.size()));
+    return WordChunks({&data}, 2).unreached();
+  };
+  const Unreached prose = unreached({"f x\n  A function and its arguments, row_factory.\n"});
+  EXPECT_TRUE(prose.cut.empty());
+  EXPECT_TRUE(prose.deep.empty());
+  // "needle" at letter 31 of a 36-letter word, whose first 32 are indexed.
+  const Unreached longWord = unreached({"h x\n  abcdefghijklmnopqrstuvwxyzabcdneedle\n"});
+  EXPECT_EQ(longWord.cut.at(chunkKey("needle")), 30u);
+  EXPECT_EQ(longWord.cut.at(chunkKey("bc")), 1u);   // its first place past the start
+  EXPECT_EQ(longWord.cut.at(chunkKey("ab")), 26u);   // its start does not count
+  EXPECT_TRUE(longWord.deep.empty());
+  // Distinct long words over the bound: their later pairs are cut.
+  const Unreached hashes = unreached(randomTexts(3000, 1, 40, 7));
+  EXPECT_FALSE(hashes.deep.empty());
+  EXPECT_TRUE(std::is_sorted(hashes.deep.begin(), hashes.deep.end()));
 }
 
 // Every pair of a word is indexed while the chunks keep within their share
