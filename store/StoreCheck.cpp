@@ -237,7 +237,8 @@ std::string findingText(const Finding& finding) {
   if (finding.kind == FindingKind::Stray) return text + finding.spec.specModule;
   if (finding.kind == FindingKind::Name) {
     if (finding.spec.specModule.empty()) return text + finding.spec.specFunction;
-    return text + finding.spec.specModule + "/" + finding.spec.specFunction;
+    // A file of the store, as the system shows its paths.
+    return text + platform::shownPath(finding.spec.specModule + "\\" + finding.spec.specFunction);
   }
   return text + shown(finding.spec);
 }

@@ -107,6 +107,22 @@ TEST(WindowsText, TextThatIsNotUtf8IsWindows1252) {
 #endif
 }
 
+// A file of the store named in a message, as the system writes paths.
+TEST(WindowsText, AStoreFileInAMessageHasTheSystemsSeparator) {
+  Sandbox box;
+  box.write("docs/Lists", "sort x\n  Sorts.\n");
+  ASSERT_EQ(box.run({hp("docs/Lists")}).status, 0);
+  box.write("db/Lists/%73ort", "sort again\n");
+#ifdef _WIN32
+  const std::string path = "Lists\\%73ort";
+#else
+  const std::string path = "Lists/%73ort";
+#endif
+  RunResult check = box.lookup({"--check"});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_EQ(check.out, lines({"name: " + path}));
+}
+
 // Where the default store beside the program cannot be made (under
 // Program Files, or a file in its place), the updater says the way out.
 TEST(WindowsUse, ADefaultStoreThatCannotBeMadeNamesTheVariable) {
