@@ -1,7 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "report/FailureReport.h"
 #include "support/Expect.h"
@@ -12,47 +20,85 @@
 namespace quibbet {
 namespace {
 
-TEST(Failure, KindsFromErrorNumbers) {
+#ifndef _WIN32
+// The C library's own failures, made for real, read as the kinds a user
+// would expect of them: a wrong row of the mapping shows here, however the
+// table is written.
+TEST(Failure, TheSystemsOwnFailuresReadAsTheirKinds) {
+  char dirTemplate[] = "/tmp/quibbet-failure-XXXXXX";
+  ASSERT_NE(::mkdtemp(dirTemplate), nullptr);
+  const std::string dir = dirTemplate, file = dir + "/file", sub = dir + "/sub";
+  ::close(::open(file.c_str(), O_CREAT | O_WRONLY, 0600));
+  ::mkdir(sub.c_str(), 0700);
+  ::close(::open((sub + "/inside").c_str(), O_CREAT | O_WRONLY, 0600));
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  struct Case {
+    const char* what;
+    std::function<int()> call;  // -1 with errno set
+    const char* kind;
+  };
+  const Case cases[] = {
+      {"open a missing file", [&] { return ::open((dir + "/none").c_str(), O_RDONLY); },
+       "does not exist"},
+      {"open below a missing directory",
+       [&] { return ::open((dir + "/none/x").c_str(), O_CREAT | O_WRONLY, 0600); }, "does not exist"},
+      {"make a directory that is there", [&] { return ::mkdir(sub.c_str(), 0700); },
+       "already exists"},
+      {"create a file exclusively where one is",
+       [&] { return ::open(file.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600); }, "already exists"},
+      {"open a directory to write", [&] { return ::open(sub.c_str(), O_WRONLY); },
+       "inappropriate type"},
+      {"open below a file", [&] { return ::open((file + "/x").c_str(), O_RDONLY); },
+       "inappropriate type"},
+      {"remove a directory that holds a file", [&] { return ::rmdir(sub.c_str()); },
+       "unsatisified constraints"},
+      {"a name over the system's length",
+       [&] { return ::open((dir + "/" + std::string(5000, 'a')).c_str(), O_RDONLY); },
+       "invalid argument"},
+      {"a closed descriptor", [] { return static_cast<int>(::write(-1, "x", 1)); },
+       "invalid argument"},
+      {"seek on a pipe", [&] { return static_cast<int>(::lseek(pipeEnds[0], 0, SEEK_SET)); },
+       "unsupported operation"},
+      {"a move to another file system",
+       [&] { return ::rename(file.c_str(), "/proc/self/quibbet-test"); }, "unsupported operation"},
+  };
+  for (const Case& c : cases) {
+    errno = 0;
+    const int result = c.call();
+    const int errnum = errno;
+    if (result >= 0) ::close(result);
+    EXPECT_EQ(result, -1) << c.what;
+    EXPECT_EQ(kindText(kindFromErrno(errnum)), c.kind) << c.what << ": " << std::strerror(errnum);
+  }
+  // A write to a pipe nobody reads, SIGPIPE ignored, as the reader's output.
+  ::close(pipeEnds[0]);
+  ::signal(SIGPIPE, SIG_IGN);
+  errno = 0;
+  EXPECT_EQ(::write(pipeEnds[1], "x", 1), -1);
+  EXPECT_EQ(kindText(kindFromErrno(errno)), std::string("resource vanished"));
+  ::signal(SIGPIPE, SIG_DFL);
+  ::close(pipeEnds[1]);
+  std::filesystem::remove_all(dir);
+}
+#endif
+
+// The errors a caller acts on, each by its kind, and those the C library
+// gives under two names, and those with no kind of their own.
+TEST(Failure, KindsCallersActOn) {
   const std::pair<int, const char*> cases[] = {
-      {EEXIST, "already exists"},
-      {ENOENT, "does not exist"},
-      {ESRCH, "does not exist"},
-      {ENXIO, "does not exist"},
-      {ECHILD, "does not exist"},
-      {EBUSY, "resource busy"},
-      {EDEADLK, "resource busy"},
-      {E2BIG, "resource exhausted"},
-      {EAGAIN, "resource exhausted"},
+      {ENOSPC, "resource exhausted"},  // the updater frees the disk on it
       {ENOMEM, "resource exhausted"},
-      {ENFILE, "resource exhausted"},
-      {EMFILE, "resource exhausted"},
-      {ENOSPC, "resource exhausted"},
-      {EMLINK, "resource exhausted"},
-      {ENOLCK, "resource exhausted"},
-      {ENOTTY, "illegal operation"},
-      {EPERM, "permission denied"},
+      {EAGAIN, "resource exhausted"},
+      {EWOULDBLOCK, "resource exhausted"},
+      {EDEADLK, "resource busy"},
+      {EBUSY, "resource busy"},
       {EACCES, "permission denied"},
-      {EFBIG, "permission denied"},
+      {EPERM, "permission denied"},
       {EROFS, "permission denied"},
-      {ENOTEMPTY, "unsatisified constraints"},
-      {ENOEXEC, "invalid argument"},
-      {EBADF, "invalid argument"},
-      {EINVAL, "invalid argument"},
-      {EDOM, "invalid argument"},
-      {ENAMETOOLONG, "invalid argument"},
-      {EILSEQ, "invalid argument"},
-      {ENOTDIR, "inappropriate type"},
-      {EISDIR, "inappropriate type"},
-      {EIO, "hardware fault"},
-      {EXDEV, "unsupported operation"},
-      {ENODEV, "unsupported operation"},
-      {ESPIPE, "unsupported operation"},
-      {ERANGE, "unsupported operation"},
-      {ENOSYS, "unsupported operation"},
-      {EPIPE, "resource vanished"},
       {EINTR, "interrupted"},
+      {EIO, "hardware fault"},
       {0, "failed"},
-      {EFAULT, "failed"},
       {ECONNRESET, "failed"},
   };
   for (const auto& [errnum, text] : cases) {
