@@ -19,7 +19,6 @@ void forEachLine(std::string_view bytes, F&& f) {
 
 }  // namespace
 
-
 bool isValidUtf8(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* end = p + bytes.size();
@@ -120,7 +119,8 @@ void decodeLine(std::string_view line, std::u32string& out) {
       out.push_back(static_cast<char32_t>(((c & 0x1F) << 6) | (p[1] & 0x3F)));
       p += 2;
     } else if (c < 0xF0) {
-      out.push_back(static_cast<char32_t>(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F)));
+      out.push_back(
+          static_cast<char32_t>(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F)));
       p += 3;
     } else {
       out.push_back(static_cast<char32_t>(((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) |
@@ -234,12 +234,13 @@ bool isLetterOrDigit(char32_t c) {
 
 std::size_t columnsOf(char32_t c) {
   if (c < 0x20 || c == 0x7F) return 2;
-  if ((c >= 0x0300 && c <= 0x036F) || (c >= 0x200B && c <= 0x200F) || (c >= 0xFE00 && c <= 0xFE0F)) {
+  if ((c >= 0x0300 && c <= 0x036F) || (c >= 0x200B && c <= 0x200F) ||
+      (c >= 0xFE00 && c <= 0xFE0F)) {
     return 0;
   }
   constexpr std::pair<char32_t, char32_t> kWide[] = {
-      {0x1100, 0x115F}, {0x2E80, 0x303E}, {0x3041, 0x33FF}, {0x3400, 0x4DBF}, {0x4E00, 0x9FFF},
-      {0xA000, 0xA4CF}, {0xAC00, 0xD7A3}, {0xF900, 0xFAFF}, {0xFE30, 0xFE4F}, {0xFF00, 0xFF60},
+      {0x1100, 0x115F}, {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF},  {0x4E00, 0x9FFF},
+      {0xA000, 0xA4CF}, {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},   {0xFE30, 0xFE4F},  {0xFF00, 0xFF60},
       {0xFFE0, 0xFFE6}, {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x3FFFD}};
   for (const auto& [from, to] : kWide) {
     if (c >= from && c <= to) return 2;

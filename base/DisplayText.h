@@ -91,8 +91,8 @@ inline std::size_t wholeCharacterCut(std::string_view utf8, std::size_t limit) {
 // replacement character and the pictographs). The same table cuts the
 // site's search words.
 inline constexpr std::pair<char32_t, char32_t> kSymbolRanges[] = {
-    {0x2000, 0x206F}, {0x20A0, 0x20FF}, {0x2190, 0x245F}, {0x2500, 0x2BFF}, {0x2E00, 0x2E7F},
-    {0x3000, 0x303F}, {0xFFFD, 0xFFFD}, {0x1F000, 0x1FAFF}};
+    {0x2000, 0x206F}, {0x20A0, 0x20FF}, {0x2190, 0x245F}, {0x2500, 0x2BFF},
+    {0x2E00, 0x2E7F}, {0x3000, 0x303F}, {0xFFFD, 0xFFFD}, {0x1F000, 0x1FAFF}};
 bool isLetterOrDigit(char32_t c);
 
 // The columns a terminal gives a character: two for the wide ones (CJK,

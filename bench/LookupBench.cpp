@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,8 +26,8 @@ struct Side {
 };
 
 struct Pairing {
-  double ratio;   // median of a/b
-  double a, b;    // median seconds
+  double ratio;       // median of a/b
+  double a, b;        // median seconds
   long peakA, peakB;  // KiB
 };
 
@@ -93,8 +93,8 @@ int lookupBenchmark(const fs::path& programs, const fs::path& dir, bool quick, i
   }
   const std::string store = (dir / "store").string();
   run(importArgv, {{"QUIBBET_DATADIR", store}});
-  long long entries = static_cast<long long>(shape.files) * shape.entriesPerFile + 100 +
-                      (quick ? 1000 : 10000);
+  long long entries =
+      static_cast<long long>(shape.files) * shape.entriesPerFile + 100 + (quick ? 1000 : 10000);
 
   // An index of a million lines (no entry files: -s reads the index alone).
   const fs::path bigStore = dir / "index";
@@ -102,7 +102,8 @@ int lookupBenchmark(const fs::path& programs, const fs::path& dir, bool quick, i
   const int lines = quick ? 100000 : 1000000;
   {
     std::ofstream out(bigStore / "comptable", std::ios::binary);
-    for (int i = 0; i < lines; ++i) out << "Module" << i / 1000 << ",function" << i % 1000 << "\r\n";
+    for (int i = 0; i < lines; ++i)
+      out << "Module" << i / 1000 << ",function" << i % 1000 << "\r\n";
   }
   const double indexMiB = fs::file_size(bigStore / "comptable") / (1024.0 * 1024.0);
 
@@ -113,18 +114,19 @@ int lookupBenchmark(const fs::path& programs, const fs::path& dir, bool quick, i
               shape.files + 2, lines, indexMiB, cores);
 
   const Side apropos{{lookup, "-k", "needle"}, inStore};
-  const Side sequential{{lookup, "-k", "needle"}, {{"QUIBBET_DATADIR", store}, {"QUIBBET_THREADS", "1"}}};
+  const Side sequential{{lookup, "-k", "needle"},
+                        {{"QUIBBET_DATADIR", store}, {"QUIBBET_THREADS", "1"}}};
   if (have("rg")) {
-    print("-k needle / rg -l -i -F needle", pair(apropos, {{"rg", "-l", "-i", "-F", "needle", store}, {}}, pairs),
-          "<= 1.5");
+    print("-k needle / rg -l -i -F needle",
+          pair(apropos, {{"rg", "-l", "-i", "-F", "needle", store}, {}}, pairs), "<= 1.5");
   } else {
     std::printf("-k against ripgrep: no rg here (apt-get install ripgrep)\n");
   }
   print("-k needle / the same on one thread", pair(apropos, sequential, pairs), "< 1");
   const std::string index = (bigStore / "comptable").string();
   print("-s ction99 / grep -c -i -F ction99",
-        pair({{lookup, "-s", "ction99"}, inBigStore}, {{"grep", "-c", "-i", "-F", "ction99", index}, {}},
-             pairs),
+        pair({{lookup, "-s", "ction99"}, inBigStore},
+             {{"grep", "-c", "-i", "-F", "ction99", index}, {}}, pairs),
         "<= 2");
   // Long names whose every letter but one is the pattern's first: the
   // fuzzy span is found in one walk over each name.
@@ -133,16 +135,19 @@ int lookupBenchmark(const fs::path& programs, const fs::path& dir, bool quick, i
   {
     std::ofstream out(longStore / "comptable", std::ios::binary);
     const std::string name = std::string(240, 'a') + "xb";
-    for (int i = 0; i < (quick ? 10000 : 100000); ++i) out << "Long" << i / 1000 << "," << name << "\r\n";
+    for (int i = 0; i < (quick ? 10000 : 100000); ++i)
+      out << "Long" << i / 1000 << "," << name << "\r\n";
   }
   const std::string longIndex = (longStore / "comptable").string();
   print("-s ab, 100,000 names of 242 letters / grep",
-        pair({{lookup, "-s", "ab"}, {{"QUIBBET_DATADIR", longStore.string()}, {"QUIBBET_THREADS", "1"}}},
+        pair({{lookup, "-s", "ab"},
+              {{"QUIBBET_DATADIR", longStore.string()}, {"QUIBBET_THREADS", "1"}}},
              {{"grep", "-c", "-i", "-F", "ab", longIndex}, {}}, pairs),
         "none (before: 3.9 s)");
-  print("MODULE NAME: 10,000-entry / 100-entry module",
-        pair({{lookup, "Large", "entry57"}, inStore}, {{lookup, "Small", "entry57"}, inStore}, pairs),
-        "1 (no listing)");
+  print(
+      "MODULE NAME: 10,000-entry / 100-entry module",
+      pair({{lookup, "Large", "entry57"}, inStore}, {{lookup, "Small", "entry57"}, inStore}, pairs),
+      "1 (no listing)");
   // One entry of about 40 MB, many of its letters the first of the word,
   // never the word: the search must stay linear in the text.
   const fs::path hugeStore = dir / "huge";

@@ -1,11 +1,12 @@
 #include "SiteBench.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,7 @@ namespace {
 class Words {
  public:
   explicit Words(unsigned seed) : random_(seed) {
-    const char* syllables[] = {"ka", "lo", "mi", "ne", "ru", "sa", "ti", "vo", "xe", "zu",
+    const char* syllables[] = {"ka",  "lo",  "mi",  "ne", "ru", "sa", "ti", "vo", "xe",  "zu",
                                "bra", "cle", "dro", "fi", "gu", "ha", "jo", "pe", "qui", "wy"};
     for (int i = 0; i < 20000; ++i) {
       std::string word;
@@ -109,8 +110,7 @@ int siteBenchmark(const fs::path& programs, const std::string& measure, const fs
     aproposes.push_back(run({lookup, "-k", "needle"}, env, {0, 1}, output).seconds);
     overRatios.push_back(over.back() / aproposes.back());
   }
-  std::printf("store: %d entries in %d modules, the biggest of %d\n", number, modules + 1,
-              biggest);
+  std::printf("store: %d entries in %d modules, the biggest of %d\n", number, modules + 1, biggest);
   std::printf("%-44s %.3f  (%.3f s vs %.3f s)  goal <= 1.5\n", "--html DIR (new) / -k needle",
               median(freshRatios), median(fresh), median(aproposes));
   std::printf("%-44s %.3f  (%.3f s vs %.3f s)  goal <= 1.5\n", "--html DIR (over the last) / -k",
@@ -120,16 +120,19 @@ int siteBenchmark(const fs::path& programs, const std::string& measure, const fs
   if (quick) command += " --quick";
   if (pagefind) command += " --pagefind '" + (dir / "pagefind").string() + "'";
   int status = std::system(command.c_str());
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
   // The first screens of the biggest module, at any page and anchor; then
   // real documentation, from what the machine has.
   const std::string real = std::string(QUIBBET_SITE_REAL);
   const std::string flag = quick ? " --quick" : "";
   std::fflush(stdout);
   status = std::system(("'" + real + "' screens '" + site + "' Biggest" + flag).c_str());
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
-  status = std::system(("'" + real + "' docs '" + programs.string() + "' '" + (dir / "real").string() +
-                        "'" + flag).c_str());
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+  status = std::system(
+      ("'" + real + "' docs '" + programs.string() + "' '" + (dir / "real").string() + "'" + flag)
+          .c_str());
   if (quick || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
   }

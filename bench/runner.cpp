@@ -104,7 +104,8 @@ int main(int argc, char** argv) {
   const quibbet::bench::Scratch scratch(given);
   const fs::path dir = scratch.path();
   const fs::path self = fs::canonical("/proc/self/exe").parent_path();
-  if (lookup) return quibbet::bench::lookupBenchmark(self, dir, quick, quick ? 1 : std::max(pairs, 5));
+  if (lookup)
+    return quibbet::bench::lookupBenchmark(self, dir, quick, quick ? 1 : std::max(pairs, 5));
   if (site) return quibbet::bench::siteBenchmark(self, QUIBBET_SITE_MEASURE, dir, quick, pagefind);
   if (relevance || converters) {
     // Real documentation converted here: scripts of the source tree.

@@ -119,8 +119,10 @@ std::optional<std::string> parseInto(const std::vector<std::string>& args, Optio
     }
     options.format = *format;
   }
-  if (color && !chooseValue(*color, {{"auto", Color::Auto}, {"always", Color::Always},
-                                      {"never", Color::Never}}, options.color)) {
+  if (color &&
+      !chooseValue(*color,
+                   {{"auto", Color::Auto}, {"always", Color::Always}, {"never", Color::Never}},
+                   options.color)) {
     return "the colour must be auto, always or never: " + *color;
   }
   if (order) {
@@ -130,8 +132,7 @@ std::optional<std::string> parseInto(const std::vector<std::string>& args, Optio
     options.listingOrder = *order == "listing";
   }
   options.pager = !noPager;
-  if (options.search && options.apropos)
-    return "--search and --apropos exclude each other";
+  if (options.search && options.apropos) return "--search and --apropos exclude each other";
   if (maxCount) {
     options.maxCount = Numbers::parseWhole(*maxCount);
     if (!options.maxCount || *options.maxCount <= 0) {
@@ -144,8 +145,7 @@ std::optional<std::string> parseInto(const std::vector<std::string>& args, Optio
   if (options.maxCount && !options.search && !options.apropos) {
     return "--max-count needs --search or --apropos";
   }
-  if (options.check && (options.search || options.apropos))
-    return "--check takes no search";
+  if (options.check && (options.search || options.apropos)) return "--check takes no search";
   if (options.html && (options.search || options.apropos || options.check))
     return "--html takes no other form";
   if (order && !options.apropos) return "--order needs --apropos";

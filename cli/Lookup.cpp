@@ -153,7 +153,8 @@ class Session {
       }
     }
     if (!store_.hasIndex()) return notFound(store_.noIndexMessage());
-    if (std::optional<EntrySpec> spec = resolveQualified(store_, argument)) return printEntry(*spec);
+    if (std::optional<EntrySpec> spec = resolveQualified(store_, argument))
+      return printEntry(*spec);
     // A name alone, as a manual page is named: the one entry of that name,
     // or the entries of several modules that have it, best first.
     std::vector<EntrySpec> named = entriesNamed(argument);
@@ -274,8 +275,9 @@ class Session {
     if (maxCount && result->found.size() > static_cast<std::size_t>(*maxCount)) {
       result->found.resize(static_cast<std::size_t>(*maxCount));
     }
-    print(printer_.results(result->found, printer_.summaries() ? summariesOf(store_, result->found, workerThreads())
-                                                                 : std::vector<std::string>{}));
+    print(printer_.results(result->found, printer_.summaries()
+                                              ? summariesOf(store_, result->found, workerThreads())
+                                              : std::vector<std::string>{}));
     return kFound;
   }
 
@@ -408,12 +410,16 @@ Outcome run(const std::string& program, const Options& options) {
     std::string usage(kUsage);
     // The store's rule as this build follows it: beside the executable, or
     // for the installed package the user's own store.
-    const std::string_view beside = QuibbetDatabase::storeRuleText(QuibbetDatabase::StoreRule::BesideExecutable);
+    const std::string_view beside =
+        QuibbetDatabase::storeRuleText(QuibbetDatabase::StoreRule::BesideExecutable);
     if (const std::size_t at = usage.find(beside); at != std::string::npos) {
-      usage.replace(at, beside.size(), QuibbetDatabase::storeRuleText(QuibbetDatabase::storeRule()));
+      usage.replace(at, beside.size(),
+                    QuibbetDatabase::storeRuleText(QuibbetDatabase::storeRule()));
     }
-    const std::optional<std::string> text = makePrinter(options.format, {})->help(
-        options.help ? std::string_view(usage) : std::string_view("quibbet-lookup " QUIBBET_VERSION "\n"));
+    const std::optional<std::string> text =
+        makePrinter(options.format, {})
+            ->help(options.help ? std::string_view(usage)
+                                : std::string_view("quibbet-lookup " QUIBBET_VERSION "\n"));
     if (!text) {
       throw FormatRefused{"--format=" + options.format + " does not apply to " +
                           (options.help ? "--help" : "--version")};
@@ -441,7 +447,8 @@ Outcome run(const std::string& program, const Options& options) {
     console.writeStandardError(program + ": " + *warning + "\n");
   }
   if (!session.output().empty()) {
-    if (std::optional<std::string> pagerFailure = deliver(options, session.output(), session.highlights())) {
+    if (std::optional<std::string> pagerFailure =
+            deliver(options, session.output(), session.highlights())) {
       console.writeStandardError(program + ": " + *pagerFailure + "\n");
     }
   }

@@ -33,9 +33,9 @@ struct ListStyle {
 // How the text printer lays things out for where the output goes.
 struct PrintStyle {
   ListStyle list{false, 80};
-  bool terminal = false;   // standard output is a terminal or a console
-  bool lines = false;      // -k: each name with its first matching line
-  bool highlight = false;  // that line's word highlighted
+  bool terminal = false;     // standard output is a terminal or a console
+  bool lines = false;        // -k: each name with its first matching line
+  bool highlight = false;    // that line's word highlighted
   std::size_t columns = 80;  // the terminal's width, for summaries
 };
 

@@ -80,7 +80,8 @@ class TextPrinter final : public Printer {
       const std::size_t first = std::min(stored.find_first_not_of(" \t"), stored.size());
       const std::string_view trimmed =
           stored.substr(first, stored.find_last_not_of(" \t") + 1 - first);
-      out.append(withSummary(shownAsCharacters(hit.spec), trimmed == hit.summary ? "" : hit.summary, 0));
+      out.append(
+          withSummary(shownAsCharacters(hit.spec), trimmed == hit.summary ? "" : hit.summary, 0));
       out.push_back('\n');
       const ShownLine line = shownLine(hit);
       out.append("    ");

@@ -1,7 +1,7 @@
 // quibbet-lookup: lists, looks up and searches the entries of the store.
-#include "report/FailureReport.h"
 #include "cli/Lookup.h"
 #include "platform/Platform.h"
+#include "report/FailureReport.h"
 
 int main(int argc, char** argv) {
   const std::string program = quibbet::Report::programName(argc > 0 ? argv[0] : "quibbet-lookup");

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "Check.h"
-#include "import/DocumentParser.h"
 #include "base/Failure.h"
+#include "import/DocumentParser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quibbet;

@@ -74,10 +74,8 @@ void checkModuleName(const std::string& path, std::string_view module) {
   static constexpr struct {
     char c;
     const char* what;
-  } kRefused[] = {{',', "a comma"},
-                  {'\n', "a line feed"},
-                  {'\r', "a carriage return"},
-                  {'\x1A', "byte 26"}};
+  } kRefused[] = {
+      {',', "a comma"}, {'\n', "a line feed"}, {'\r', "a carriage return"}, {'\x1A', "byte 26"}};
   for (const auto& refused : kRefused) {
     if (module.find(refused.c) != std::string_view::npos) {
       throw IOError(IOErrorKind::InvalidArgument, "openFile", platform::shownPath(path),

@@ -1,8 +1,8 @@
 #include "import/ImportRun.h"
 
+#include "base/Failure.h"
 #include "import/DocumentParser.h"
 #include "store/QuibbetDatabase.h"
-#include "base/Failure.h"
 
 namespace quibbet::Main {
 

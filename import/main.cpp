@@ -1,7 +1,7 @@
 // quibbet: imports documentation files into the reference store.
-#include "report/FailureReport.h"
 #include "import/ImportRun.h"
 #include "platform/Platform.h"
+#include "report/FailureReport.h"
 
 int main(int argc, char** argv) {
   const std::string program = quibbet::Report::programName(argc > 0 ? argv[0] : "quibbet");

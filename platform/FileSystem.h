@@ -97,8 +97,7 @@ class FileSystem {
   // or, when it has at least `mapAtLeast` bytes, its bytes mapped instead
   // of copied (`mapped` set, `text` empty). Refused as readStoreFile
   // refuses it; a mapping the system refuses fails as a read ("readFile").
-  virtual StoreFileContents readOrMapStoreFile(const std::string& path,
-                                               std::size_t mapAtLeast) = 0;
+  virtual StoreFileContents readOrMapStoreFile(const std::string& path, std::size_t mapAtLeast) = 0;
 
   // The same text as readStoreFile, delivered in order in pieces of whole
   // lines (each ends with a line feed, but perhaps the last), read through

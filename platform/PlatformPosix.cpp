@@ -402,7 +402,8 @@ class PosixPlatform final : public FileSystem, public Console, public Process {
       struct stat st;
       const bool known = ::fstatat(dirFd, name, &st, 0) == 0;
       const FileKind kind = known ? kindOf(st.st_mode) : FileKind::Other;
-      const std::uint64_t size = kind == FileKind::Regular ? static_cast<std::uint64_t>(st.st_size) : 0;
+      const std::uint64_t size =
+          kind == FileKind::Regular ? static_cast<std::uint64_t>(st.st_size) : 0;
       items.push_back({name, kind, size});
     });
     return items;
@@ -542,7 +543,8 @@ class PosixPlatform final : public FileSystem, public Console, public Process {
       text = shown;
     }
     // A pager quit early closes the pipe: that ends the writing, not us.
-    struct sigaction ignore {}, previous {};
+    struct sigaction ignore {
+    }, previous{};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGPIPE, &ignore, &previous);
     std::fwrite(text.data(), 1, text.size(), pipe);
@@ -619,8 +621,6 @@ PosixPlatform realPlatform;
 FileSystem& realFileSystem() { return realPlatform; }
 Console& realConsole() { return realPlatform; }
 Process& realProcess() { return realPlatform; }
-
-
 
 std::string shownPath(std::string_view path) { return hostPath(path); }
 

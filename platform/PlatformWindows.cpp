@@ -206,8 +206,8 @@ std::wstring wideFromCore(std::string_view text) {
 // what a report shows of a name that could not be taken.
 std::string shownAnsi(const wchar_t* text) {
   int length = static_cast<int>(std::wcslen(text));
-  int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, length, nullptr, 0, nullptr,
-                              nullptr);
+  int n =
+      WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, length, nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
   if (n > 0) {
     WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, length, out.data(), n, nullptr,
@@ -306,9 +306,9 @@ std::wstring consoleLines(std::string_view utf8) {
 // output holds.
 void writeConsole(HANDLE console, std::string_view text, bool visibleControls,
                   const DisplayText::Highlights& highlights = {}) {
-  const std::string utf8 = visibleControls
-                               ? DisplayText::forTerminal(text, DisplayText::Charset::Utf8, highlights)
-                               : DisplayText::linesToUtf8(text);
+  const std::string utf8 =
+      visibleControls ? DisplayText::forTerminal(text, DisplayText::Charset::Utf8, highlights)
+                      : DisplayText::linesToUtf8(text);
   std::fflush(stdout);
   if (!visibleControls || highlights.empty()) return writeWide(console, consoleLines(utf8));
   CONSOLE_SCREEN_BUFFER_INFO info;
@@ -409,8 +409,9 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
       std::fclose(file);
       throw win32Error("readFile", path, error);
     }
-    return {{},
-            std::make_unique<WindowsMappedFile>(file, mapping, view, static_cast<std::size_t>(bytes))};
+    return {
+        {},
+        std::make_unique<WindowsMappedFile>(file, mapping, view, static_cast<std::size_t>(bytes))};
   }
 
   // Opens a file of the store for reading. A directory, or anything but a
@@ -724,8 +725,8 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
     std::wstring value(256, L'\0');
     for (;;) {
       SetLastError(ERROR_SUCCESS);
-      DWORD n = GetEnvironmentVariableW(wideName.c_str(), value.data(),
-                                        static_cast<DWORD>(value.size()));
+      DWORD n =
+          GetEnvironmentVariableW(wideName.c_str(), value.data(), static_cast<DWORD>(value.size()));
       if (n == 0) {
         if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
         return std::string();
@@ -854,11 +855,9 @@ FileSystem& realFileSystem() { return realPlatform; }
 Console& realConsole() { return realPlatform; }
 Process& realProcess() { return realPlatform; }
 
-
 IOError win32ErrorRecord(const char* operation, const std::string& path, unsigned long code) {
   return win32Error(operation, path, code);
 }
-
 
 std::string shownPath(std::string_view path) { return std::string(path); }
 

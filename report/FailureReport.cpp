@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "platform/Platform.h"
 #include "base/Failure.h"
+#include "platform/Platform.h"
 
 namespace quibbet::Report {
 

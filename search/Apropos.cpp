@@ -91,16 +91,17 @@ class Query {
 
   // The spans in order, those that overlap or stand a blank apart joined.
   static DisplayText::Highlights joined(DisplayText::Highlights spans, std::string_view utf8) {
-    std::sort(spans.begin(), spans.end(), [](const DisplayText::Span& a, const DisplayText::Span& b) {
-      return a.begin < b.begin;
-    });
+    std::sort(
+        spans.begin(), spans.end(),
+        [](const DisplayText::Span& a, const DisplayText::Span& b) { return a.begin < b.begin; });
     DisplayText::Highlights out;
     for (const DisplayText::Span& s : spans) {
       if (!out.empty()) {
         DisplayText::Span& last = out.back();
         const std::size_t gapEnd = std::max(last.end, s.begin);
-        const bool blanks = utf8.substr(last.end, gapEnd - std::min(last.end, gapEnd))
-                                .find_first_not_of(" \t") == std::string_view::npos;
+        const bool blanks =
+            utf8.substr(last.end, gapEnd - std::min(last.end, gapEnd)).find_first_not_of(" \t") ==
+            std::string_view::npos;
         if (s.begin <= last.end || blanks) {
           last.end = std::max(last.end, s.end);
           continue;

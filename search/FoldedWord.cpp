@@ -27,7 +27,8 @@ FoldedWord::FoldedWord(std::string_view word) {
   // folded UTF-8 of the text, whose bytes are compared as they are.
   std::array<std::size_t, 256> byFolded;
   byFolded.fill(m == 0 ? 1 : m);
-  for (std::size_t i = 0; i + 1 < m; ++i) byFolded[static_cast<unsigned char>(word_[i])] = m - 1 - i;
+  for (std::size_t i = 0; i + 1 < m; ++i)
+    byFolded[static_cast<unsigned char>(word_[i])] = m - 1 - i;
   for (int c = 0; c < 256; ++c) {
     shift_[c] = byFolded[ascii_ ? Latin1::toLower(static_cast<unsigned char>(c)) : c];
   }
@@ -104,9 +105,8 @@ std::optional<Excerpt> FoldedWord::find(std::string_view text) const {
   // The line of a match at `at` in `within` (a text with the same lines as
   // the entry's), with the match's place in that line's UTF-8.
   auto excerpt = [&](std::string_view within, std::size_t at, bool utf8Offsets) {
-    const std::size_t start = within.rfind('\n', at) == std::string_view::npos
-                                  ? 0
-                                  : within.rfind('\n', at) + 1;
+    const std::size_t start =
+        within.rfind('\n', at) == std::string_view::npos ? 0 : within.rfind('\n', at) + 1;
     std::size_t lineNumber = 0;
     for (std::size_t i = 0; i < start; ++i) lineNumber += within[i] == '\n';
     std::string_view line = text;
@@ -147,9 +147,8 @@ std::optional<Excerpt> FoldedWord::findInFileBytes(std::string_view bytes) const
   if (!at || std::memchr(bytes.data(), 26, *at) != nullptr) return std::nullopt;
   // Its line, as text mode reads it: cut at its line feed or at a byte 26,
   // the CR of a CR LF dropped.
-  const std::size_t start = bytes.rfind('\n', *at) == std::string_view::npos
-                                ? 0
-                                : bytes.rfind('\n', *at) + 1;
+  const std::size_t start =
+      bytes.rfind('\n', *at) == std::string_view::npos ? 0 : bytes.rfind('\n', *at) + 1;
   std::size_t end = bytes.find_first_of("\n\x1A", *at);
   if (end == std::string_view::npos) end = bytes.size();
   std::string_view line = bytes.substr(start, end - start);
@@ -157,7 +156,9 @@ std::optional<Excerpt> FoldedWord::findInFileBytes(std::string_view bytes) const
     line.remove_suffix(1);
   }
   std::optional<Excerpt> e = find(line);
-  if (e) e->lineNumber = static_cast<std::size_t>(std::count(bytes.begin(), bytes.begin() + start, '\n'));
+  if (e)
+    e->lineNumber =
+        static_cast<std::size_t>(std::count(bytes.begin(), bytes.begin() + start, '\n'));
   return e;
 }
 

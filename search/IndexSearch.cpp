@@ -66,7 +66,8 @@ std::optional<SearchResult> searchIndex(const std::string& dir, std::string_view
     } catch (...) {
       readFailure = std::current_exception();
     }
-    if (std::optional<Work::PoolFailure> failure = pool.finish()) std::rethrow_exception(failure->error);
+    if (std::optional<Work::PoolFailure> failure = pool.finish())
+      std::rethrow_exception(failure->error);
     if (readFailure) std::rethrow_exception(readFailure);
   }
   if (!found) return std::nullopt;

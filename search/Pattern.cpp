@@ -137,7 +137,8 @@ bool placedBefore(const Placing& a, const Placing& b) {
 SearchPattern::SearchPattern(std::string_view pattern) : whole_(pattern) {
   for (std::size_t dot = pattern.find('.'); dot != std::string_view::npos;
        dot = pattern.find('.', dot + 1)) {
-    if (dot > 0) splits_.emplace_back(Pattern(pattern.substr(0, dot)), Pattern(pattern.substr(dot + 1)));
+    if (dot > 0)
+      splits_.emplace_back(Pattern(pattern.substr(0, dot)), Pattern(pattern.substr(dot + 1)));
   }
 }
 

@@ -50,7 +50,8 @@ std::optional<EntrySpec> resolveQualified(StoreView& store, const std::string& a
     bool plain = argument.size() == m.size() + 1 + n.size() &&
                  argument.compare(0, m.size(), m) == 0 && argument[m.size()] == '.' &&
                  argument.compare(m.size() + 1, n.size(), n) == 0;
-    if (plain || QuibbetDatabase::show(spec) == argument || Store::shown(spec) == argument) return spec;
+    if (plain || QuibbetDatabase::show(spec) == argument || Store::shown(spec) == argument)
+      return spec;
   }
   // Failing the bytes, the characters: a name typed as it was shown.
   const std::string chars = platform::console().charactersOfWord(argument);

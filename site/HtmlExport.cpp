@@ -38,11 +38,11 @@ constexpr std::size_t kBucketsAnItem = 8;
 
 struct ModulePage {
   std::string module;
-  std::vector<std::string> indexed;  // index order, each once
-  std::vector<std::string> stale;    // in the directory, not in the index; sorted
-  std::size_t parts = 1;             // pages, cut by count and weight
-  std::vector<std::size_t> partStart;   // each part's first entry, in page order
-  std::vector<std::size_t> pieceStart;  // each piece's first entry; a piece is in one part
+  std::vector<std::string> indexed;      // index order, each once
+  std::vector<std::string> stale;        // in the directory, not in the index; sorted
+  std::size_t parts = 1;                 // pages, cut by count and weight
+  std::vector<std::size_t> partStart;    // each part's first entry, in page order
+  std::vector<std::size_t> pieceStart;   // each piece's first entry; a piece is in one part
   std::vector<std::size_t> pieceOfPart;  // each part's first piece
   // The search's data: the indexed names in listing order, with their
   // words and texts, and where each stands in that order.
@@ -51,13 +51,13 @@ struct ModulePage {
   std::vector<std::size_t> listed;  // each indexed name's place in the listing order
   // Made once the module is listed: its part of names.js.
   SiteSearch::NamesPart names;
-  std::size_t first = 0;  // its first name's place in the store's listing
+  std::size_t first = 0;                   // its first name's place in the store's listing
   std::uint64_t bytes = 0;                 // its entries' texts, stale ones too
   std::string href;                        // its page, or its section of a shared page
   std::string section;                     // on a shared page, its section's id; else empty
   std::vector<std::uint64_t> listedSizes;  // its entries' sizes, in listing order
   bool isListed = false;
-  std::string summary;    // its first entry's summary line, for the index page
+  std::string summary;  // its first entry's summary line, for the index page
   std::vector<std::vector<std::string>> problems;  // by piece, in page order
   // A shared module's entries are made in pieces, each a work item; the
   // last piece of a part made writes the part.
@@ -68,7 +68,8 @@ struct ModulePage {
   // The part of the entry at place i of the page order.
   std::size_t partOf(std::size_t i) const {
     return static_cast<std::size_t>(std::upper_bound(partStart.begin(), partStart.end(), i) -
-                                    partStart.begin()) - 1;
+                                    partStart.begin()) -
+           1;
   }
   std::size_t pieceEnd(std::size_t piece) const {
     return piece + 1 < pieceStart.size() ? pieceStart[piece + 1] : entries();
@@ -506,7 +507,8 @@ class SiteExport {
       page.pieces[piece] = entriesHtml(page, piece);
       if (page.left[part].fetch_sub(1, std::memory_order_acq_rel) != 1) return;
       std::string html;
-      for (std::size_t j = page.pieceOfPart[part]; j < page.pieceOfPart[part] + page.piecesOf(part); ++j) {
+      for (std::size_t j = page.pieceOfPart[part]; j < page.pieceOfPart[part] + page.piecesOf(part);
+           ++j) {
         html.append(page.pieces[j]);
         page.pieces[j] = {};
       }
@@ -581,24 +583,27 @@ class SiteExport {
     }
     const std::string name = std::string(SiteFormat::kNamesFile);
     constexpr std::size_t kOwnFiles = 4;
-    rethrow(Work::forEachIndex(kOwnFiles + chunks_->groups(), threads_, [&](std::size_t i, std::size_t) {
-      switch (i) {
-        case 0:
-          return files_->write(name, SiteSearch::namesScript(names, keys, chunks_->depths(), chunks_->unreached()));
-        case 1:
-          return files_->write(std::string(SiteFormat::kIndexPage), SitePages::indexPage(listing));
-        case 2:
-          return files_->write(std::string(SiteFormat::kStyleFile), HtmlAssets::kStyle);
-        case 3:
-          return files_->write(std::string(SiteFormat::kScriptFile),
-                               SiteFormat::siteScript(HtmlAssets::kScript));
-        default:
-          chunks_->writeGroup(i - kOwnFiles,
-                              [&](const std::string& file, const std::string& script) {
-                                files_->write(file, script);
-                              });
-      }
-    }));
+    rethrow(Work::forEachIndex(
+        kOwnFiles + chunks_->groups(), threads_, [&](std::size_t i, std::size_t) {
+          switch (i) {
+            case 0:
+              return files_->write(name, SiteSearch::namesScript(names, keys, chunks_->depths(),
+                                                                 chunks_->unreached()));
+            case 1:
+              return files_->write(std::string(SiteFormat::kIndexPage),
+                                   SitePages::indexPage(listing));
+            case 2:
+              return files_->write(std::string(SiteFormat::kStyleFile), HtmlAssets::kStyle);
+            case 3:
+              return files_->write(std::string(SiteFormat::kScriptFile),
+                                   SiteFormat::siteScript(HtmlAssets::kScript));
+            default:
+              chunks_->writeGroup(i - kOwnFiles,
+                                  [&](const std::string& file, const std::string& script) {
+                                    files_->write(file, script);
+                                  });
+          }
+        }));
   }
 
   // What the export held, freed on the pool as well: it is millions of

@@ -84,7 +84,6 @@ nlohmann::json byteRanges(Test test) {
 
 }  // namespace
 
-
 std::string chunkFile(std::string_view key) {
   std::string name(kChunkPrefix);
   name.append(key).append(kScriptSuffix);
@@ -181,8 +180,8 @@ std::string derivedAnchor(std::string_view name) {
 std::string derivedShown(std::string_view moduleUtf8, std::string_view name) {
   std::string shown(moduleUtf8);
   shown.push_back('.');
-  const bool plain = std::any_of(name.begin(), name.end(),
-                                 [](char c) { return isAsciiAlnum(static_cast<unsigned char>(c)); });
+  const bool plain = std::any_of(
+      name.begin(), name.end(), [](char c) { return isAsciiAlnum(static_cast<unsigned char>(c)); });
   if (plain || name.empty()) return shown.append(name);
   return shown.append("(").append(name).append(")");
 }

@@ -54,7 +54,6 @@ inline constexpr std::size_t kExcerptTextBytes = std::size_t{96} << 10;
 inline constexpr std::size_t kNameResults = 100;
 inline constexpr std::size_t kTextResults = 20;
 
-
 // The data scripts' names: kChunkPrefix, the key, kScriptSuffix.
 inline constexpr std::string_view kChunkPrefix = "ft-";
 inline constexpr std::string_view kBucketPrefix = "tx-";

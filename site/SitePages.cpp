@@ -38,17 +38,19 @@ void appendSearchBox(std::string& out) {
   Html::appendStart(out, "div", {{"class", "search"}});
   // A combobox over one listbox: the names, then the texts, each a group
   // of options (the script fills them and keeps the selection).
-  Html::appendStart(out, "input", {{"id", "search"},
-                                   {"type", "search"},
-                                   {"role", "combobox"},
-                                   {"aria-autocomplete", "list"},
-                                   {"aria-expanded", "false"},
-                                   {"aria-controls", "found"},
-                                   {"placeholder", "Search names and texts (press /)"},
-                                   {"aria-label", "Search names and texts"},
-                                   {"autocomplete", "off"}});
+  Html::appendStart(out, "input",
+                    {{"id", "search"},
+                     {"type", "search"},
+                     {"role", "combobox"},
+                     {"aria-autocomplete", "list"},
+                     {"aria-expanded", "false"},
+                     {"aria-controls", "found"},
+                     {"placeholder", "Search names and texts (press /)"},
+                     {"aria-label", "Search names and texts"},
+                     {"autocomplete", "off"}});
   Html::appendStart(out, "div", {{"id", "found"}, {"role", "listbox"}, {"aria-label", "Results"}});
-  Html::appendElement(out, "ol", "", {{"id", "results"}, {"role", "group"}, {"aria-label", "Names"}});
+  Html::appendElement(out, "ol", "",
+                      {{"id", "results"}, {"role", "group"}, {"aria-label", "Names"}});
   Html::appendElement(out, "ol", "",
                       {{"id", "texts"}, {"role", "group"}, {"aria-label", "In the texts"}});
   Html::appendEnd(out, "div");

@@ -44,7 +44,8 @@ namespace {
 // words of one hash would leave one window out, a miss of 1 in 2^64.
 class SeenWords {
  public:
-  explicit SeenWords(std::size_t expected) : table_(std::bit_ceil(std::max<std::size_t>(64, 2 * expected))) {}
+  explicit SeenWords(std::size_t expected)
+      : table_(std::bit_ceil(std::max<std::size_t>(64, 2 * expected))) {}
 
   // Whether the hash is new; it is seen from then on.
   bool insert(std::uint64_t hash) {
@@ -182,9 +183,10 @@ std::vector<std::uint32_t> bucketStarts(const std::vector<std::uint64_t>& sizes)
   std::size_t count = 0;
   std::uint64_t bytes = 0;
   for (std::size_t i = 0; i < sizes.size(); ++i) {
-    const std::uint64_t size =
-        std::min<std::uint64_t>(sizes[i], SiteFormat::kExcerptBytes + SiteFormat::kExcerptTextBytes);
-    if (count > 0 && (count == SiteFormat::kTextsPerBucket || bytes + size > SiteFormat::kBucketBytes)) {
+    const std::uint64_t size = std::min<std::uint64_t>(
+        sizes[i], SiteFormat::kExcerptBytes + SiteFormat::kExcerptTextBytes);
+    if (count > 0 &&
+        (count == SiteFormat::kTextsPerBucket || bytes + size > SiteFormat::kBucketBytes)) {
       starts.push_back(static_cast<std::uint32_t>(i));
       count = 0;
       bytes = 0;
@@ -197,7 +199,8 @@ std::vector<std::uint32_t> bucketStarts(const std::vector<std::uint64_t>& sizes)
 
 NamesPart namesPart(const ModuleEntry& entry, std::size_t module, std::size_t first) {
   NamesPart part;
-  part.m = Json::array({DisplayText::linesToUtf8(entry.module), entry.href, entry.pageParts}).dump();
+  part.m =
+      Json::array({DisplayText::linesToUtf8(entry.module), entry.href, entry.pageParts}).dump();
   part.n = "[";
   std::size_t global = first;
   for (const std::string& name : entry.data->names) {
@@ -206,9 +209,9 @@ NamesPart namesPart(const ModuleEntry& entry, std::size_t module, std::size_t fi
     if (!SiteFormat::scriptDerives(name)) {
       if (!part.x.empty()) part.x.push_back(',');
       part.x.append("\"").append(std::to_string(global)).append("\":");
-      part.x.append(Json::array({SiteFormat::anchorId(name),
-                                 Store::shownAsCharacters({entry.module, name})})
-                        .dump());
+      part.x.append(
+          Json::array({SiteFormat::anchorId(name), Store::shownAsCharacters({entry.module, name})})
+              .dump());
     }
     ++global;
   }

@@ -56,12 +56,12 @@ struct Segment {
 
 // One module's part of the data, made on a worker.
 struct ModuleData {
-  std::vector<std::string> names;        // listing order, as stored
-  std::vector<std::uint32_t> parts;      // the page part of each name (split modules)
-  std::vector<std::uint32_t> buckets;    // each text bucket's first name, from 0
-  std::vector<std::string> words;        // each name's words (wordsOf), until indexed
-  std::vector<std::string> summaries;    // each name's summary line, UTF-8, cut (kSummaryBytes)
-  std::uint64_t textBytes = 0;           // the bytes of its entries' texts
+  std::vector<std::string> names;      // listing order, as stored
+  std::vector<std::uint32_t> parts;    // the page part of each name (split modules)
+  std::vector<std::uint32_t> buckets;  // each text bucket's first name, from 0
+  std::vector<std::string> words;      // each name's words (wordsOf), until indexed
+  std::vector<std::string> summaries;  // each name's summary line, UTF-8, cut (kSummaryBytes)
+  std::uint64_t textBytes = 0;         // the bytes of its entries' texts
   // The module's words by shard, places in the module's listing order, in
   // segments of its names that follow each other in that order.
   std::vector<Segment> segments;
@@ -148,7 +148,7 @@ class WordChunks {
  private:
   // By shard, entries in store order; a deque keeps its words in place.
   std::vector<std::deque<WordPlaces>> words_;
-  std::vector<std::vector<KeyedWord>> groups_;   // by key group, sorted by key and word
+  std::vector<std::vector<KeyedWord>> groups_;  // by key group, sorted by key and word
   std::pair<std::size_t, std::size_t> depths_{0, 0};
   Unreached unreached_;
 };

@@ -12,8 +12,9 @@ bool lessForListing(const EntrySpec& a, const EntrySpec& b) {
 }
 
 std::vector<std::string> sortedNames(std::vector<std::string> names) {
-  std::sort(names.begin(), names.end(),
-            [](const std::string& a, const std::string& b) { return Latin1::lessForListing(a, b); });
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return Latin1::lessForListing(a, b);
+  });
   names.erase(std::unique(names.begin(), names.end()), names.end());
   return names;
 }

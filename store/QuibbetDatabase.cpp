@@ -48,13 +48,12 @@ bool hasUserStoreMark(const std::string& executable) {
 
 StoreRule storeRule() {
   return hasUserStoreMark(platform::process().executablePath()) ? StoreRule::UserStore
-                                                                 : StoreRule::BesideExecutable;
+                                                                : StoreRule::BesideExecutable;
 }
 
 std::string_view storeRuleText(StoreRule rule) {
-  return rule == StoreRule::UserStore
-             ? "$XDG_DATA_HOME/quibbet/db (else ~/.local/share/quibbet/db)"
-             : "db beside the executable";
+  return rule == StoreRule::UserStore ? "$XDG_DATA_HOME/quibbet/db (else ~/.local/share/quibbet/db)"
+                                      : "db beside the executable";
 }
 
 std::string userStoreDirectory() {
@@ -79,7 +78,8 @@ std::string usableDatabasePrefix() {
   std::string dir;
   if (std::optional<std::string> variable = process.getEnv(std::string(kDataDirVariable))) {
     dir = platform::coreFormOfPath(*variable);
-  } else if (const std::string executable = process.executablePath(); hasUserStoreMark(executable)) {
+  } else if (const std::string executable = process.executablePath();
+             hasUserStoreMark(executable)) {
     dir = userStoreDirectory();
   } else {
     dir = PathUtils::dirname(executable) + "\\db";

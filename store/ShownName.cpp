@@ -15,7 +15,8 @@ bool isOperatorName(std::string_view name) {
 
 std::string shown(const EntrySpec& spec) {
   std::string text = spec.specModule;
-  if (isOperatorName(spec.specFunction)) return text.append(".(").append(spec.specFunction).append(")");
+  if (isOperatorName(spec.specFunction))
+    return text.append(".(").append(spec.specFunction).append(")");
   return text.append(".").append(spec.specFunction);
 }
 

@@ -5,9 +5,9 @@
 #include <tuple>
 
 #include "base/Failure.h"
+#include "platform/Platform.h"
 #include "store/Listing.h"
 #include "store/ShownName.h"
-#include "platform/Platform.h"
 #include "store/StoreReader.h"
 
 namespace quibbet::Store {

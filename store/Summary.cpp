@@ -10,7 +10,8 @@ std::string_view summaryIn(std::string_view text, bool fileBytes) {
   while (at != std::string_view::npos) {
     const std::size_t begin = at + 1;
     at = text.find('\n', begin);
-    std::string_view line = text.substr(begin, at == std::string_view::npos ? text.size() - begin : at - begin);
+    std::string_view line =
+        text.substr(begin, at == std::string_view::npos ? text.size() - begin : at - begin);
     if (fileBytes && !line.empty() && line.back() == '\r' && at != std::string_view::npos) {
       line.remove_suffix(1);
     }

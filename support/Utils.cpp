@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/Platform.h"
 #include "base/Failure.h"
+#include "platform/Platform.h"
 #include "support/PathUtils.h"
 
 namespace quibbet::Utils {

@@ -48,10 +48,10 @@ TEST(HardStore, ALookupDuringAnImportShowsTheTextOrSaysSo) {
             hp("db/Lists/sort") + ": readFile: the entry is empty (is an import running?)");
         // Windows: the writer holds the file alone; a reader that finds it
         // so for longer than its tries says so.
-        const std::string held = std::string(kLookup) + ": " +
-                                 errnoRendering(hp("db/Lists/sort"), "openFile",
-                                                "permission denied", EACCES) +
-                                 kNl + kNl;
+        const std::string held =
+            std::string(kLookup) + ": " +
+            errnoRendering(hp("db/Lists/sort"), "openFile", "permission denied", EACCES) + kNl +
+            kNl;
         EXPECT_TRUE(r.err == empty || (kWindows && r.err == held)) << r.err;
       }
     }
@@ -81,8 +81,8 @@ TEST(HardStore, DamagedIndexLinesAreNamedAndPassedOver) {
     std::string index = box.read("db/comptable");
     index.insert(index.find('\n') + 1, d.line + "\r\n");
     box.write("db/comptable", index);
-    const std::string warning =
-        lookupLine(hp("db/comptable") + ": line 2: " + d.why + " (" + kLookup + " --check lists them all)");
+    const std::string warning = lookupLine(hp("db/comptable") + ": line 2: " + d.why + " (" +
+                                           kLookup + " --check lists them all)");
     const std::vector<std::vector<std::string>> forms{
         {}, {"Lists.sort"}, {"-s", "sort"}, {"-k", "ascending"}, {"--html", "site"},
     };
@@ -307,7 +307,8 @@ TEST(HardStore, AHugeEntryIsSearchedAsItsText) {
   box.write("db/comptable", "Huge,big\r\n");
   RunResult found = box.lookup({"-k", "NEEDLE", "--format=tsv"});
   EXPECT_EQ(found.status, 0) << found.err;
-  EXPECT_EQ(found.out, lines({"Huge\tbig\tHuge.big\t    the Needle\\rline\tlorem ipsum dolor sit amet tt"}));
+  EXPECT_EQ(found.out,
+            lines({"Huge\tbig\tHuge.big\t    the Needle\\rline\tlorem ipsum dolor sit amet tt"}));
   RunResult cut = box.lookup({"-k", "xyzzy"});
   EXPECT_EQ(cut.status, 1);
   EXPECT_EQ(cut.err, std::string(kLookup) + ": nothing matches xyzzy" + kNl);
@@ -344,9 +345,9 @@ TEST(HardStore, TheExportRemovesOnlyItsOwnOldFiles) {
   const struct {
     const char* name;
     bool stays;
-  } after[] = {{"Grow.html", true},        {"Grow-p2.html", false}, {"Grow-p3.html", false},
-               {"Gone.html", false},       {"notes.html", true},    {".hidden-mine", true},
-               {"old.html", true},         {"index.html", true}};
+  } after[] = {{"Grow.html", true},  {"Grow-p2.html", false}, {"Grow-p3.html", false},
+               {"Gone.html", false}, {"notes.html", true},    {".hidden-mine", true},
+               {"old.html", true},   {"index.html", true}};
   for (const auto& file : after) {
     EXPECT_EQ(fs::exists(box.root() / "site" / file.name), file.stays) << file.name;
   }

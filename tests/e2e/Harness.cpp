@@ -239,7 +239,8 @@ std::string inTerminal(const Sandbox& box, const std::vector<std::string>& args,
   waitpid(pid, nullptr, 0);
   std::string text;
   for (std::size_t i = 0; i < shown.size(); ++i) {
-    if (!(shown[i] == '\r' && i + 1 < shown.size() && shown[i + 1] == '\n')) text.push_back(shown[i]);
+    if (!(shown[i] == '\r' && i + 1 < shown.size() && shown[i + 1] == '\n'))
+      text.push_back(shown[i]);
   }
   return text;
 }
@@ -273,7 +274,8 @@ int forEachKill(const std::function<void(const Sandbox&)>& seed, const std::stri
       Sandbox box;
       seed(box);
       std::vector<std::string> traced = {
-          "-f", "-o", "/dev/null", "--inject=" + name + ":signal=KILL:when=" + std::to_string(k), exe};
+          "-f", "-o", "/dev/null", "--inject=" + name + ":signal=KILL:when=" + std::to_string(k),
+          exe};
       traced.insert(traced.end(), args.begin(), args.end());
       if (box.runProgram("/usr/bin/strace", traced, options).status != 0) ++killed;
       check(box, name + " #" + std::to_string(k));

@@ -45,7 +45,9 @@ const HostileCase kHostileCases[] = {
      {{"comptable", "f x\n"}},
      {"comptable"},
      "",
-     {{"db/comptabl%65/", ""}, {"db/comptabl%65/f", "f x\r\n"}, {"db/comptable", "comptable,f\r\n"}}},
+     {{"db/comptabl%65/", ""},
+      {"db/comptabl%65/f", "f x\r\n"},
+      {"db/comptable", "comptable,f\r\n"}}},
     {"the index's name in capitals, and an entry called comptable",
      Build::Both,
      {{"Comptable", "comptable\n"}},
@@ -97,12 +99,22 @@ const HostileCase kHostileCases[] = {
      {{"db/comptable", kOldIndex}}},
     {"a fullwidth reverse solidus is a character, not a separator",
      Build::LinuxOnly,
-     {{"a\xEF\xBC\xBC" "b", "f\n"}, {"a/b", "g\n"}},
-     {"a\xEF\xBC\xBC" "b"},
+     {{"a\xEF\xBC\xBC"
+       "b",
+       "f\n"},
+      {"a/b", "g\n"}},
+     {"a\xEF\xBC\xBC"
+      "b"},
      "",
-     {{"db/a\xEF\xBC\xBC" "b/", ""},
-      {"db/a\xEF\xBC\xBC" "b/f", "f\r\n"},
-      {"db/comptable", "a\xEF\xBC\xBC" "b,f\r\n"}}},
+     {{"db/a\xEF\xBC\xBC"
+       "b/",
+       ""},
+      {"db/a\xEF\xBC\xBC"
+       "b/f",
+       "f\r\n"},
+      {"db/comptable",
+       "a\xEF\xBC\xBC"
+       "b,f\r\n"}}},
 };
 
 TEST(Hostile, ArgumentTable) {
@@ -166,16 +178,14 @@ TEST(Hostile, AReadOnlyIndexIsRefusedAndKept) {
   Sandbox box;
   box.write("A", "f\n");
   box.write("db/comptable", kOldIndex);
-  fs::permissions(box.root() / "db/comptable", fs::perms::owner_read | fs::perms::group_read |
-                                                    fs::perms::others_read);
+  fs::permissions(box.root() / "db/comptable",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   RunResult r = runUnprivileged(box, {"A"});
   expectFailure(r, ioErrorReport(errnoRendering(hp("db/comptable"), "openFile", "permission denied",
                                                 EACCES)));
   // The entries are written, the index and its mode kept, no temporary file.
-  EXPECT_EQ(box.tree("db"), (Files{{"db/", ""},
-                                   {"db/A/", ""},
-                                   {"db/A/f", "f\r\n"},
-                                   {"db/comptable", kOldIndex}}));
+  EXPECT_EQ(box.tree("db"),
+            (Files{{"db/", ""}, {"db/A/", ""}, {"db/A/f", "f\r\n"}, {"db/comptable", kOldIndex}}));
   EXPECT_EQ(fs::status(box.root() / "db/comptable").permissions() & fs::perms::owner_write,
             fs::perms::none);
 }
@@ -185,8 +195,10 @@ fs::path utf8Path(const std::string& text) {
   return fs::path(std::u8string(text.begin(), text.end()));
 }
 
-const std::string kFullwidthSolidus = "a\xEF\xBC\xBC" "b";  // a＼b, U+FF3C
-const std::string kOmega = "\xCE\xA9";                       // Ω, U+03A9
+const std::string kFullwidthSolidus =
+    "a\xEF\xBC\xBC"
+    "b";                                // a＼b, U+FF3C
+const std::string kOmega = "\xCE\xA9";  // Ω, U+03A9
 
 // Best-fit mapping would turn a＼b into a\b and Ω into O: another file,
 // another pattern. The importer refuses the arguments the ANSI code page
@@ -234,13 +246,13 @@ TEST(HostileLinux, KilledAtAnySystemCallLeavesAWholeIndex) {
   };
   RunOptions options;
   options.env["QUIBBET_DATADIR"] = "db";
-  const int killed = forEachKill(seed, programPath(), {"A", "B"}, options,
-                                 [&](const Sandbox& box, const std::string& label) {
-    std::string index = box.read("db/comptable");
-    EXPECT_TRUE(index == oldIndex || index == newIndex) << label << ": " << index;
-    expectSuccess(box.run({"A", "B"}));
-    EXPECT_EQ(box.read("db/comptable"), newIndex) << label;
-  });
+  const int killed = forEachKill(
+      seed, programPath(), {"A", "B"}, options, [&](const Sandbox& box, const std::string& label) {
+        std::string index = box.read("db/comptable");
+        EXPECT_TRUE(index == oldIndex || index == newIndex) << label << ": " << index;
+        expectSuccess(box.run({"A", "B"}));
+        EXPECT_EQ(box.read("db/comptable"), newIndex) << label;
+      });
   if (killed < 0) {
     if (std::getenv("QUIBBET_REQUIRE_CHECKS")) FAIL() << "strace is needed";
     GTEST_SKIP() << "no strace";

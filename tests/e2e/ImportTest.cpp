@@ -314,8 +314,8 @@ TEST(ImportLinux, FileSizeLimitKeepsThePreviousIndexWhole) {
   // Every entry file fits in 16 bytes; the new index does not.
   RunResult r = box.run({"Mod"}, {}, 16);
   // The report names the index, not the temporary file it was writing.
-  expectFailure(r, ioErrorReport(errnoRendering("db/comptable", "writeFile", "permission denied",
-                                                EFBIG)));
+  expectFailure(
+      r, ioErrorReport(errnoRendering("db/comptable", "writeFile", "permission denied", EFBIG)));
   EXPECT_EQ(box.read("db/comptable"), old);
   Files tree = box.tree("db");
   EXPECT_EQ(tree.count("db/Mod/entry199"), 1u);

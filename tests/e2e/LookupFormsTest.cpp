@@ -51,7 +51,8 @@ void importFiles(const Sandbox& box, const std::map<std::string, std::string>& f
   ASSERT_EQ(r.status, 0) << r.err;
 }
 
-const std::string kSortText = "Returns the list in ascending order. Equal elements keep their order.";
+const std::string kSortText =
+    "Returns the list in ascending order. Equal elements keep their order.";
 
 const Store kStores[] = {
     {"ordinary",
@@ -222,7 +223,8 @@ TEST(LookupForms, FormatsForTools) {
       // -k's results carry their first matching line.
       {{"--format=tsv", "-k", "TWO"},
        0,
-       "Caf\xE9\tr\xE9sum\xE9\tCaf\xE9.r\xE9sum\xE9\t\\tone\\ttwo \\\\ three\tone\\ttwo \\\\ three"},
+       "Caf\xE9\tr\xE9sum\xE9\tCaf\xE9.r\xE9sum\xE9\t\\tone\\ttwo \\\\ three\tone\\ttwo \\\\ "
+       "three"},
       {{"--format=tsv", "Caf\xE9.r\xE9sum\xE9"},
        0,
        "Caf\xE9\tr\xE9sum\xE9\tr\xE9sum\xE9 x\\n\\tone\\ttwo \\\\ three\\n"},
@@ -259,22 +261,24 @@ TEST(LookupForms, HtmlPagesAreCutByWeight) {
     while (text.size() < bytes) text += "  " + line + "\n";
     return text;
   };
-  std::string heavy = "a\n  The first, of 600 kB.\n" + body(600000) + "b\n" + body(600000) +
-                      "c\n" + body(1500000) + "d\n  small\n";
+  std::string heavy = "a\n  The first, of 600 kB.\n" + body(600000) + "b\n" + body(600000) + "c\n" +
+                      body(1500000) + "d\n  small\n";
   std::string many;
   for (int i = 0; i < 2100; ++i) many.append("n").append(std::to_string(i)).append("\n  tiny\n");
   importFiles(box, {{"Heavy", heavy}, {"Many", many}});
   ASSERT_EQ(box.lookup({"--html", hp("site")}).status, 0);
-  const std::string parts[] = {"site/Heavy.html", "site/Heavy-p2.html", "site/Heavy-p3.html",
-                               "site/Heavy-p4.html", "site/Many.html", "site/Many-p2.html"};
+  const std::string parts[] = {"site/Heavy.html",    "site/Heavy-p2.html", "site/Heavy-p3.html",
+                               "site/Heavy-p4.html", "site/Many.html",     "site/Many-p2.html"};
   for (const std::string& part : parts) EXPECT_TRUE(fs::exists(box.root() / part)) << part;
   EXPECT_FALSE(fs::exists(box.root() / "site/Heavy-p5.html"));
   EXPECT_FALSE(fs::exists(box.root() / "site/Many-p3.html"));
   const std::string first = box.read("site/Heavy.html");
   // Pages are text files: CR LF on the disk.
-  EXPECT_NE(first.find("<pre class=\"names\"><a href=\"#e_a\">a</a>\r\n<a href=\"Heavy-p2.html#e_b\">b</a>\r\n"
-                       "<a href=\"Heavy-p3.html#e_c\">c</a>\r\n<a href=\"Heavy-p4.html#e_d\">d</a>\r\n</pre>"),
-            std::string::npos)
+  EXPECT_NE(
+      first.find(
+          "<pre class=\"names\"><a href=\"#e_a\">a</a>\r\n<a href=\"Heavy-p2.html#e_b\">b</a>\r\n"
+          "<a href=\"Heavy-p3.html#e_c\">c</a>\r\n<a href=\"Heavy-p4.html#e_d\">d</a>\r\n</pre>"),
+      std::string::npos)
       << first.substr(first.find("<pre class"), 300);
   EXPECT_NE(box.read("site/Heavy-p3.html").find("id=\"e_c\""), std::string::npos);
   EXPECT_NE(box.read("site/Many-p2.html").find("id=\"e_n2000\""), std::string::npos);
@@ -329,11 +333,11 @@ TEST(LookupForms, HtmlExportWritesItsOwnFilesOnly) {
   // pair of letters in them ("bold", "more", "sort"), the texts for the
   // excerpts; and the list of the site's own files.
   EXPECT_EQ(names, (std::vector<std::string>{
-                       "site/", "site/.quibbet-site", "site/Lists.html", "site/comptabl%65.html", "site/ft-626f.js",
-                       "site/ft-6c64.js", "site/ft-6d6f.js", "site/ft-6f6c.js", "site/ft-6f72.js",
-                       "site/ft-7265.js", "site/ft-7274.js", "site/ft-736f.js", "site/index.html",
-                       "site/mine.txt", "site/names.js", "site/quibbet.css", "site/quibbet.js",
-                       "site/tx-0-0.js", "site/tx-1-0.js"}));
+                       "site/", "site/.quibbet-site", "site/Lists.html", "site/comptabl%65.html",
+                       "site/ft-626f.js", "site/ft-6c64.js", "site/ft-6d6f.js", "site/ft-6f6c.js",
+                       "site/ft-6f72.js", "site/ft-7265.js", "site/ft-7274.js", "site/ft-736f.js",
+                       "site/index.html", "site/mine.txt", "site/names.js", "site/quibbet.css",
+                       "site/quibbet.js", "site/tx-0-0.js", "site/tx-1-0.js"}));
   EXPECT_EQ(box.read("site/mine.txt"), "kept");
   const std::string page = box.read("site/Lists.html");
   EXPECT_NE(page.find("&lt;b&gt;bold&lt;/b&gt; &amp; more"), std::string::npos) << page;
@@ -344,7 +348,8 @@ TEST(LookupForms, HtmlExportWritesItsOwnFilesOnly) {
   RunResult refused = box.lookup({"--html", "file"});
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.out, "");
-  EXPECT_EQ(refused.err.rfind(std::string(kLookup) + ": file: getDirectoryContents: inappropriate type", 0),
+  EXPECT_EQ(refused.err.rfind(
+                std::string(kLookup) + ": file: getDirectoryContents: inappropriate type", 0),
             0u)
       << refused.err;
   EXPECT_EQ(box.read("file"), "not a directory");
@@ -371,12 +376,14 @@ TEST(LookupForms, APagerOnlyOnATerminalAndOnlyForTallTexts) {
   EXPECT_EQ(tall.rfind("paged:name100\npaged:name101\n", 0), 0u) << tall;
   EXPECT_EQ(inTerminal(box, {"-1", "Short"}, pager, 10), "a\nb\n");
   EXPECT_EQ(inTerminal(box, {"-1", "Tall"}, pager, 40).find("paged:"), std::string::npos);
-  EXPECT_EQ(inTerminal(box, {"--no-pager", "-1", "Tall"}, pager, 10).find("paged:"), std::string::npos);
+  EXPECT_EQ(inTerminal(box, {"--no-pager", "-1", "Tall"}, pager, 10).find("paged:"),
+            std::string::npos);
   EXPECT_EQ(inTerminal(box, {"-1", "Tall"}, {{"QUIBBET_PAGER", ""}, {"PAGER", "sed s/^/p:/"}}, 10)
                 .find("p:"),
             std::string::npos);
-  EXPECT_EQ(inTerminal(box, {"-1", "Tall"}, {{"PAGER", "sed s/^/second:/"}}, 10).find("second:name100"),
-            0u);
+  EXPECT_EQ(
+      inTerminal(box, {"-1", "Tall"}, {{"PAGER", "sed s/^/second:/"}}, 10).find("second:name100"),
+      0u);
   // A pipe never gets one.
   RunResult piped = box.lookup({"Tall"}, {{"QUIBBET_PAGER", "sed s/^/paged:/"}});
   EXPECT_EQ(piped.out.find("paged:"), std::string::npos);
@@ -413,8 +420,8 @@ TEST(LookupForms, EveryWriteIsChecked) {
   Sandbox box;
   importExamples(box);
   const std::vector<std::vector<std::string>> forms{
-      {},           {"Lists"},       {"Lists", "sort"}, {"Lists.sort"}, {"-s", "s"},
-      {"-k", "the"}, {"--check"},    {"--help"},        {"--version"},  {"-C", "Lists"},
+      {},          {"Lists"},  {"Lists", "sort"}, {"Lists.sort"},  {"-s", "s"}, {"-k", "the"},
+      {"--check"}, {"--help"}, {"--version"},     {"-C", "Lists"},
   };
   for (const auto& form : forms) {
     std::string label;

@@ -42,7 +42,8 @@ TEST(Lookup, ModulesNamesAndTexts) {
   expectFound(box.lookup({}), lines({"Geometry", "Lists", "Text.Util"}));
   expectFound(box.lookup({"-C"}), lines({"Geometry Lists Text.Util"}));
   expectFound(box.lookup({"Lists"}), lines({"!!", "++", "find", "nub", "sort"}));
-  expectFound(box.lookup({"-C", "-w", "9", "-1", "Lists"}), lines({"!!", "++", "find", "nub", "sort"}));
+  expectFound(box.lookup({"-C", "-w", "9", "-1", "Lists"}),
+              lines({"!!", "++", "find", "nub", "sort"}));
   expectFound(box.lookup({"-1", "-C", "-w", "9", "Lists"}), lines({"!! ++", "find nub", "sort"}));
 
   const std::string sort = lines({"sort list",
@@ -272,8 +273,8 @@ TEST(Lookup, DamagedStores) {
     RunResult r = box.lookup({"-s", "sort"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, lines({"Lists.sort"}));
-    EXPECT_EQ(r.err, lookupMessage(hp("db/comptable") +
-                                   ": line 2: no comma (" + kLookup + " --check lists them all)"));
+    EXPECT_EQ(r.err, lookupMessage(hp("db/comptable") + ": line 2: no comma (" + kLookup +
+                                   " --check lists them all)"));
     std::filesystem::remove_all(box.root() / "db" / "Geometry");
     box.write("db/Geometry", "a file");  // a module directory that is a file
     expectNothing(box.lookup({"Geometry", "area"}), lookupMessage("no module named Geometry"));
@@ -290,7 +291,8 @@ namespace {
 void importExamplesWith(const Sandbox& box, const std::string& module, const std::string& text) {
   importExamples(box);
   box.write("docs/" + module, text);
-  box.run({hp("examples/Geometry"), hp("examples/Lists"), hp("examples/Text.Util"), hp("docs/" + module)});
+  box.run({hp("examples/Geometry"), hp("examples/Lists"), hp("examples/Text.Util"),
+           hp("docs/" + module)});
 }
 
 // Search aimed as people aim it: a pattern with a dot split into a module
@@ -298,7 +300,8 @@ void importExamplesWith(const Sandbox& box, const std::string& module, const std
 // it narrows -s, and -n keeping the first results.
 TEST(Lookup, QualifiedPatternsModulesAndCounts) {
   Sandbox box;
-  importExamplesWith(box, "dotted", "Path.glob p\n    A name with a dot.\n\nglob p\n    Another.\n");
+  importExamplesWith(box, "dotted",
+                     "Path.glob p\n    A name with a dot.\n\nglob p\n    Another.\n");
   const struct {
     std::vector<std::string> args;
     std::vector<std::string> out;
@@ -344,7 +347,9 @@ TEST(Lookup, QualifiedPatternsModulesAndCounts) {
 // short name, two for a longer one.
 TEST(Lookup, SuggestionsTakeModulesAndSlips) {
   Sandbox box;
-  importExamplesWith(box, "json", "dumps obj\n    Serializes.\n\nloads s\n    Parses.\n\nJSONDecodeError e\n    Why.\n");
+  importExamplesWith(
+      box, "json",
+      "dumps obj\n    Serializes.\n\nloads s\n    Parses.\n\nJSONDecodeError e\n    Why.\n");
   // A qualified name of a module the store holds misses an entry of it.
   const struct {
     std::string typed, missing, meant;

@@ -84,7 +84,8 @@ std::wstring wideFromAnsi(const std::string& text) {
 }
 
 // The ANSI block with every string widened, the changed values read as UTF-8.
-std::wstring wideEnvironmentBlock(const std::map<std::string, std::optional<std::string>>& changes) {
+std::wstring wideEnvironmentBlock(
+    const std::map<std::string, std::optional<std::string>>& changes) {
   std::map<std::string, std::optional<std::string>> unchanged;
   for (const auto& [name, value] : changes) unchanged[name] = std::nullopt;
   std::string ansi = environmentBlock(unchanged);
@@ -143,8 +144,9 @@ RunResult runProcess(const std::string& exe, const std::vector<std::string>& arg
                                CREATE_UNICODE_ENVIRONMENT, wideEnv.data(),
                                options.cwd.empty() ? nullptr : wideCwd.c_str(), &siw, &pi);
     } else {
-      started = CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, env.data(),
-                               options.cwd.empty() ? nullptr : options.cwd.c_str(), &si, &pi);
+      started =
+          CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, env.data(),
+                         options.cwd.empty() ? nullptr : options.cwd.c_str(), &si, &pi);
     }
   }
   if (started) {

@@ -14,7 +14,8 @@ void makeTextStore(const Sandbox& box) {
       {"Lat", "caf\xE9 x\n  Latin-1 caf\xE9.\n"},
       {"Utf8", "caf\xC3\xA9 y\n  UTF-8 caf\xC3\xA9.\n"},
       {"Twin", "caf\xE9 a\n\ncaf\xC3\xA9 b\n"},
-      {"Jp", "nihongo z\n  \xE3\x81\x93\xE3\x82\x8C\xE3\x81\xAF\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\n"},
+      {"Jp",
+       "nihongo z\n  \xE3\x81\x93\xE3\x82\x8C\xE3\x81\xAF\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\n"},
       {"Mixed", "mixed m\n  caf\xC3\xA9 in UTF-8\n  na\xEFve in Latin-1\n"},
       {"Ctl", std::string(kCtl) + " t\n  title \x1b]0;pwned\x07 here\n  lone\rCR \xC2\x85 next\n"},
   };
@@ -136,7 +137,8 @@ TEST(TextLinux, SearchResultsCarryTheirSummaries) {
     std::string shown;
   } cases[] = {
       {{"-s", "sleep"},
-       "S.sleep    " + delay.substr(0, 69) + "\nS.sleeper  " + wide.substr(0, 34 * 3) + "\nS.sleepy\n"},
+       "S.sleep    " + delay.substr(0, 69) + "\nS.sleeper  " + wide.substr(0, 34 * 3) +
+           "\nS.sleepy\n"},
       {{"-s", "sleep", "-n", "1"}, "S.sleep  " + delay.substr(0, 71) + "\n"},
       {{"-s", "sleepy"}, "S.sleepy\n"},
   };
@@ -215,7 +217,9 @@ TEST(TextLinux, AproposShowsTheMatchingLineOnATerminal) {
             "Mixed." + uncoloured);
   RunResult bad = box.lookup({"-k", "x", "--color=sometimes"});
   EXPECT_EQ(bad.status, 2);
-  EXPECT_EQ(bad.err.rfind("quibbet-lookup: the colour must be auto, always or never: sometimes\n", 0), 0u);
+  EXPECT_EQ(
+      bad.err.rfind("quibbet-lookup: the colour must be auto, always or never: sometimes\n", 0),
+      0u);
 }
 // The one rule, line by line, holds per field of a TSV record on a
 // terminal, and for -k's name line as for the line below it under any
@@ -229,12 +233,13 @@ TEST(TextLinux, EachFieldAndEachLineIsDecodedOnItsOwn) {
     std::string locale;
     std::string shown;
   } cases[] = {
-      {{"-k", "na\xC3\xAFve", "--format=tsv"}, "C.UTF-8",
+      {{"-k", "na\xC3\xAFve", "--format=tsv"},
+       "C.UTF-8",
        "M\xC3\xA9\tcaf\xC3\xA9\tM\xC3\xA9.caf\xC3\xA9\t    na\xC3\xAFve\tna\xC3\xAFve\n"},
-      {{"M\xC3\xA9", "caf\xC3\xA9", "--format=tsv"}, "C.UTF-8",
+      {{"M\xC3\xA9", "caf\xC3\xA9", "--format=tsv"},
+       "C.UTF-8",
        "M\xC3\xA9\tcaf\xC3\xA9\tcaf\xC3\xA9 x\\n    na\xC3\xAFve\\n\n"},
-      {{"-k", "na\xC3\xAFve", "--color=never"}, "C",
-       "M\xC3\xA9.caf\xC3\xA9\n    na\xC3\xAFve\n"},
+      {{"-k", "na\xC3\xAFve", "--color=never"}, "C", "M\xC3\xA9.caf\xC3\xA9\n    na\xC3\xAFve\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(inTerminal(box, c.args, {{"LC_ALL", c.locale}}, 40), c.shown) << c.args[1];
@@ -246,7 +251,9 @@ TEST(TextLinux, EachFieldAndEachLineIsDecodedOnItsOwn) {
 // colour setting, and only the matching word is ever coloured.
 TEST(TextLinux, StoredCharactersNeverTurnColourOn) {
   Sandbox box;
-  box.write("P", "a\xEE\x80\x80" "b x\n    t \xEE\x80\x81 word\n");
+  box.write("P",
+            "a\xEE\x80\x80"
+            "b x\n    t \xEE\x80\x81 word\n");
   ASSERT_EQ(box.run({"P"}).status, 0);
   const std::string red = "\x1b[1;31m", plain = "\x1b[m";
   struct Case {
@@ -255,12 +262,34 @@ TEST(TextLinux, StoredCharactersNeverTurnColourOn) {
     std::string shown;
   };
   const Case cases[] = {
-      {{"P"}, {}, "a\xEE\x80\x80" "b\n"},
-      {{"P"}, {{"NO_COLOR", "1"}}, "a\xEE\x80\x80" "b\n"},
-      {{"P", "a\xEE\x80\x80" "b"}, {}, "a\xEE\x80\x80" "b x\n    t \xEE\x80\x81 word\n"},
-      {{"-k", "word"}, {}, "P.a\xEE\x80\x80" "b\n    t \xEE\x80\x81 " + red + "word" + plain + "\n"},
-      {{"-k", "word"}, {{"NO_COLOR", "1"}}, "P.a\xEE\x80\x80" "b\n    t \xEE\x80\x81 word\n"},
-      {{"-k", "\xEE\x80\x81"}, {}, "P.a\xEE\x80\x80" "b\n    t " + red + "\xEE\x80\x81" + plain + " word\n"},
+      {{"P"},
+       {},
+       "a\xEE\x80\x80"
+       "b\n"},
+      {{"P"},
+       {{"NO_COLOR", "1"}},
+       "a\xEE\x80\x80"
+       "b\n"},
+      {{"P",
+        "a\xEE\x80\x80"
+        "b"},
+       {},
+       "a\xEE\x80\x80"
+       "b x\n    t \xEE\x80\x81 word\n"},
+      {{"-k", "word"},
+       {},
+       "P.a\xEE\x80\x80"
+       "b\n    t \xEE\x80\x81 " +
+           red + "word" + plain + "\n"},
+      {{"-k", "word"},
+       {{"NO_COLOR", "1"}},
+       "P.a\xEE\x80\x80"
+       "b\n    t \xEE\x80\x81 word\n"},
+      {{"-k", "\xEE\x80\x81"},
+       {},
+       "P.a\xEE\x80\x80"
+       "b\n    t " +
+           red + "\xEE\x80\x81" + plain + " word\n"},
   };
   for (const Case& c : cases) {
     std::map<std::string, std::string> env{{"LC_ALL", "C.UTF-8"}};

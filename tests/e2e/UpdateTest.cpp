@@ -26,8 +26,8 @@ const std::string kBig = [] {
 struct Step {
   std::vector<std::string> args;  // host paths through hp()
   int status;
-  std::vector<std::string> out;   // lines of standard output
-  std::string err;                // the start of standard error, "" for none
+  std::vector<std::string> out;  // lines of standard output
+  std::string err;               // the start of standard error, "" for none
 };
 
 struct Case {
@@ -226,8 +226,10 @@ TEST(Update, Table) {
     } else {
       EXPECT_EQ(box.read("db/comptable"), crlf(c.index)) << c.label;
     }
-    for (const std::string& f : c.present) EXPECT_TRUE(fs::exists(box.root() / f)) << c.label << " " << f;
-    for (const std::string& f : c.absent) EXPECT_FALSE(fs::exists(box.root() / f)) << c.label << " " << f;
+    for (const std::string& f : c.present)
+      EXPECT_TRUE(fs::exists(box.root() / f)) << c.label << " " << f;
+    for (const std::string& f : c.absent)
+      EXPECT_FALSE(fs::exists(box.root() / f)) << c.label << " " << f;
   }
 }
 
@@ -340,11 +342,12 @@ TEST(UpdateLinux, KilledAtAnySystemCallLeavesTheStoreBeforeOrAfter) {
   options.env = kInDb;
   const int killed = forEachKill(seed, updatePath(), {"-q", "docs/json"}, options,
                                  [&](const Sandbox& box, const std::string& label) {
-    expectBeforeOrAfter(box, label, before, after);
-    ASSERT_EQ(box.update({"-q", "docs/json"}).status, 0) << label;
-    EXPECT_EQ(box.read("db/comptable"), after.at("db/comptable")) << label;
-    EXPECT_FALSE(fs::exists(box.root() / "db/json/dumps")) << label;
-  });
+                                   expectBeforeOrAfter(box, label, before, after);
+                                   ASSERT_EQ(box.update({"-q", "docs/json"}).status, 0) << label;
+                                   EXPECT_EQ(box.read("db/comptable"), after.at("db/comptable"))
+                                       << label;
+                                   EXPECT_FALSE(fs::exists(box.root() / "db/json/dumps")) << label;
+                                 });
   if (killed < 0) {
     if (std::getenv("QUIBBET_REQUIRE_CHECKS")) FAIL() << "strace is needed";
     GTEST_SKIP() << "no strace";
@@ -416,9 +419,9 @@ TEST(UpdateLinux, WaitsForTheLockThenGivesUp) {
   box.mkdir("db");
   RunResult holder;
   std::thread hold([&] {
-    holder = box.runProgram("/bin/sh",
-                            {"-c", "exec 9>db/.quibbet-update.lock && flock 9 && touch held && sleep 2"},
-                            std::map<std::string, std::optional<std::string>>{});
+    holder = box.runProgram(
+        "/bin/sh", {"-c", "exec 9>db/.quibbet-update.lock && flock 9 && touch held && sleep 2"},
+        std::map<std::string, std::optional<std::string>>{});
   });
   for (int i = 0; i < 500 && !fs::exists(box.root() / "held"); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Platform.h"
 #include "base/Failure.h"
+#include "platform/Platform.h"
 
 namespace quibbet::testing {
 

@@ -25,9 +25,9 @@ TEST(ByteScan, FindsWhatAPlainScanFinds) {
     unsigned char sought, planted, filler;
   };
   const Case cases[] = {
-      {'k', 'k', 'a'},   {'k', 'K', 'a'},   {'K', 'k', 'a'},   // a letter, either case
-      {'@', '@', '`'},   // '@' and '`' differ by the case bit but are no letters
-      {'`', '@', 'x'},   {0xE9, 0xE9, 'e'}, {0xE9, 0xC9, 'e'},  // no case folds over 0x80
+      {'k', 'k', 'a'},    {'k', 'K', 'a'},    {'K', 'k', 'a'},  // a letter, either case
+      {'@', '@', '`'},  // '@' and '`' differ by the case bit but are no letters
+      {'`', '@', 'x'},    {0xE9, 0xE9, 'e'},  {0xE9, 0xC9, 'e'},  // no case folds over 0x80
       {0x80, 0x80, 0x7F}, {0xFF, 0xFF, 0xDF}, {'0', '0', 'p'},
   };
   for (const Case& c : cases) {
@@ -45,8 +45,8 @@ TEST(ByteScan, FindsWhatAPlainScanFinds) {
         for (std::size_t from : {std::size_t{0}, at, at + 1}) {
           if (from > length) continue;
           ASSERT_EQ(findEitherCase(text, from, c.sought), plainFind(text, from, c.sought))
-              << int(c.sought) << " planted " << int(c.planted) << " at " << at << " of "
-              << length << " from " << from;
+              << int(c.sought) << " planted " << int(c.planted) << " at " << at << " of " << length
+              << " from " << from;
         }
       }
     }

@@ -11,9 +11,9 @@
 #include <unistd.h>
 #endif
 
+#include "base/Failure.h"
 #include "report/FailureReport.h"
 #include "support/Expect.h"
-#include "base/Failure.h"
 #include "support/FakePlatform.h"
 #include "support/Utils.h"
 
@@ -42,7 +42,8 @@ TEST(Failure, TheSystemsOwnFailuresReadAsTheirKinds) {
       {"open a missing file", [&] { return ::open((dir + "/none").c_str(), O_RDONLY); },
        "does not exist"},
       {"open below a missing directory",
-       [&] { return ::open((dir + "/none/x").c_str(), O_CREAT | O_WRONLY, 0600); }, "does not exist"},
+       [&] { return ::open((dir + "/none/x").c_str(), O_CREAT | O_WRONLY, 0600); },
+       "does not exist"},
       {"make a directory that is there", [&] { return ::mkdir(sub.c_str(), 0700); },
        "already exists"},
       {"create a file exclusively where one is",

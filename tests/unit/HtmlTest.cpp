@@ -20,8 +20,8 @@ TEST(Html, EscapingAndDecoding) {
       {"<img src=x onerror=alert(1)>", "&lt;img src=x onerror=alert(1)&gt;"},
       {"a & \"b\" 'c'", "a &amp; &quot;b&quot; &#39;c&#39;"},
       {"&amp;", "&amp;amp;"},
-      {"caf\xE9", "caf\xC3\xA9"},                  // Latin-1, decoded
-      {"na\xC3\xAFve", "na\xC3\xAFve"},            // UTF-8, kept
+      {"caf\xE9", "caf\xC3\xA9"},                    // Latin-1, decoded
+      {"na\xC3\xAFve", "na\xC3\xAFve"},              // UTF-8, kept
       {"\xC3\xA9\n\xE9\n", "\xC3\xA9\n\xC3\xA9\n"},  // line by line
   };
   for (const auto& [bytes, html] : cases) EXPECT_EQ(text(bytes), html) << bytes;
@@ -48,8 +48,8 @@ TEST(Html, PageNamesLinksAndAnchorsComeFromEncodedNames) {
     EXPECT_EQ(pageHref(c.module), c.href) << c.module;
   }
   const std::pair<std::string, std::string> anchors[] = {
-      {"sort", "e_sort"},           {"<+>", "e__3C_2B_3E"},     {"caf\xE9", "e_caf_E9"},
-      {"a_b", "e_a_5Fb"},           {"a%5Fb", "e_a_255Fb"},     {"\"><x", "e__22_3E_3Cx"},
+      {"sort", "e_sort"}, {"<+>", "e__3C_2B_3E"}, {"caf\xE9", "e_caf_E9"},
+      {"a_b", "e_a_5Fb"}, {"a%5Fb", "e_a_255Fb"}, {"\"><x", "e__22_3E_3Cx"},
   };
   for (const auto& [name, id] : anchors) EXPECT_EQ(anchorId(name), id) << name;
   EXPECT_EQ(partName("Text.Util", 0), "Text%2EUtil.html");
@@ -66,7 +66,7 @@ TEST(Html, LongModuleNamesGetShortDistinctPages) {
     EXPECT_LE(page.size(), 205u) << page;
     EXPECT_EQ(page.substr(page.size() - 5), ".html");
     EXPECT_EQ(page.find('%', page.size() - 24), std::string::npos) << page;  // "-" + hash + ".html"
-    EXPECT_EQ(page, pageName(module));  // stable
+    EXPECT_EQ(page, pageName(module));                                       // stable
   }
   EXPECT_NE(pageName(a), pageName(b));
   const std::string cut = pageName(dots);
@@ -142,7 +142,8 @@ TEST(SiteSearch, WordsOfATextAndTheirChunks) {
   EXPECT_EQ(chunkKey("needle"), "6e65");
   EXPECT_EQ(chunkKey("x"), "");
   EXPECT_EQ(chunkKey("\xC3\xA9t\xC3\xA9"), "c3a974");
-  EXPECT_EQ(chunkKeys("needle"), (std::vector<std::string>{"646c", "6564", "6565", "6c65", "6e65"}));
+  EXPECT_EQ(chunkKeys("needle"),
+            (std::vector<std::string>{"646c", "6564", "6565", "6c65", "6e65"}));
   using Placed = std::vector<std::pair<std::string, std::size_t>>;
   EXPECT_EQ(placedChunkKeys("needle"),
             (Placed{{"6e65", 0}, {"6565", 1}, {"6564", 2}, {"646c", 3}, {"6c65", 4}}));
@@ -219,7 +220,7 @@ TEST(SiteSearch, TheChunksNameWhatTheyLeaveOut) {
   const Unreached longWord = unreached({"h x\n  abcdefghijklmnopqrstuvwxyzabcdneedle\n"});
   EXPECT_EQ(longWord.cut.at(chunkKey("needle")), 30u);
   EXPECT_EQ(longWord.cut.at(chunkKey("bc")), 1u);   // its first place past the start
-  EXPECT_EQ(longWord.cut.at(chunkKey("ab")), 26u);   // its start does not count
+  EXPECT_EQ(longWord.cut.at(chunkKey("ab")), 26u);  // its start does not count
   EXPECT_TRUE(longWord.deep.empty());
   // Distinct long words over the bound: their later pairs are cut.
   const Unreached hashes = unreached(randomTexts(3000, 1, 40, 7));
@@ -281,8 +282,8 @@ TEST(SiteSearch, AnExcerptDecodesEachLineAsAWholeLine) {
     std::string excerpt;
   } cases[] = {
       {pad + "caf\xC3\xA9 \xE9t\xE9\n", 16, pad + "caf\xC3\x83\xC2\xA9 "},  // Latin-1 as a whole
-      {pad + "caf\xC3\xA9 \xC3\xA9t\xC3\xA9\n", 16, pad + "caf\xC3\xA9 "},   // UTF-8 as a whole
-      {pad + "caf\xC3\xA9\n", 14, pad + "caf"},                                // not inside a character
+      {pad + "caf\xC3\xA9 \xC3\xA9t\xC3\xA9\n", 16, pad + "caf\xC3\xA9 "},  // UTF-8 as a whole
+      {pad + "caf\xC3\xA9\n", 14, pad + "caf"},  // not inside a character
       {"ok\n" + pad + "\xE9\n", 8, "ok\n" + std::string(5, 'x')},
       {"short\n", 100, "short\n"},
   };
@@ -295,11 +296,12 @@ TEST(SiteSearch, AnExcerptDecodesEachLineAsAWholeLine) {
 TEST(SiteSearch, AnExcerptTextHoldsEveryWordsFirstPlace) {
   std::string filler;
   while (filler.size() < 20000) filler += "lorem ipsum dolor\n";
-  const std::string text = "head x\n" + filler + "  the findcygwin module, and Caf\xE9 here\n" + filler +
-                           "  pginodesteal at the end\n";
+  const std::string text = "head x\n" + filler + "  the findcygwin module, and Caf\xE9 here\n" +
+                           filler + "  pginodesteal at the end\n";
   const std::string excerpt = excerptTextAround(text);
   EXPECT_EQ(excerpt.rfind("head x\nlorem ipsum dolor\n", 0), 0u);
-  for (const char* word : {"the findcygwin module, and Caf\xC3\xA9 here", "pginodesteal at the end"}) {
+  for (const char* word :
+       {"the findcygwin module, and Caf\xC3\xA9 here", "pginodesteal at the end"}) {
     EXPECT_NE(excerpt.find(word), std::string::npos) << word;
   }
   EXPECT_LT(excerpt.size(), kExcerptBytes + 400);  // lorem, ipsum and dolor once, early
@@ -382,9 +384,11 @@ TEST(SiteSearch, ScriptStringsReadBack) {
 }
 
 TEST(SiteSearch, BucketsByCountAndBytes) {
-  EXPECT_EQ(bucketStarts(std::vector<std::uint64_t>(130, 10)), (std::vector<std::uint32_t>{0, 64, 128}));
+  EXPECT_EQ(bucketStarts(std::vector<std::uint64_t>(130, 10)),
+            (std::vector<std::uint32_t>{0, 64, 128}));
   // A text counts by what its excerpt can take: a huge one as the cap.
-  EXPECT_EQ(bucketStarts({30000, 30000, 100, 1000000, 5}), (std::vector<std::uint32_t>{0, 1, 3, 4}));
+  EXPECT_EQ(bucketStarts({30000, 30000, 100, 1000000, 5}),
+            (std::vector<std::uint32_t>{0, 1, 3, 4}));
   EXPECT_EQ(bucketStarts({20000, 20000, 5000, 5000}), (std::vector<std::uint32_t>{0, 3}));
   EXPECT_EQ(bucketStarts({}), (std::vector<std::uint32_t>{0}));
 }

@@ -2,9 +2,9 @@
 
 #include <cerrno>
 
-#include "report/FailureReport.h"
 #include "import/ImportRun.h"
 #include "platform/Platform.h"
+#include "report/FailureReport.h"
 #include "support/Expect.h"
 #include "support/FakePlatform.h"
 
@@ -91,11 +91,13 @@ TEST(ImportRun, FailureTable) {
       // file is opened, the store untouched.
       {"a comma in a module name",
        {"doc\\A", "doc\\a,b"},
-       "quibbet: " + platform::shownPath("doc\\a,b") + ": openFile: invalid argument (a module name cannot hold a comma)\n\n",
+       "quibbet: " + platform::shownPath("doc\\a,b") +
+           ": openFile: invalid argument (a module name cannot hold a comma)\n\n",
        {}},
       {"a line feed in a module name",
        {"doc\\a\nb"},
-       "quibbet: " + platform::shownPath("doc\\a\nb") + ": openFile: invalid argument (a module name cannot hold a line feed)\n\n",
+       "quibbet: " + platform::shownPath("doc\\a\nb") +
+           ": openFile: invalid argument (a module name cannot hold a line feed)\n\n",
        {}},
       {"a carriage return in a module name",
        {"x\r"},

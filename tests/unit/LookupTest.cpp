@@ -60,7 +60,7 @@ TEST(LookupWidth, TerminalThenColumnsThenEighty) {
 // nothing on standard output.
 TEST(LookupFaults, EveryFailingCallEndsWithAReport) {
   const std::vector<std::vector<std::string>> forms{
-      {},          {"Lists"}, {"Lists", "sort"}, {"Text.Util.(<+>)"}, {"Text.Util.<+>"},
+      {},          {"Lists"},       {"Lists", "sort"}, {"Text.Util.(<+>)"}, {"Text.Util.<+>"},
       {"-s", "s"}, {"-k", "JOINS"},
   };
   std::size_t injected = 0;
@@ -162,7 +162,8 @@ TEST(LookupApropos, TheThreadCountChangesNothing) {
     }
     for (const Entry& e : entries) QuibbetDatabase::putEntry("db", e);
     QuibbetDatabase::putIndex("db", entries);
-    for (int i : {5, 50, 250}) fake.files.erase(QuibbetDatabase::entryPath("db", entries[i].entSpec));
+    for (int i : {5, 50, 250})
+      fake.files.erase(QuibbetDatabase::entryPath("db", entries[i].entSpec));
   };
   for (bool failing : {false, true}) {
     std::string expectedOut, expectedErr;
@@ -172,8 +173,10 @@ TEST(LookupApropos, TheThreadCountChangesNothing) {
       make(fake);
       fake.environment["QUIBBET_THREADS"] = threads;
       if (failing) {
-        fake.failWhen = [](const std::string& op, const std::string& path) -> std::optional<IOError> {
-          if (op == "readTextFile" && path == "db\\M1\\e247") return ioErrorFromErrno("openFile", path, EIO);
+        fake.failWhen = [](const std::string& op,
+                           const std::string& path) -> std::optional<IOError> {
+          if (op == "readTextFile" && path == "db\\M1\\e247")
+            return ioErrorFromErrno("openFile", path, EIO);
           return std::nullopt;
         };
       }
@@ -273,12 +276,21 @@ TEST(LookupFormat, EveryFormPrintsThroughTheFormatOrRefusesIt) {
   const Case cases[] = {
       {{"--html", "site"}, 0, index + "\n", ""},
       {{"--html", "site", "--format=tsv"}, 0, escaped + "\n", ""},
-      {{"--html", "site", "--format=json"}, 0, "{\"index\":\"" + escaped + "\",\"modules\":2}\n", ""},
-      {{"--help", "--format=json"}, 2, "",
+      {{"--html", "site", "--format=json"},
+       0,
+       "{\"index\":\"" + escaped + "\",\"modules\":2}\n",
+       ""},
+      {{"--help", "--format=json"},
+       2,
+       "",
        "quibbet-lookup: --format=json does not apply to --help\nTry 'quibbet-lookup --help'.\n"},
-      {{"--version", "--format=tsv"}, 2, "",
+      {{"--version", "--format=tsv"},
+       2,
+       "",
        "quibbet-lookup: --format=tsv does not apply to --version\nTry 'quibbet-lookup --help'.\n"},
-      {{"--format=xml", "Lists"}, 2, "",
+      {{"--format=xml", "Lists"},
+       2,
+       "",
        "quibbet-lookup: the format must be text, tsv or json: xml\nTry 'quibbet-lookup --help'.\n"},
   };
   for (const Case& c : cases) {

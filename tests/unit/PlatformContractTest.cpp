@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -100,7 +100,8 @@ const Contract kContracts[] = {
      "openFile: does not exist"},
     {"read the empty path", [](auto& p, auto&) { p.readTextFile(""); }, "openFile: does not exist"},
     {"write below a missing directory",
-     [](auto& p, auto& d) { p.writeTextFile(d + "\\none\\x", "t", platform::WriteMode::Buffered); }, "openFile: does not exist"},
+     [](auto& p, auto& d) { p.writeTextFile(d + "\\none\\x", "t", platform::WriteMode::Buffered); },
+     "openFile: does not exist"},
     {"list a missing directory", [](auto& p, auto& d) { p.listDirectory(d + "\\none"); },
      "getDirectoryContents: does not exist"},
     {"list a file", [](auto& p, auto& d) { p.listDirectory(d + "\\file"); },
@@ -148,8 +149,8 @@ TEST(PlatformContract, HoldsTextOnlyForTheFileItselfWithTheSameBytes) {
     const char* text;
     bool holds;
   } cases[] = {
-      {"file", "x", true},   {"file", "y", false}, {"file", "x\n", false},
-      {"file", "", false},   {"none", "", false},  {"sub", "", false},
+      {"file", "x", true}, {"file", "y", false}, {"file", "x\n", false},
+      {"file", "", false}, {"none", "", false},  {"sub", "", false},
   };
   TempDir dir;
   fs::create_directory(dir.host() / "sub");

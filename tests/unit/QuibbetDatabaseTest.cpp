@@ -58,10 +58,13 @@ TEST(StoreLocation, TheProgramsStoreByRule) {
       {false, {{"HOME", "/home/u"}}, "C:\\Tools\\bin\\db"},
       {true, {{"QUIBBET_DATADIR", "refs"}, {"HOME", "/home/u"}}, "refs"},
       {true, {{"HOME", "/home/u"}}, home + "\\.local\\share\\quibbet\\db"},
-      {true, {{"HOME", "/home/u"}, {"XDG_DATA_HOME", "/data"}},
+      {true,
+       {{"HOME", "/home/u"}, {"XDG_DATA_HOME", "/data"}},
        platform::coreFormOfPath("/data") + "\\quibbet\\db"},
       // A relative or empty XDG_DATA_HOME is passed over.
-      {true, {{"HOME", "/home/u"}, {"XDG_DATA_HOME", "rel"}}, home + "\\.local\\share\\quibbet\\db"},
+      {true,
+       {{"HOME", "/home/u"}, {"XDG_DATA_HOME", "rel"}},
+       home + "\\.local\\share\\quibbet\\db"},
       {true, {{"HOME", "/home/u"}, {"XDG_DATA_HOME", ""}}, home + "\\.local\\share\\quibbet\\db"},
       {true, {}, ""},
   };
@@ -118,11 +121,11 @@ TEST(Show, TheReaderBracketsOperatorsOnly) {
       {{"Text.Util", "<+>"}, "Text.Util.(<+>)", "Text.Util.(<+>)"},
       {{"Prelude", "++"}, "Prelude.(++)", "Prelude.(++)"},
       {{"P", "_"}, "P.(_)", "P.(_)"},
-      {{"G", "caf\xC3\xA9"}, "G.(caf\xC3\xA9)", "G.caf\xC3\xA9"},        // UTF-8 letters
-      {{"G", "\xE6\x97\xA5"}, "G.(\xE6\x97\xA5)", "G.\xE6\x97\xA5"},      // a CJK letter
+      {{"G", "caf\xC3\xA9"}, "G.(caf\xC3\xA9)", "G.caf\xC3\xA9"},       // UTF-8 letters
+      {{"G", "\xE6\x97\xA5"}, "G.(\xE6\x97\xA5)", "G.\xE6\x97\xA5"},    // a CJK letter
       {{"G", "\xE2\x88\x98"}, "G.(\xE2\x88\x98)", "G.(\xE2\x88\x98)"},  // the operator U+2218
       {{"G", "\xC3\x97"}, "G.(\xC3\x97)", "G.(\xC3\x97)"},              // the sign U+00D7
-      {{"G", "\xE9"}, "G.\xE9", "G.\xE9"},                                  // Latin-1 e acute
+      {{"G", "\xE9"}, "G.\xE9", "G.\xE9"},                              // Latin-1 e acute
       {{"G", ""}, "G.", "G."},
   };
   for (const auto& c : cases) {
@@ -168,9 +171,12 @@ TEST(StoreWriter, EveryEntryMakesOneDirectoryAttempt) {
 
 TEST(StoreWriter, EntryPaths) {
   const std::pair<EntrySpec, std::string> cases[] = {
-      {{"M", ".."}, "C:\\db\\M\\%2E%2E"},       {{"M", "a\\b"}, "C:\\db\\M\\a%5Cb"},
-      {{"C:", "f"}, "C:\\db\\C%3A\\f"},         {{"", "area"}, "C:\\db\\area"},
-      {{"Geometry", ""}, "C:\\db\\Geometry\\"}, {{"M", "nul"}, "C:\\db\\M\\nu%6C"},
+      {{"M", ".."}, "C:\\db\\M\\%2E%2E"},
+      {{"M", "a\\b"}, "C:\\db\\M\\a%5Cb"},
+      {{"C:", "f"}, "C:\\db\\C%3A\\f"},
+      {{"", "area"}, "C:\\db\\area"},
+      {{"Geometry", ""}, "C:\\db\\Geometry\\"},
+      {{"M", "nul"}, "C:\\db\\M\\nu%6C"},
       {{"CON", "f"}, "C:\\db\\CO%4E\\f"},
       // A module named like the index must not take its place; an entry may.
       {{"comptable", "f"}, "C:\\db\\comptabl%65\\f"},
@@ -212,10 +218,13 @@ TEST(StoreWriter, AFailedIndexWriteKeepsTheOldIndexAndLeavesNoTemporaryFile) {
     fake.directories = {"db"};
     fake.files["db\\comptable"] = "Old,index\n";
     fake.failCall(failing, ENOSPC);
-    EXPECT_TRUE(testing::throwsIOError([&] { putIndex("db", {{{"M", "f"}, "x\n"}}); },
-                                       platform::shownPath("db\\comptable") + ": " +
-                                           std::string(failing == 4 ? "renameFile" : "openFile") +
-                                           ": resource exhausted (" + std::strerror(ENOSPC) + ")"))
+    EXPECT_TRUE(testing::throwsIOError(
+        [&] {
+          putIndex("db", {{{"M", "f"}, "x\n"}});
+        },
+        platform::shownPath("db\\comptable") + ": " +
+            std::string(failing == 4 ? "renameFile" : "openFile") + ": resource exhausted (" +
+            std::strerror(ENOSPC) + ")"))
         << failing;
     EXPECT_EQ(fake.files, (std::map<std::string, std::string>{{"db\\comptable", "Old,index\n"}}))
         << failing;
@@ -227,10 +236,12 @@ TEST(StoreWriter, AReadOnlyIndexIsRefusedAndTheIndexIsFlushedOnce) {
   fake.directories = {"db"};
   fake.files["db\\comptable"] = "Old,index\n";
   fake.readOnly = {"db\\comptable"};
-  EXPECT_TRUE(testing::throwsIOError([&] { putIndex("db", {{{"M", "f"}, "x\n"}}); },
-                                     platform::shownPath("db\\comptable") +
-                                         ": openFile: permission denied (" +
-                                         std::strerror(EACCES) + ")"));
+  EXPECT_TRUE(testing::throwsIOError(
+      [&] {
+        putIndex("db", {{{"M", "f"}, "x\n"}});
+      },
+      platform::shownPath("db\\comptable") + ": openFile: permission denied (" +
+          std::strerror(EACCES) + ")"));
   EXPECT_EQ(fake.files, (std::map<std::string, std::string>{{"db\\comptable", "Old,index\n"}}));
   fake.readOnly.clear();
   putEntry("db", {{"M", "f"}, "x\n"});

@@ -3,11 +3,11 @@
 
 #include <random>
 
-#include "search/Apropos.h"
-#include "search/Pattern.h"
 #include "base/DisplayText.h"
 #include "base/Latin1.h"
 #include "platform/TextMode.h"
+#include "search/Apropos.h"
+#include "search/Pattern.h"
 #include "store/Listing.h"
 
 namespace quibbet::Lookup {
@@ -22,13 +22,13 @@ TEST(Ranking, BestRankOfAName) {
     std::optional<Rank> rank;
   };
   const Case cases[] = {
-      {"map", "map", Rank{0, 0}},         {"map", "mapM", Rank{1, 0}},
-      {"map", "unmap", Rank{2, 0}},       {"map", "Map", Rank{3, 0}},
-      {"map", "MAPS", Rank{4, 0}},        {"map", "xMAPx", Rank{5, 0}},
-      {"srtby", "sortBy", Rank{6, 6}},    {"srtby", "sortOn", std::nullopt},
-      {"sb", "sxxbsb", Rank{2, 0}},       {"sb", "sxxbxsyb", Rank{6, 3}},
-      {"ab", "ba", std::nullopt},         {"\xC9T\xC9", "\xE9t\xE9", Rank{3, 0}},
-      {"", "anything", Rank{1, 0}},       {"++", "++", Rank{0, 0}},
+      {"map", "map", Rank{0, 0}},      {"map", "mapM", Rank{1, 0}},
+      {"map", "unmap", Rank{2, 0}},    {"map", "Map", Rank{3, 0}},
+      {"map", "MAPS", Rank{4, 0}},     {"map", "xMAPx", Rank{5, 0}},
+      {"srtby", "sortBy", Rank{6, 6}}, {"srtby", "sortOn", std::nullopt},
+      {"sb", "sxxbsb", Rank{2, 0}},    {"sb", "sxxbxsyb", Rank{6, 3}},
+      {"ab", "ba", std::nullopt},      {"\xC9T\xC9", "\xE9t\xE9", Rank{3, 0}},
+      {"", "anything", Rank{1, 0}},    {"++", "++", Rank{0, 0}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Pattern(c.pattern).rank(c.name), c.rank) << c.pattern << " " << c.name;
@@ -37,19 +37,21 @@ TEST(Ranking, BestRankOfAName) {
 
 TEST(Ranking, SearchOrdersByRankThenSpanThenListingOrder) {
   const std::vector<EntrySpec> specs{
-      {"B", "sxortBy"}, {"A", "sortBy"}, {"a", "sortBy"}, {"A", "srtby"}, {"A", "other"},
-      {"Z", "SRTBY"},
+      {"B", "sxortBy"}, {"A", "sortBy"}, {"a", "sortBy"},
+      {"A", "srtby"},   {"A", "other"},  {"Z", "SRTBY"},
   };
-  EXPECT_EQ(rankedSearch(specs, "srtby", ""),
-            (std::vector<EntrySpec>{{"A", "srtby"}, {"Z", "SRTBY"}, {"A", "sortBy"}, {"a", "sortBy"},
-                                    {"B", "sxortBy"}}));
+  EXPECT_EQ(
+      rankedSearch(specs, "srtby", ""),
+      (std::vector<EntrySpec>{
+          {"A", "srtby"}, {"Z", "SRTBY"}, {"A", "sortBy"}, {"a", "sortBy"}, {"B", "sxortBy"}}));
   EXPECT_EQ(rankedSearch(specs, "srtby", "B"), (std::vector<EntrySpec>{{"B", "sxortBy"}}));
 }
 
 // -m keeps the modules that hold the pattern in any letter case, folded on
 // characters whichever encoding the name came in, as -s folds.
 TEST(Ranking, TheModulePatternFoldsCase) {
-  const std::vector<EntrySpec> specs{{"Lat", "x"}, {"M\xC3\xA9", "x"}, {"M\xE9t", "x"}, {"Other", "x"}};
+  const std::vector<EntrySpec> specs{
+      {"Lat", "x"}, {"M\xC3\xA9", "x"}, {"M\xE9t", "x"}, {"Other", "x"}};
   const std::pair<const char*, std::vector<EntrySpec>> cases[] = {
       {"lat", {{"Lat", "x"}}},
       {"LAT", {{"Lat", "x"}}},
@@ -69,11 +71,16 @@ TEST(Apropos, ContainsFoldedFindsEitherCaseOfTheFirstLetter) {
     bool found;
   };
   const Case cases[] = {
-      {"a Needle here", "needle", true},   {"NEEDLE", "needle", true},
-      {"needl", "needle", false},          {"\xC9t\xE9", "\xE9t\xE9", true},
-      {"\xE9T\xC9", "\xE9t\xE9", true},   {"\xD7x", "\xF7x", false},
-      {"\xF7x", "\xF7x", true},            {"@x", "`x", false},
-      {"anything", "", true},              {"nnnneedle", "needle", true},
+      {"a Needle here", "needle", true},
+      {"NEEDLE", "needle", true},
+      {"needl", "needle", false},
+      {"\xC9t\xE9", "\xE9t\xE9", true},
+      {"\xE9T\xC9", "\xE9t\xE9", true},
+      {"\xD7x", "\xF7x", false},
+      {"\xF7x", "\xF7x", true},
+      {"@x", "`x", false},
+      {"anything", "", true},
+      {"nnnneedle", "needle", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(containsFolded(c.text, c.foldedWord), c.found) << c.text << " " << c.foldedWord;
@@ -104,8 +111,10 @@ TEST(Apropos, TheRareByteAndFileByteSearchesFindWhatAPlainSearchFinds) {
     const std::optional<Excerpt> found = w.find(text);
     ASSERT_EQ(found.has_value(), at != std::string::npos) << word << " in " << text;
     if (found) {
-      const std::size_t start = text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
-      EXPECT_EQ(found->line, text.substr(start, text.find('\n', at) - start)) << word << " in " << text;
+      const std::size_t start =
+          text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
+      EXPECT_EQ(found->line, text.substr(start, text.find('\n', at) - start))
+          << word << " in " << text;
     }
     std::string bytes = draw(fileAlphabet, length);
     std::string asText = bytes;
@@ -121,8 +130,8 @@ TEST(Apropos, TheRareByteAndFileByteSearchesFindWhatAPlainSearchFinds) {
 }
 
 TEST(Latin1, ListingOrderIgnoresCaseThenBreaksTiesByByte) {
-  std::vector<std::string> names{"b", "B", "a", "\xC9t\xE9", "\xE9t\xE9", "A", "ab", "_", "Zed",
-                                 "utils", "\xC3\xA9"};
+  std::vector<std::string> names{"b",  "B", "a",   "\xC9t\xE9", "\xE9t\xE9", "A",
+                                 "ab", "_", "Zed", "utils",     "\xC3\xA9"};
   EXPECT_EQ(sortedNames(names),
             (std::vector<std::string>{"_", "A", "a", "ab", "B", "b", "utils", "Zed", "\xC3\xA9",
                                       "\xC9t\xE9", "\xE9t\xE9"}));

@@ -14,7 +14,8 @@ TEST(Summary, TheFirstTextLineAfterTheHead) {
   const struct {
     std::string text, fileBytes, summary;
   } cases[] = {
-      {"sort xs\n    Sorts a list.\n    More.\n", "sort xs\r\n    Sorts a list.\r\n", "Sorts a list."},
+      {"sort xs\n    Sorts a list.\n    More.\n", "sort xs\r\n    Sorts a list.\r\n",
+       "Sorts a list."},
       {"f\n\n\t \n  After blanks.  \n", "f\r\n\r\n\t \r\n  After blanks.  \r\n", "After blanks."},
       {"head only\n", "head only\r\n", ""},
       {"head\n   \n", "head\r\n   \r\n", ""},
@@ -38,8 +39,10 @@ TEST(Summary, ColumnsOfCharacters) {
       {"abcdef", 6, 4},
       {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 6, 6},  // three wide characters: two fit
       {"caf\xC3\xA9s", 5, 5},
-      {"e\xCC\x81t\xC3\xA9", 3, 6},                // a combining accent takes none
-      {"a\x01" "b", 4, 3},                         // a control shows as ^A
+      {"e\xCC\x81t\xC3\xA9", 3, 6},  // a combining accent takes none
+      {"a\x01"
+       "b",
+       4, 3},  // a control shows as ^A
       {"", 0, 0},
   };
   for (const auto& c : cases) {

@@ -56,8 +56,12 @@ TEST(URLEncoding, KeptSetHas133Codes) {
 
 TEST(URLEncoding, ModuleNamesNeverTakeTheIndexsPlace) {
   const std::pair<std::string, std::string> cases[] = {
-      {"comptable", "comptabl%65"}, {"Comptable", "Comptabl%65"}, {"COMPTABLE", "COMPTABL%45"},
-      {"comptables", "comptables"}, {"comptabl", "comptabl"},     {"Text.Util", "Text%2EUtil"},
+      {"comptable", "comptabl%65"},
+      {"Comptable", "Comptabl%65"},
+      {"COMPTABLE", "COMPTABL%45"},
+      {"comptables", "comptables"},
+      {"comptabl", "comptabl"},
+      {"Text.Util", "Text%2EUtil"},
       {"nul", "nu%6C"},
   };
   for (const auto& [module, encoded] : cases) {

@@ -45,7 +45,8 @@ TEST(WorkPool, TheEarliestFailureIsTheOneReported) {
           forEachIndex(ran.size(), threads, [&](std::size_t i, std::size_t) {
             ++ran[i];
             if (c.failing.count(i) == 0) return;
-            if (i == c.earliest && threads > 1) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (i == c.earliest && threads > 1)
+              std::this_thread::sleep_for(std::chrono::milliseconds(20));
             throw std::runtime_error("item " + std::to_string(i));
           });
       const std::string where = std::string(c.what) + ", " + std::to_string(threads) + " threads";
@@ -57,7 +58,8 @@ TEST(WorkPool, TheEarliestFailureIsTheOneReported) {
       ASSERT_TRUE(failure) << where;
       EXPECT_EQ(failure->item, c.earliest) << where;
       EXPECT_EQ(messageOf(*failure), "item " + std::to_string(c.earliest)) << where;
-      for (std::size_t i = 0; i <= c.earliest; ++i) EXPECT_EQ(ran[i].load(), 1) << where << ": " << i;
+      for (std::size_t i = 0; i <= c.earliest; ++i)
+        EXPECT_EQ(ran[i].load(), 1) << where << ": " << i;
       for (const auto& n : ran) EXPECT_LE(n.load(), 1) << where;
     }
   }
