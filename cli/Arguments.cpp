@@ -6,7 +6,7 @@
 #include "base/Numbers.h"
 #include "cli/Printer.h"
 
-namespace quibbet::Lookup {
+namespace quibbet::cli {
 
 const std::string_view kUsage =
     "usage: quibbet-lookup [options] [MODULE [NAME] | QUALIFIED | NAME]\n"
@@ -172,4 +172,4 @@ ParsedArguments parseArguments(const std::vector<std::string>& args) {
   return parsed;
 }
 
-}  // namespace quibbet::Lookup
+}  // namespace quibbet::cli

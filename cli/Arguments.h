@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quibbet::Lookup {
+namespace quibbet::cli {
 
 // How lists of names are laid out: packed into lines when standard output
 // is a terminal and one name per line otherwise, unless forced.
@@ -48,4 +48,4 @@ ParsedArguments parseArguments(const std::vector<std::string>& args);
 // The text of --help.
 extern const std::string_view kUsage;
 
-}  // namespace quibbet::Lookup
+}  // namespace quibbet::cli

@@ -5,7 +5,7 @@
 #include "base/DisplayText.h"
 #include "cli/Printer.h"
 
-namespace quibbet::Lookup {
+namespace quibbet::cli {
 
 namespace {
 
@@ -64,9 +64,9 @@ class JsonPrinter final : public Printer {
   std::string findings(const std::vector<Finding>& findings) const override {
     Json array = Json::array();
     for (const Finding& f : findings) {
-      const bool index = f.kind == Store::FindingKind::Index;
+      const bool index = f.kind == store::FindingKind::Index;
       for (const EntrySpec& spec : findingRecords(f)) {
-        Json r{{"kind", Store::kindName(f.kind)},
+        Json r{{"kind", store::kindName(f.kind)},
                {"module", text(index ? "" : spec.specModule)},
                {"name", text(spec.specFunction)}};
         if (index) r["line"] = f.line;
@@ -92,4 +92,4 @@ std::unique_ptr<Printer> makeJsonPrinter(const PrintStyle&) {
   return std::make_unique<JsonPrinter>();
 }
 
-}  // namespace quibbet::Lookup
+}  // namespace quibbet::cli

@@ -28,14 +28,26 @@
 #include "store/Summary.h"
 #include "support/PathUtils.h"
 
-namespace quibbet::Lookup {
+namespace quibbet::cli {
 
 namespace {
 
 using DisplayText::shortened;
-using Store::StoreView;
-using StoreReader::IndexDamage;
-using Work::workerThreads;
+using pool::workerThreads;
+using search::aproposSearch;
+using search::moduleAsShown;
+using search::nameAsShown;
+using search::Order;
+using search::Pattern;
+using search::resolveQualified;
+using search::searchIndex;
+using search::SearchResult;
+using search::suggestions;
+using search::summariesOf;
+using site::exportHtml;
+using site::ExportResult;
+using store::StoreView;
+using store::StoreReader::IndexDamage;
 
 // An empty or blank name, which messages show quoted so that the reader
 // sees there is nothing there.
@@ -184,9 +196,9 @@ class Session {
   // it has one (the entry a converter names __doc__).
   void printModule(const std::string& module, const std::vector<std::string>& names) {
     if (printer_.summaries() && std::find(names.begin(), names.end(), kModuleDoc) != names.end()) {
-      StoreReader::EntryRead read = store_.readEntry({module, std::string(kModuleDoc)});
-      if (read.state == StoreReader::EntryState::Present) {
-        print(printer_.moduleHeading(Store::summaryLine(read.text)));
+      store::StoreReader::EntryRead read = store_.readEntry({module, std::string(kModuleDoc)});
+      if (read.state == store::StoreReader::EntryState::Present) {
+        print(printer_.moduleHeading(store::summaryLine(read.text)));
       }
     }
     print(printer_.names(names));
@@ -209,7 +221,7 @@ class Session {
     }
     if (named.size() < 2) return named;
     std::sort(named.begin(), named.end(),
-              [](const EntrySpec& a, const EntrySpec& b) { return Store::lessForListing(a, b); });
+              [](const EntrySpec& a, const EntrySpec& b) { return store::lessForListing(a, b); });
     std::vector<EntrySpec> ranked;
     for (AproposHit& hit : aproposSearch(store_, named, name, Order::Relevance, workerThreads(),
                                          [](const EntryProblem&) {})) {
@@ -226,12 +238,12 @@ class Session {
     if (isBlank(module)) return notFound("no module named " + quoted(module));
     const bool blankName = isBlank(name);
     if (!blankName) {
-      StoreReader::EntryRead read = store_.readEntry({module, name});
-      if (read.state == StoreReader::EntryState::Present) {
+      store::StoreReader::EntryRead read = store_.readEntry({module, name});
+      if (read.state == store::StoreReader::EntryState::Present) {
         print(printer_.entry({module, name}, read.text));
         return kFound;
       }
-      if (read.state == StoreReader::EntryState::Empty) {
+      if (read.state == store::StoreReader::EntryState::Empty) {
         return notFound(store_.emptyMessage({module, name}));
       }
     }
@@ -340,13 +352,13 @@ class Session {
       if (platform::fileSystem().fileStatus(store_.dir()).kind != platform::FileKind::Directory) {
         return nullptr;
       }
-      lock = StoreLock::waitForLock(store_.dir(), platform::LockMode::Shared, 60);
+      lock = store::StoreLock::waitForLock(store_.dir(), platform::LockMode::Shared, 60);
     } catch (const IOError&) {
       return nullptr;
     }
     if (!lock) {
       throw ProgramError("an update holds the store's lock (" +
-                         platform::shownPath(StoreLock::lockPath(store_.dir())) +
+                         platform::shownPath(store::StoreLock::lockPath(store_.dir())) +
                          "); gave up after 60 s");
     }
     return lock;
@@ -376,12 +388,13 @@ class Session {
   // The entry's text; a missing file is reported unless `missingSaid` is
   // false (the caller goes on looking).
   Outcome printEntry(const EntrySpec& spec, bool missingSaid = true) {
-    StoreReader::EntryRead read = store_.readEntry(spec);
-    if (read.state == StoreReader::EntryState::Present) {
+    store::StoreReader::EntryRead read = store_.readEntry(spec);
+    if (read.state == store::StoreReader::EntryState::Present) {
       print(printer_.entry(spec, read.text));
       return kFound;
     }
-    if (read.state == StoreReader::EntryState::Empty) return notFound(store_.emptyMessage(spec));
+    if (read.state == store::StoreReader::EntryState::Empty)
+      return notFound(store_.emptyMessage(spec));
     return notFound(missingSaid ? store_.missingMessage(spec) : "");
   }
 
@@ -476,7 +489,7 @@ int lookupMain(const std::string& program, const std::vector<std::string>& args)
     if (!text.empty()) host.writeStandardError(program + ": " + text + "\n");
   };
   int status = 0;
-  int reported = Report::runReportingFailures(program, [&] {
+  int reported = report::runReportingFailures(program, [&] {
     auto usageError = [&](const std::string& text) {
       message(text);
       host.writeStandardError("Try '" + program + " --help'.\n");
@@ -500,4 +513,4 @@ int lookupMain(const std::string& program, const std::vector<std::string>& args)
   return reported != 0 ? reported : status;
 }
 
-}  // namespace quibbet::Lookup
+}  // namespace quibbet::cli

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-namespace quibbet::Lookup {
+namespace quibbet::cli {
 
 // Runs the program on its arguments (argv[1] on, as typed: names and
 // patterns, not paths) and returns the exit status; `program` prefixes
 // every message.
 int lookupMain(const std::string& program, const std::vector<std::string>& args);
 
-}  // namespace quibbet::Lookup
+}  // namespace quibbet::cli

@@ -4,7 +4,7 @@
 
 #include "platform/Platform.h"
 
-namespace quibbet::Lookup {
+namespace quibbet::cli {
 
 std::optional<std::string> pagerFor(const Options& options, std::string_view text) {
   platform::Console& host = platform::console();
@@ -36,4 +36,4 @@ std::optional<std::string> deliver(const Options& options, std::string_view text
   return failure;
 }
 
-}  // namespace quibbet::Lookup
+}  // namespace quibbet::cli

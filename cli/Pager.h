@@ -11,7 +11,7 @@
 #include "base/DisplayText.h"
 #include "cli/Arguments.h"
 
-namespace quibbet::Lookup {
+namespace quibbet::cli {
 
 // The pager command for this text, or nullopt to write it directly.
 std::optional<std::string> pagerFor(const Options& options, std::string_view text);
@@ -23,4 +23,4 @@ std::optional<std::string> pagerFor(const Options& options, std::string_view tex
 std::optional<std::string> deliver(const Options& options, std::string_view text,
                                    const DisplayText::Highlights& highlights);
 
-}  // namespace quibbet::Lookup
+}  // namespace quibbet::cli

@@ -3,7 +3,7 @@
 #include "base/DisplayText.h"
 #include "support/Utils.h"
 
-namespace quibbet::Lookup {
+namespace quibbet::cli {
 
 // One printer each, in its own file.
 std::unique_ptr<Printer> makeTextPrinter(const PrintStyle& style);
@@ -78,7 +78,7 @@ std::string oneItemPerLine(const std::vector<std::string>& items) {
 }
 
 std::vector<EntrySpec> findingRecords(const Finding& f) {
-  if (f.kind != Store::FindingKind::Case && f.kind != Store::FindingKind::Encoding) return {f.spec};
+  if (f.kind != store::FindingKind::Case && f.kind != store::FindingKind::Encoding) return {f.spec};
   std::vector<EntrySpec> specs;
   for (const std::string& twin : f.twinNames) {
     specs.push_back(f.spec.specFunction.empty() ? EntrySpec{twin, ""}
@@ -87,4 +87,4 @@ std::vector<EntrySpec> findingRecords(const Finding& f) {
   return specs;
 }
 
-}  // namespace quibbet::Lookup
+}  // namespace quibbet::cli

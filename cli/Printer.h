@@ -20,10 +20,12 @@
 #include "store/ShownName.h"
 #include "store/StoreCheck.h"
 
-namespace quibbet::Lookup {
+namespace quibbet::cli {
 
 using QuibbetDatabase::EntrySpec;
-using Store::Finding;
+using search::AproposHit;
+using search::EntryProblem;
+using store::Finding;
 
 struct ListStyle {
   bool packed;  // packed into lines of `width`, else one per line
@@ -90,11 +92,11 @@ std::string layOut(const ListStyle& style, const std::vector<std::string>& words
 std::string oneItemPerLine(const std::vector<std::string>& items);
 
 // Names as the reader shows them: brackets for operators alone.
-using Store::shown;
-using Store::shownAsCharacters;
+using store::shown;
+using store::shownAsCharacters;
 
 // The records of a finding for tools: a case or encoding finding names
 // every spelling, one record each.
 std::vector<EntrySpec> findingRecords(const Finding& finding);
 
-}  // namespace quibbet::Lookup
+}  // namespace quibbet::cli

@@ -4,7 +4,7 @@
 #include "base/DisplayText.h"
 #include "cli/Printer.h"
 
-namespace quibbet::Lookup {
+namespace quibbet::cli {
 
 namespace {
 
@@ -48,7 +48,7 @@ class TextPrinter final : public Printer {
                       const std::vector<std::string>& summaries) const override {
     std::string out;
     if (!style_.lines) {
-      for (const EntrySpec& spec : specs) out.append(Store::shown(spec)).push_back('\n');
+      for (const EntrySpec& spec : specs) out.append(store::shown(spec)).push_back('\n');
       return out;
     }
     std::vector<std::string> shown;
@@ -72,7 +72,7 @@ class TextPrinter final : public Printer {
       // On a terminal the name as characters, as its line below is: the
       // two show alike under any locale.
       if (!style_.lines) {
-        out.append(Store::shown(hit.spec)).push_back('\n');
+        out.append(store::shown(hit.spec)).push_back('\n');
         continue;
       }
       // The summary beside the name, unless the line below is the summary.
@@ -99,7 +99,7 @@ class TextPrinter final : public Printer {
 
   std::string findings(const std::vector<Finding>& findings) const override {
     std::string out;
-    for (const Finding& f : findings) out.append(Store::findingText(f)).push_back('\n');
+    for (const Finding& f : findings) out.append(store::findingText(f)).push_back('\n');
     return out;
   }
 
@@ -137,4 +137,4 @@ std::unique_ptr<Printer> makeTextPrinter(const PrintStyle& style) {
   return std::make_unique<TextPrinter>(style);
 }
 
-}  // namespace quibbet::Lookup
+}  // namespace quibbet::cli

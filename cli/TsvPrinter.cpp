@@ -5,7 +5,7 @@
 #include "base/DisplayText.h"
 #include "cli/Printer.h"
 
-namespace quibbet::Lookup {
+namespace quibbet::cli {
 
 namespace {
 
@@ -65,8 +65,8 @@ class TsvPrinter final : public Printer {
   std::string findings(const std::vector<Finding>& findings) const override {
     std::string out;
     for (const Finding& f : findings) {
-      const std::string_view kind = Store::kindName(f.kind);
-      const bool index = f.kind == Store::FindingKind::Index;
+      const std::string_view kind = store::kindName(f.kind);
+      const bool index = f.kind == store::FindingKind::Index;
       for (const EntrySpec& spec : findingRecords(f)) {
         if (index) {
           out.append(tsvLine({kind, "", spec.specFunction, std::to_string(f.line)}));
@@ -87,11 +87,11 @@ class TsvPrinter final : public Printer {
  private:
   // On a terminal, as characters (decoded per part); else the stored bytes.
   std::string shown(const EntrySpec& spec) const {
-    return terminal_ ? shownAsCharacters(spec) : Store::shown(spec);
+    return terminal_ ? shownAsCharacters(spec) : store::shown(spec);
   }
 
   std::string tsvLine(std::initializer_list<std::string_view> fields) const {
-    return Lookup::tsvLine(fields, terminal_);
+    return cli::tsvLine(fields, terminal_);
   }
 
   bool terminal_;
@@ -104,4 +104,4 @@ std::unique_ptr<Printer> makeTsvPrinter(const PrintStyle& style) {
   return std::make_unique<TsvPrinter>(style.terminal);
 }
 
-}  // namespace quibbet::Lookup
+}  // namespace quibbet::cli

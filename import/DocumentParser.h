@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+// Main, not this folder's namespace: the name is part of the library's
+// published interface, which programs built on the installed package use.
 namespace quibbet::Main {
 
 // White space: codes 9-13, 32 and 160.

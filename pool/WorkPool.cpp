@@ -5,7 +5,7 @@
 #include "base/Numbers.h"
 #include "platform/Platform.h"
 
-namespace quibbet::Work {
+namespace quibbet::pool {
 
 std::optional<PoolFailure> forEachIndex(std::size_t count, std::size_t threads,
                                         const std::function<void(std::size_t, std::size_t)>& task) {
@@ -43,4 +43,4 @@ std::size_t workerThreads() {
   return std::clamp<std::size_t>(cores == 0 ? 1 : cores, 1, 16);
 }
 
-}  // namespace quibbet::Work
+}  // namespace quibbet::pool

@@ -22,7 +22,7 @@
 
 #include "platform/Process.h"
 
-namespace quibbet::Work {
+namespace quibbet::pool {
 
 struct PoolFailure {
   std::size_t item;  // its number, in the order the items were handed over
@@ -142,4 +142,4 @@ std::optional<PoolFailure> forEachIndex(std::size_t count, std::size_t threads,
 // positive whole number, else one per core, at most 16.
 std::size_t workerThreads();
 
-}  // namespace quibbet::Work
+}  // namespace quibbet::pool

@@ -5,7 +5,7 @@
 #include "base/Failure.h"
 #include "platform/Platform.h"
 
-namespace quibbet::Report {
+namespace quibbet::report {
 
 std::string programName(std::string_view invocation) {
   std::size_t cut = invocation.find_last_of("\\/");
@@ -38,4 +38,4 @@ int runReportingFailures(const std::string& program, const std::function<void()>
   return 0;
 }
 
-}  // namespace quibbet::Report
+}  // namespace quibbet::report

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace quibbet::Report {
+namespace quibbet::report {
 
 // argv[0] with everything up to its last "\" or "/" removed.
 std::string programName(std::string_view invocation);
@@ -19,4 +19,4 @@ std::string programName(std::string_view invocation);
 // Any other exception is reported like a program error.
 int runReportingFailures(const std::string& program, const std::function<void()>& body);
 
-}  // namespace quibbet::Report
+}  // namespace quibbet::report

@@ -17,7 +17,7 @@
 #include "store/StoreView.h"
 #include "store/Summary.h"
 
-namespace quibbet::Lookup {
+namespace quibbet::search {
 
 bool containsFolded(std::string_view text, std::string_view foldedWord) {
   return FoldedWord(foldedWord).foundIn(text);
@@ -140,9 +140,9 @@ std::vector<AproposHit> aproposSearch(StoreView& store, const std::vector<EntryS
     std::lock_guard<std::mutex> lock(problemsMutex);
     problems.emplace(i, EntryProblem{kind, std::move(message)});
   };
-  std::optional<Work::PoolFailure> failure =
-      Work::forEachIndex(specs.size(), threads, [&](std::size_t i, std::size_t) {
-        StoreReader::EntryRead entry;
+  std::optional<pool::PoolFailure> failure =
+      pool::forEachIndex(specs.size(), threads, [&](std::size_t i, std::size_t) {
+        store::StoreReader::EntryRead entry;
         try {
           entry = store.readEntry(specs[i], mapAtLeast);
         } catch (const IOError& e) {
@@ -150,11 +150,11 @@ std::vector<AproposHit> aproposSearch(StoreView& store, const std::vector<EntryS
           note(i, EntryProblem::Unreadable, DisplayText::shortened(e.what()));
           return;
         }
-        if (entry.state == StoreReader::EntryState::Missing) {
+        if (entry.state == store::StoreReader::EntryState::Missing) {
           note(i, EntryProblem::Missing, store.missingMessage(specs[i]));
           return;
         }
-        if (entry.state == StoreReader::EntryState::Empty) {
+        if (entry.state == store::StoreReader::EntryState::Empty) {
           note(i, EntryProblem::Empty, store.emptyMessage(specs[i]));
           return;
         }
@@ -172,7 +172,7 @@ std::vector<AproposHit> aproposSearch(StoreView& store, const std::vector<EntryS
         }
         if (!all) return;
         const std::string_view summary =
-            entry.mapped ? Store::summaryLineOfFileBytes(text) : Store::summaryLine(text);
+            entry.mapped ? store::summaryLineOfFileBytes(text) : store::summaryLine(text);
         if (std::optional<AproposHit> hit =
                 query.find(text, entry.mapped != nullptr, name, summary)) {
           hit->spec = specs[i];
@@ -192,7 +192,7 @@ std::vector<AproposHit> aproposSearch(StoreView& store, const std::vector<EntryS
     if (matched[i]) found.push_back(std::move(*matched[i]));
   }
   std::sort(found.begin(), found.end(), [](const AproposHit& a, const AproposHit& b) {
-    return Store::lessForListing(a.spec, b.spec);
+    return store::lessForListing(a.spec, b.spec);
   });
   if (order == Order::Listing) return found;
   Relevance::Collection collection;
@@ -215,12 +215,12 @@ std::vector<std::string> summariesOf(StoreView& store, const std::vector<EntrySp
   std::vector<std::string> summaries(specs.size());
   // The summary stands near the start: a big entry is mapped, not copied.
   constexpr std::size_t kMapAtLeast = std::size_t{64} << 10;
-  Work::forEachIndex(specs.size(), threads, [&](std::size_t i, std::size_t) {
+  pool::forEachIndex(specs.size(), threads, [&](std::size_t i, std::size_t) {
     try {
-      StoreReader::EntryRead entry = store.readEntry(specs[i], kMapAtLeast);
-      if (entry.state != StoreReader::EntryState::Present) return;
-      summaries[i] = entry.mapped ? Store::summaryLineOfFileBytes(entry.mapped->bytes())
-                                  : Store::summaryLine(entry.text);
+      store::StoreReader::EntryRead entry = store.readEntry(specs[i], kMapAtLeast);
+      if (entry.state != store::StoreReader::EntryState::Present) return;
+      summaries[i] = entry.mapped ? store::summaryLineOfFileBytes(entry.mapped->bytes())
+                                  : store::summaryLine(entry.text);
     } catch (const IOError&) {
       // No summary; the name is shown all the same.
     }
@@ -228,4 +228,4 @@ std::vector<std::string> summariesOf(StoreView& store, const std::vector<EntrySp
   return summaries;
 }
 
-}  // namespace quibbet::Lookup
+}  // namespace quibbet::search

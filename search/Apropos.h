@@ -20,10 +20,10 @@
 #include "search/Relevance.h"
 #include "store/StoreView.h"
 
-namespace quibbet::Lookup {
+namespace quibbet::search {
 
 using QuibbetDatabase::EntrySpec;
-using Store::StoreView;
+using store::StoreView;
 
 // Whether the text holds the word in any letter case.
 bool containsFolded(std::string_view text, std::string_view foldedWord);
@@ -42,7 +42,7 @@ struct AproposHit {
   EntrySpec spec;
   std::string line;  // its stored bytes, without the line feed
   DisplayText::Highlights spans;
-  std::string summary;  // the entry's summary line (Store::summaryLine)
+  std::string summary;  // the entry's summary line (store::summaryLine)
   Relevance::EntryCounts counts;
   double score = 0;  // Relevance::score; 0 in listing order
 };
@@ -62,10 +62,10 @@ std::vector<AproposHit> aproposSearch(StoreView& store, const std::vector<EntryS
                                       std::string_view typed, Order order, std::size_t threads,
                                       const std::function<void(const EntryProblem&)>& problem);
 
-// The summary lines of the entries (Store::summaryLine), read on the work
+// The summary lines of the entries (store::summaryLine), read on the work
 // pool; an entry that cannot be read has none, and says nothing: the
 // results it stands in come from the index.
 std::vector<std::string> summariesOf(StoreView& store, const std::vector<EntrySpec>& specs,
                                      std::size_t threads);
 
-}  // namespace quibbet::Lookup
+}  // namespace quibbet::search

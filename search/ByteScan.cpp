@@ -7,7 +7,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace quibbet::ByteScan {
+namespace quibbet::search::ByteScan {
 
 namespace {
 
@@ -81,4 +81,4 @@ std::size_t findEitherCase(std::string_view text, std::size_t from, unsigned cha
   return std::string_view::npos;
 }
 
-}  // namespace quibbet::ByteScan
+}  // namespace quibbet::search::ByteScan

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace quibbet::ByteScan {
+namespace quibbet::search::ByteScan {
 
 // How common a byte is in documentation text, from 0 (rare) to 255 (as
 // common as the blank): letters by their frequency in English, either
@@ -17,4 +17,4 @@ unsigned char commonness(unsigned char c);
 // is an ASCII letter, the same letter in the other case; npos when none.
 std::size_t findEitherCase(std::string_view text, std::size_t from, unsigned char c);
 
-}  // namespace quibbet::ByteScan
+}  // namespace quibbet::search::ByteScan

@@ -7,7 +7,7 @@
 #include "base/Latin1.h"
 #include "search/ByteScan.h"
 
-namespace quibbet::Lookup {
+namespace quibbet::search {
 
 FoldedWord::FoldedWord(std::string_view word) {
   std::u32string chars;
@@ -162,4 +162,4 @@ std::optional<Excerpt> FoldedWord::findInFileBytes(std::string_view bytes) const
   return e;
 }
 
-}  // namespace quibbet::Lookup
+}  // namespace quibbet::search

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quibbet::Lookup {
+namespace quibbet::search {
 
 // A word to find in texts ignoring letter case, word and texts compared as
 // characters (each line decoded by the one rule, UTF-8 where valid, else
@@ -63,4 +63,4 @@ class FoldedWord {
   std::array<std::size_t, 256> shift_;  // by the text's byte
 };
 
-}  // namespace quibbet::Lookup
+}  // namespace quibbet::search

@@ -4,10 +4,10 @@
 
 #include "pool/WorkPool.h"
 
-namespace quibbet::Lookup {
+namespace quibbet::search {
 
-void IndexSearch::feed(const StoreReader::IndexPiece& piece) {
-  piece.forEachEntry(damage_, [&](const StoreLayout::IndexLine& line) {
+void IndexSearch::feed(const store::StoreReader::IndexPiece& piece) {
+  piece.forEachEntry(damage_, [&](const store::StoreLayout::IndexLine& line) {
     if (!modulePattern_.empty() && !modules_.contains(line.module)) return;
     if (std::optional<Placing> p = pattern_.place(line.module, line.name)) {
       hits_.push_back({*p, {std::string(line.module), std::string(line.name)}});
@@ -46,7 +46,7 @@ std::optional<SearchResult> searchIndex(const std::string& dir, std::string_view
   std::vector<IndexSearch> searches(threads, IndexSearch(pattern, modulePattern));
   bool found = false;
   {
-    Work::WorkPool<Piece> pool(threads, [&](Piece& piece, std::size_t worker) {
+    pool::WorkPool<Piece> pool(threads, [&](Piece& piece, std::size_t worker) {
       searches[worker].feed({piece.lines, piece.firstLine});
     });
     // A worker's failure stops the reading. It concerns lines read before
@@ -55,7 +55,7 @@ std::optional<SearchResult> searchIndex(const std::string& dir, std::string_view
     struct Stopped {};
     std::exception_ptr readFailure;
     try {
-      found = StoreReader::readIndex(dir, [&](const StoreReader::IndexPiece& lines) {
+      found = store::StoreReader::readIndex(dir, [&](const store::StoreReader::IndexPiece& lines) {
         Piece piece = pool.spare();
         piece.lines.assign(lines.lines);
         piece.firstLine = lines.firstLine;
@@ -66,7 +66,7 @@ std::optional<SearchResult> searchIndex(const std::string& dir, std::string_view
     } catch (...) {
       readFailure = std::current_exception();
     }
-    if (std::optional<Work::PoolFailure> failure = pool.finish())
+    if (std::optional<pool::PoolFailure> failure = pool.finish())
       std::rethrow_exception(failure->error);
     if (readFailure) std::rethrow_exception(readFailure);
   }
@@ -75,4 +75,4 @@ std::optional<SearchResult> searchIndex(const std::string& dir, std::string_view
   return SearchResult{searches[0].results(), searches[0].damage()};
 }
 
-}  // namespace quibbet::Lookup
+}  // namespace quibbet::search

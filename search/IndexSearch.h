@@ -14,7 +14,7 @@
 #include "store/QuibbetDatabase.h"
 #include "store/StoreReader.h"
 
-namespace quibbet::Lookup {
+namespace quibbet::search {
 
 using QuibbetDatabase::EntrySpec;
 
@@ -27,7 +27,7 @@ class IndexSearch {
       : pattern_(pattern), modulePattern_(modulePattern), modules_(modulePattern) {}
 
   // Damaged lines are passed over, the first of them noted.
-  void feed(const StoreReader::IndexPiece& piece);
+  void feed(const store::StoreReader::IndexPiece& piece);
 
   // Takes over what another search of the same pattern found.
   void merge(IndexSearch&& other);
@@ -36,7 +36,7 @@ class IndexSearch {
   std::vector<EntrySpec> results();
 
   // The first damaged line fed.
-  const std::optional<StoreReader::IndexDamage>& damage() const { return damage_.first(); }
+  const std::optional<store::StoreReader::IndexDamage>& damage() const { return damage_.first(); }
 
  private:
   struct Found {
@@ -47,16 +47,16 @@ class IndexSearch {
   std::string modulePattern_;
   Pattern modules_;
   std::vector<Found> hits_;
-  StoreReader::FirstDamage damage_;
+  store::StoreReader::FirstDamage damage_;
 };
 
 struct SearchResult {
-  std::vector<EntrySpec> found;                    // best first
-  std::optional<StoreReader::IndexDamage> damage;  // the first damaged line passed over
+  std::vector<EntrySpec> found;                           // best first
+  std::optional<store::StoreReader::IndexDamage> damage;  // the first damaged line passed over
 };
 
 // What matches; nullopt when the store has no index.
 std::optional<SearchResult> searchIndex(const std::string& dir, std::string_view pattern,
                                         std::string_view modulePattern, std::size_t threads);
 
-}  // namespace quibbet::Lookup
+}  // namespace quibbet::search

@@ -10,7 +10,7 @@
 #include "base/Latin1.h"
 #include "base/Scatter.h"
 
-namespace quibbet::Lookup {
+namespace quibbet::search {
 
 namespace {
 
@@ -191,4 +191,4 @@ std::vector<EntrySpec> rankedSearch(const std::vector<EntrySpec>& specs, std::st
   return ordered(hits);
 }
 
-}  // namespace quibbet::Lookup
+}  // namespace quibbet::search

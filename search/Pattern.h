@@ -15,7 +15,7 @@
 #include "search/FoldedWord.h"
 #include "store/QuibbetDatabase.h"
 
-namespace quibbet::Lookup {
+namespace quibbet::search {
 
 using QuibbetDatabase::EntrySpec;
 
@@ -95,4 +95,4 @@ std::vector<EntrySpec> ordered(std::vector<Hit>& hits);
 std::vector<EntrySpec> rankedSearch(const std::vector<EntrySpec>& specs, std::string_view pattern,
                                     std::string_view modulePattern);
 
-}  // namespace quibbet::Lookup
+}  // namespace quibbet::search

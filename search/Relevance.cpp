@@ -7,7 +7,7 @@
 #include "base/DisplayText.h"
 #include "base/Latin1.h"
 
-namespace quibbet::Lookup::Relevance {
+namespace quibbet::search::Relevance {
 
 Query parseQuery(std::string_view typed) {
   Query query;
@@ -234,4 +234,4 @@ double score(const EntryCounts& counts, const Collection& collection) {
   return std::round(sum * 1e6) / 1e6;
 }
 
-}  // namespace quibbet::Lookup::Relevance
+}  // namespace quibbet::search::Relevance

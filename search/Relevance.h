@@ -35,7 +35,7 @@
 
 #include "search/FoldedWord.h"
 
-namespace quibbet::Lookup::Relevance {
+namespace quibbet::search::Relevance {
 
 // The weight of a place by how it stands.
 inline constexpr double kWhole = 1.0;
@@ -99,4 +99,4 @@ EntryCounts countEntry(const std::vector<FoldedWord>& words, const Query& query,
 // The score, rounded to six decimals.
 double score(const EntryCounts& counts, const Collection& collection);
 
-}  // namespace quibbet::Lookup::Relevance
+}  // namespace quibbet::search::Relevance

@@ -9,7 +9,7 @@
 #include "store/Listing.h"
 #include "store/ShownName.h"
 
-namespace quibbet::Lookup {
+namespace quibbet::search {
 
 namespace {
 
@@ -50,7 +50,7 @@ std::optional<EntrySpec> resolveQualified(StoreView& store, const std::string& a
     bool plain = argument.size() == m.size() + 1 + n.size() &&
                  argument.compare(0, m.size(), m) == 0 && argument[m.size()] == '.' &&
                  argument.compare(m.size() + 1, n.size(), n) == 0;
-    if (plain || QuibbetDatabase::show(spec) == argument || Store::shown(spec) == argument)
+    if (plain || QuibbetDatabase::show(spec) == argument || store::shown(spec) == argument)
       return spec;
   }
   // Failing the bytes, the characters: a name typed as it was shown.
@@ -59,7 +59,7 @@ std::optional<EntrySpec> resolveQualified(StoreView& store, const std::string& a
     const std::string m = DisplayText::toUtf8(spec.specModule);
     const std::string n = DisplayText::toUtf8(spec.specFunction);
     if (chars == m + "." + n || chars == DisplayText::toUtf8(QuibbetDatabase::show(spec)) ||
-        chars == Store::shownAsCharacters(spec)) {
+        chars == store::shownAsCharacters(spec)) {
       return spec;
     }
   }
@@ -68,7 +68,7 @@ std::optional<EntrySpec> resolveQualified(StoreView& store, const std::string& a
 
 std::optional<std::string> moduleAsShown(StoreView& store, const std::string& typed) {
   const std::string chars = platform::console().charactersOfWord(typed);
-  for (const std::string& module : Store::sortedNames(store.storeDirectoryNames())) {
+  for (const std::string& module : store::sortedNames(store.storeDirectoryNames())) {
     if (module != typed && DisplayText::toUtf8(module) == chars) return module;
   }
   return std::nullopt;
@@ -138,7 +138,7 @@ std::vector<std::string> suggestions(StoreView& store, const std::string& argume
   std::vector<Candidate> ranked;
   const Pattern pattern(chars);
   for (const EntrySpec& spec : rankedSearch(inModule, chars, "")) {
-    std::string form = Store::shown(spec);
+    std::string form = store::shown(spec);
     if (!isTyped(form))
       ranked.push_back({*pattern.rank(spec.specFunction), false, std::move(form)});
   }
@@ -202,11 +202,11 @@ std::vector<std::string> suggestions(StoreView& store, const std::string& argume
   std::stable_sort(near.begin(), near.end(), [](const Near& a, const Near& b) {
     if (a.distance != b.distance) return a.distance < b.distance;
     if (a.module != b.module) return a.module;
-    return Store::lessForListing(a.spec, b.spec);
+    return store::lessForListing(a.spec, b.spec);
   });
   for (const Near& n : near) {
     if (shown.size() == count) break;
-    std::string form = n.module ? n.spec.specModule : Store::shown(n.spec);
+    std::string form = n.module ? n.spec.specModule : store::shown(n.spec);
     if (!isTyped(form) && std::find(shown.begin(), shown.end(), form) == shown.end()) {
       shown.push_back(std::move(form));
     }
@@ -214,4 +214,4 @@ std::vector<std::string> suggestions(StoreView& store, const std::string& argume
   return shown;
 }
 
-}  // namespace quibbet::Lookup
+}  // namespace quibbet::search

@@ -10,10 +10,10 @@
 
 #include "store/StoreView.h"
 
-namespace quibbet::Lookup {
+namespace quibbet::search {
 
 using QuibbetDatabase::EntrySpec;
-using Store::StoreView;
+using store::StoreView;
 
 // The first index entry, in index order, whose display form or whose
 // module + "." + name equals the argument; failing that, the first whose
@@ -35,4 +35,4 @@ std::optional<std::string> nameAsShown(const std::vector<std::string>& names,
 std::vector<std::string> suggestions(StoreView& store, const std::string& argument,
                                      std::size_t count = 3);
 
-}  // namespace quibbet::Lookup
+}  // namespace quibbet::search

@@ -2,7 +2,7 @@
 
 #include "base/DisplayText.h"
 
-namespace quibbet::Lookup::Html {
+namespace quibbet::site::Html {
 
 namespace {
 
@@ -68,4 +68,4 @@ void appendNote(std::string& out, std::string_view markup) {
   appendElement(out, "span", markup, {{"class", "note"}});
 }
 
-}  // namespace quibbet::Lookup::Html
+}  // namespace quibbet::site::Html

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace quibbet::Lookup::Html {
+namespace quibbet::site::Html {
 
 // UTF-8 text with & < > " ' written as character references, fit for
 // element content and quoted attribute values alike.
@@ -40,4 +40,4 @@ void appendLink(std::string& out, std::string_view href, std::string_view markup
 // <span class="note">markup</span>: what the page says of an entry.
 void appendNote(std::string& out, std::string_view markup);
 
-}  // namespace quibbet::Lookup::Html
+}  // namespace quibbet::site::Html

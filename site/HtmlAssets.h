@@ -4,9 +4,9 @@
 
 #include <string_view>
 
-namespace quibbet::Lookup::HtmlAssets {
+namespace quibbet::site::HtmlAssets {
 
 extern const std::string_view kStyle;
 extern const std::string_view kScript;
 
-}  // namespace quibbet::Lookup::HtmlAssets
+}  // namespace quibbet::site::HtmlAssets

@@ -22,7 +22,7 @@
 #include "store/StoreReader.h"
 #include "store/Summary.h"
 
-namespace quibbet::Lookup {
+namespace quibbet::site {
 
 namespace {
 
@@ -93,7 +93,7 @@ struct SharedPage {
   std::vector<std::uint32_t> buckets;
 };
 
-void rethrow(const std::optional<Work::PoolFailure>& failure) {
+void rethrow(const std::optional<pool::PoolFailure>& failure) {
   if (failure) std::rethrow_exception(failure->error);
 }
 
@@ -153,9 +153,9 @@ class SiteExport {
     for (std::size_t i = 0; i < page.indexed.size(); ++i) placeOf.emplace(page.indexed[i], i);
     std::vector<std::uint64_t> sizes(page.indexed.size(), 0);  // in page order, stale ones after
     std::vector<std::pair<std::string, std::uint64_t>> stored;
-    for (StoreReader::StoredEntry& entry :
-         StoreReader::moduleEntriesIfAny(store_.dir(), page.module)
-             .value_or(std::vector<StoreReader::StoredEntry>{})) {
+    for (store::StoreReader::StoredEntry& entry :
+         store::StoreReader::moduleEntriesIfAny(store_.dir(), page.module)
+             .value_or(std::vector<store::StoreReader::StoredEntry>{})) {
       page.bytes += entry.size;
       if (const auto at = placeOf.find(entry.name); at != placeOf.end()) {
         sizes[at->second] = entry.size;
@@ -209,7 +209,7 @@ class SiteExport {
     for (std::size_t i = 0; i < pages_.size(); ++i) {
       if (pages_[i].indexed.size() <= SiteFormat::kSmallModuleEntries) few.push_back(i);
     }
-    rethrow(Work::forEachIndex(few.size(), threads_,
+    rethrow(pool::forEachIndex(few.size(), threads_,
                                [&](std::size_t i, std::size_t) { listModule(few[i]); }));
     auto small = [&](const ModulePage& page) {
       return page.isListed && page.parts == 1 && page.bytes < SiteFormat::kSmallModuleBytes &&
@@ -304,12 +304,13 @@ class SiteExport {
                    std::vector<std::string>& problems) {
     const auto [name, stale] = page.nameAt(i);
     const EntrySpec spec{page.module, name};
-    StoreReader::EntryRead entry{StoreReader::EntryState::Missing, {}, nullptr};
+    store::StoreReader::EntryRead entry{store::StoreReader::EntryState::Missing, {}, nullptr};
     SitePages::EntryState state = SitePages::EntryState::Missing;
     try {
       entry = store_.readEntry(spec);
-      if (entry.state == StoreReader::EntryState::Present) state = SitePages::EntryState::Present;
-      if (entry.state == StoreReader::EntryState::Empty) {
+      if (entry.state == store::StoreReader::EntryState::Present)
+        state = SitePages::EntryState::Present;
+      if (entry.state == store::StoreReader::EntryState::Empty) {
         problems.push_back(store_.emptyMessage(spec));
         state = SitePages::EntryState::BeingWritten;
       }
@@ -328,7 +329,7 @@ class SiteExport {
     if (!stale && state == SitePages::EntryState::Present && name == page.indexed.front()) {
       // Cut short: a line of the index page, not a text.
       constexpr std::size_t kSummaryBytes = 160;
-      const std::string_view line = Store::summaryLine(entry.text);
+      const std::string_view line = store::summaryLine(entry.text);
       page.summary = line.substr(0, DisplayText::isValidUtf8(line)
                                         ? DisplayText::wholeCharacterCut(line, kSummaryBytes)
                                         : kSummaryBytes);
@@ -336,7 +337,7 @@ class SiteExport {
     if (state == SitePages::EntryState::Present) {
       if (!stale) {
         // The summary beside the name in the search's results.
-        const std::string line = DisplayText::linesToUtf8(Store::summaryLine(entry.text));
+        const std::string line = DisplayText::linesToUtf8(store::summaryLine(entry.text));
         page.search.summaries[page.listed[i]] =
             line.substr(0, DisplayText::wholeCharacterCut(line, SiteSearch::kSummaryBytes));
         page.search.words[page.listed[i]] = SiteFormat::wordsOf(entry.text);
@@ -395,7 +396,7 @@ class SiteExport {
   // of the entries' references are resolved against, made before the pages.
   // Every module is listed first, so that its parts are known.
   void indexNames() {
-    rethrow(Work::forEachIndex(pages_.size(), threads_, [&](std::size_t m, std::size_t) {
+    rethrow(pool::forEachIndex(pages_.size(), threads_, [&](std::size_t m, std::size_t) {
       if (!pages_[m].isListed) listModule(m);
     }));
     sortedNames_.resize(pages_.size());
@@ -439,7 +440,7 @@ class SiteExport {
     }
     const std::size_t own = order.size();
     rethrow(
-        Work::forEachIndex(own + shared_pages_.size(), threads_, [&](std::size_t i, std::size_t) {
+        pool::forEachIndex(own + shared_pages_.size(), threads_, [&](std::size_t i, std::size_t) {
           if (i >= own) return writeSharedPage(i - own);
           const std::size_t module = order[i];
           ModulePage& page = pages_[module];
@@ -500,7 +501,7 @@ class SiteExport {
       for (std::size_t k = 0; k < page.parts; ++k) page.left[k].store(page.piecesOf(k));
       for (std::size_t j = 0; j < page.pieces.size(); ++j) items.push_back({module, j});
     }
-    rethrow(Work::forEachIndex(items.size(), threads_, [&](std::size_t i, std::size_t) {
+    rethrow(pool::forEachIndex(items.size(), threads_, [&](std::size_t i, std::size_t) {
       ModulePage& page = pages_[items[i].first];
       const std::size_t piece = items[i].second;
       const std::size_t part = page.partOf(page.pieceStart[piece]);
@@ -533,7 +534,7 @@ class SiteExport {
         items.push_back({i, false, b});
       }
     }
-    rethrow(Work::forEachIndex(items.size(), threads_, [&](std::size_t i, std::size_t) {
+    rethrow(pool::forEachIndex(items.size(), threads_, [&](std::size_t i, std::size_t) {
       const Item& item = items[i];
       SiteSearch::ModuleData& data = pages_[item.module].search;
       if (item.words) {
@@ -583,7 +584,7 @@ class SiteExport {
     }
     const std::string name = std::string(SiteFormat::kNamesFile);
     constexpr std::size_t kOwnFiles = 4;
-    rethrow(Work::forEachIndex(
+    rethrow(pool::forEachIndex(
         kOwnFiles + chunks_->groups(), threads_, [&](std::size_t i, std::size_t) {
           switch (i) {
             case 0:
@@ -609,7 +610,7 @@ class SiteExport {
   // What the export held, freed on the pool as well: it is millions of
   // small blocks, made on many threads.
   void release() {
-    rethrow(Work::forEachIndex(SiteSearch::kWordShards + pages_.size(), threads_,
+    rethrow(pool::forEachIndex(SiteSearch::kWordShards + pages_.size(), threads_,
                                [&](std::size_t i, std::size_t) {
                                  if (i < SiteSearch::kWordShards) return chunks_->release(i);
                                  ModulePage& page = pages_[i - SiteSearch::kWordShards];
@@ -647,4 +648,4 @@ ExportResult exportHtml(StoreView& store, const std::string& dir, std::size_t th
   return SiteExport(store, dir, threads).run();
 }
 
-}  // namespace quibbet::Lookup
+}  // namespace quibbet::site

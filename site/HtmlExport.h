@@ -16,10 +16,10 @@
 
 #include "store/StoreView.h"
 
-namespace quibbet::Lookup {
+namespace quibbet::site {
 
 using QuibbetDatabase::EntrySpec;
-using Store::StoreView;
+using store::StoreView;
 
 struct ExportResult {
   std::size_t modules;
@@ -33,4 +33,4 @@ struct ExportResult {
 // directory or a file cannot be written.
 ExportResult exportHtml(StoreView& store, const std::string& dir, std::size_t threads);
 
-}  // namespace quibbet::Lookup
+}  // namespace quibbet::site

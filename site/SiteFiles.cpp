@@ -6,7 +6,7 @@
 #include "support/ReplaceFile.h"
 #include "support/Utils.h"
 
-namespace quibbet::Lookup {
+namespace quibbet::site {
 
 namespace {
 
@@ -45,7 +45,7 @@ void SiteFiles::write(const std::string& name, std::string_view content) {
   }
   const std::string target = PathUtils::joinPath(dir_, name);
   if (!before_.count(name)) {
-    if (ReplaceFile::createAnew(target, content)) return;
+    if (support::ReplaceFile::createAnew(target, content)) return;
   } else if (platform::fileSystem().holdsText(target, content)) {
     return;
   }
@@ -53,7 +53,8 @@ void SiteFiles::write(const std::string& name, std::string_view content) {
   // of any name, is never opened, written or removed.
   constexpr int kAttempts = 8;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    if (ReplaceFile::replaceFileAnew(target, temporaryName(name, attempt), content)) return;
+    if (support::ReplaceFile::replaceFileAnew(target, temporaryName(name, attempt), content))
+      return;
   }
   throw IOError(IOErrorKind::AlreadyExists, "openFile", temporaryName(name, kAttempts - 1),
                 "every temporary name is taken");
@@ -81,7 +82,7 @@ void SiteFiles::finish() {
           was->second != platform::FileKind::Regular) {
         continue;
       }
-      ReplaceFile::removeQuietly(PathUtils::joinPath(dir_, name));
+      support::ReplaceFile::removeQuietly(PathUtils::joinPath(dir_, name));
     }
   }
   std::string list;
@@ -90,4 +91,4 @@ void SiteFiles::finish() {
   written_.erase(manifest);
 }
 
-}  // namespace quibbet::Lookup
+}  // namespace quibbet::site

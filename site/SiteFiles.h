@@ -22,7 +22,7 @@
 
 #include "platform/FileSystem.h"
 
-namespace quibbet::Lookup {
+namespace quibbet::site {
 
 class SiteFiles {
  public:
@@ -50,4 +50,4 @@ class SiteFiles {
   std::set<std::string> written_;
 };
 
-}  // namespace quibbet::Lookup
+}  // namespace quibbet::site

@@ -11,7 +11,7 @@
 #include "store/StoreLayout.h"
 #include "support/URLEncoding.h"
 
-namespace quibbet::Lookup::SiteFormat {
+namespace quibbet::site::SiteFormat {
 
 namespace {
 
@@ -109,7 +109,7 @@ std::string pieceFile(std::size_t module, std::string_view key) {
 }
 
 std::string pageName(std::string_view module) {
-  std::string name = ascii(StoreLayout::urlencodeModule(module), '%');
+  std::string name = ascii(store::StoreLayout::urlencodeModule(module), '%');
   // The module list is index.html: a module of that name, in any letter
   // case (Windows ignores it), gets its last character escaped, as the
   // store does for the index's own name. "index" encodes as itself.
@@ -377,4 +377,4 @@ std::vector<Reference> referencesIn(std::string_view utf8, const ResolveEntry& h
   return found;
 }
 
-}  // namespace quibbet::Lookup::SiteFormat
+}  // namespace quibbet::site::SiteFormat

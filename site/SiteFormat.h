@@ -21,7 +21,7 @@
 #include "base/DisplayText.h"
 #include "base/Latin1.h"
 
-namespace quibbet::Lookup::SiteFormat {
+namespace quibbet::site::SiteFormat {
 
 // The site's own files, beside the module pages.
 inline constexpr std::string_view kIndexPage = "index.html";
@@ -208,4 +208,4 @@ using ResolveEntry =
     std::function<std::optional<std::string>(std::string_view module, std::string_view name)>;
 std::vector<Reference> referencesIn(std::string_view utf8, const ResolveEntry& href);
 
-}  // namespace quibbet::Lookup::SiteFormat
+}  // namespace quibbet::site::SiteFormat

@@ -4,7 +4,7 @@
 #include "site/Html.h"
 #include "site/SiteFormat.h"
 
-namespace quibbet::Lookup::SitePages {
+namespace quibbet::site::SitePages {
 
 namespace {
 
@@ -234,4 +234,4 @@ std::string indexPage(const std::vector<ModuleLine>& modules) {
   return html;
 }
 
-}  // namespace quibbet::Lookup::SitePages
+}  // namespace quibbet::site::SitePages

@@ -14,7 +14,7 @@
 
 #include "site/SiteFormat.h"
 
-namespace quibbet::Lookup::SitePages {
+namespace quibbet::site::SitePages {
 
 // What a page shows of an entry: its text, or why there is none.
 enum class EntryState { Present, Unreadable, BeingWritten, Missing };
@@ -69,4 +69,4 @@ struct ModuleLine {
 // count of modules.
 std::string indexPage(const std::vector<ModuleLine>& modules);
 
-}  // namespace quibbet::Lookup::SitePages
+}  // namespace quibbet::site::SitePages

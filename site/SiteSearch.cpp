@@ -16,7 +16,7 @@
 #include "store/QuibbetDatabase.h"
 #include "store/ShownName.h"
 
-namespace quibbet::Lookup::SiteSearch {
+namespace quibbet::site::SiteSearch {
 
 using Json = nlohmann::json;
 
@@ -210,7 +210,7 @@ NamesPart namesPart(const ModuleEntry& entry, std::size_t module, std::size_t fi
       if (!part.x.empty()) part.x.push_back(',');
       part.x.append("\"").append(std::to_string(global)).append("\":");
       part.x.append(
-          Json::array({SiteFormat::anchorId(name), Store::shownAsCharacters({entry.module, name})})
+          Json::array({SiteFormat::anchorId(name), store::shownAsCharacters({entry.module, name})})
               .dump());
     }
     ++global;
@@ -413,8 +413,8 @@ WordChunks::WordChunks(const std::vector<ModuleData*>& modules, std::size_t thre
   std::uint64_t textBytes = 0;
   for (const ModuleData* data : modules) textBytes += data->textBytes;
   const std::hash<std::string_view> hash;
-  std::optional<Work::PoolFailure> failure =
-      Work::forEachIndex(kWordShards, threads, [&](std::size_t s, std::size_t) {
+  std::optional<pool::PoolFailure> failure =
+      pool::forEachIndex(kWordShards, threads, [&](std::size_t s, std::size_t) {
         std::unordered_map<std::string_view, std::size_t> at;
         std::deque<WordPlaces>& words = words_[s];
         for (std::size_t m = 0; m < modules.size(); ++m) {
@@ -488,7 +488,7 @@ WordChunks::WordChunks(const std::vector<ModuleData*>& modules, std::size_t thre
   depths_ = {shortKept < SiteFormat::kIndexedChars ? shortKept : 0,
              longKept < SiteFormat::kIndexedChars ? longKept : 0};
   std::vector<std::vector<std::string>> deep(kKeyGroups);  // by group, the keys left out
-  failure = Work::forEachIndex(kKeyGroups, threads, [&](std::size_t g, std::size_t) {
+  failure = pool::forEachIndex(kKeyGroups, threads, [&](std::size_t g, std::size_t) {
     std::vector<KeyedWord>& all = groups_[g];
     for (std::size_t s = 0; s < kWordShards; ++s) {
       for (Placed& placed : keyed[s][g]) {
@@ -614,4 +614,4 @@ void textScripts(std::size_t module, std::size_t bucket, const std::vector<std::
   }
 }
 
-}  // namespace quibbet::Lookup::SiteSearch
+}  // namespace quibbet::site::SiteSearch

@@ -34,7 +34,7 @@
 #include <utility>
 #include <vector>
 
-namespace quibbet::Lookup::SiteSearch {
+namespace quibbet::site::SiteSearch {
 
 // The store's words are gathered on the pool in this many shards, a word's
 // shard chosen by its hash.
@@ -187,4 +187,4 @@ void textScripts(std::size_t module, std::size_t bucket, const std::vector<std::
                  const std::vector<std::string>& texts,
                  const std::function<void(const std::string&, const std::string&)>& write);
 
-}  // namespace quibbet::Lookup::SiteSearch
+}  // namespace quibbet::site::SiteSearch

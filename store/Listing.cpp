@@ -4,7 +4,7 @@
 
 #include "base/Latin1.h"
 
-namespace quibbet::Store {
+namespace quibbet::store {
 
 bool lessForListing(const EntrySpec& a, const EntrySpec& b) {
   if (a.specModule != b.specModule) return Latin1::lessForListing(a.specModule, b.specModule);
@@ -19,4 +19,4 @@ std::vector<std::string> sortedNames(std::vector<std::string> names) {
   return names;
 }
 
-}  // namespace quibbet::Store
+}  // namespace quibbet::store

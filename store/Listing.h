@@ -7,7 +7,7 @@
 
 #include "store/QuibbetDatabase.h"
 
-namespace quibbet::Store {
+namespace quibbet::store {
 
 using QuibbetDatabase::EntrySpec;
 
@@ -17,4 +17,4 @@ bool lessForListing(const EntrySpec& a, const EntrySpec& b);
 // The names sorted in listing order, each once.
 std::vector<std::string> sortedNames(std::vector<std::string> names);
 
-}  // namespace quibbet::Store
+}  // namespace quibbet::store

@@ -117,7 +117,7 @@ std::string show(const std::vector<EntrySpec>& specs) {
 }
 
 std::string entryPath(std::string_view dir, const EntrySpec& spec) {
-  return PathUtils::joinPath(StoreLayout::moduleDirectory(dir, spec.specModule),
+  return PathUtils::joinPath(store::StoreLayout::moduleDirectory(dir, spec.specModule),
                              URLEncoding::urlencode(spec.specFunction));
 }
 
@@ -135,7 +135,7 @@ namespace {
 
 // The user knows the index, not its temporary name.
 [[noreturn]] void rethrowForIndex(const std::string& dir, const IOError& e) {
-  throw IOError(e.kind(), e.operation(), platform::shownPath(StoreLayout::indexPath(dir)),
+  throw IOError(e.kind(), e.operation(), platform::shownPath(store::StoreLayout::indexPath(dir)),
                 e.detail());
 }
 
@@ -144,12 +144,12 @@ namespace {
 std::string stageIndex(const std::string& dir, const std::vector<EntrySpec>& specs) {
   std::size_t size = 0;
   for (const EntrySpec& spec : specs) {
-    size += StoreLayout::indexLineSize(spec.specModule, spec.specFunction);
+    size += store::StoreLayout::indexLineSize(spec.specModule, spec.specFunction);
   }
   std::string text;
   text.reserve(size);
   for (const EntrySpec& spec : specs) {
-    StoreLayout::appendIndexLine(text, spec.specModule, spec.specFunction);
+    store::StoreLayout::appendIndexLine(text, spec.specModule, spec.specFunction);
   }
   return stageIndexText(dir, text);
 }
@@ -159,10 +159,10 @@ std::string stageIndexText(const std::string& dir, std::string_view text) {
     // A leading dot keeps the temporary file out of every listing of the
     // store. Flushed to the disk before the rename, so that a power cut
     // right after the run cannot leave an empty index in place.
-    return ReplaceFile::createTemporary(
+    return support::ReplaceFile::createTemporary(
         dir,
-        StoreLayout::temporaryPrefix(StoreLayout::kIndexTemporaryPrefix,
-                                     platform::process().processId()),
+        store::StoreLayout::temporaryPrefix(store::StoreLayout::kIndexTemporaryPrefix,
+                                            platform::process().processId()),
         "", text, platform::WriteMode::Durable);
   } catch (const IOError& e) {
     rethrowForIndex(dir, e);
@@ -171,14 +171,14 @@ std::string stageIndexText(const std::string& dir, std::string_view text) {
 
 void commitIndex(const std::string& dir, const std::string& staged) {
   platform::FileSystem& fs = platform::fileSystem();
-  const std::string index = StoreLayout::indexPath(dir);
+  const std::string index = store::StoreLayout::indexPath(dir);
   try {
     // The rename would replace a read-only index, which a plain write (and
     // every entry file) refuses.
     fs.requireWritable(index);
     fs.renameFile(staged, index);
   } catch (const IOError& e) {
-    ReplaceFile::removeQuietly(staged);
+    support::ReplaceFile::removeQuietly(staged);
     rethrowForIndex(dir, e);
   }
 }
@@ -200,11 +200,11 @@ namespace {
 // The library's reading of damage: a line without a comma fails as a
 // pattern match on the line would; a line with an empty module is still
 // an entry.
-class SpecsReporter final : public StoreLayout::IndexReporter {
+class SpecsReporter final : public store::StoreLayout::IndexReporter {
  public:
   explicit SpecsReporter(std::vector<EntrySpec>& specs) : specs_(specs) {}
-  void damaged(const StoreLayout::IndexLine& line) override {
-    if (line.damage == StoreLayout::LineDamage::NoComma) {
+  void damaged(const store::StoreLayout::IndexLine& line) override {
+    if (line.damage == store::StoreLayout::LineDamage::NoComma) {
       throw ProgramError("Prelude.tail: empty list");
     }
     specs_.push_back({std::string(line.module), std::string(line.name)});
@@ -217,26 +217,27 @@ class SpecsReporter final : public StoreLayout::IndexReporter {
 }  // namespace
 
 std::vector<EntrySpec> readSpecs(const std::string& dir) {
-  const std::string text = StoreReader::readIndexText(dir);
+  const std::string text = store::StoreReader::readIndexText(dir);
   std::vector<EntrySpec> specs;
   SpecsReporter reporter(specs);
-  StoreLayout::forEachIndexEntry(text, 1, reporter, [&](const StoreLayout::IndexLine& line) {
-    specs.push_back({std::string(line.module), std::string(line.name)});
-  });
+  store::StoreLayout::forEachIndexEntry(
+      text, 1, reporter, [&](const store::StoreLayout::IndexLine& line) {
+        specs.push_back({std::string(line.module), std::string(line.name)});
+      });
   return specs;
 }
 
 std::string readDocument(const std::string& dir, const EntrySpec& spec) {
-  return StoreReader::entryText(dir, spec);
+  return store::StoreReader::entryText(dir, spec);
 }
 
 std::vector<std::string> readModuleFunctions(const std::string& dir, std::string_view module) {
-  return StoreReader::moduleNames(dir, module);
+  return store::StoreReader::moduleNames(dir, module);
 }
 
 std::vector<std::string> readModules(const std::string& dir) {
   std::vector<std::string> modules;
-  for (StoreReader::StoredName& name : StoreReader::storeDirectory(dir)) {
+  for (store::StoreReader::StoredName& name : store::StoreReader::storeDirectory(dir)) {
     bool hasUpper = std::any_of(name.stored.begin(), name.stored.end(), [](char c) {
       return Latin1::isUpper(static_cast<unsigned char>(c));
     });

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+// QuibbetDatabase, not this folder's namespace: the name is part of the library's
+// published interface, which programs built on the installed package use.
 namespace quibbet::QuibbetDatabase {
 
 // An entry's identity: its module and its name within the module. Nothing is
@@ -97,7 +99,7 @@ void putIndexSpecs(const std::string& dir, const std::vector<EntrySpec>& specs);
 // flushed (its path given), then renamed over the index. A failure of
 // either removes the temporary and names D\comptable.
 std::string stageIndex(const std::string& dir, const std::vector<EntrySpec>& specs);
-// The same for an index's text as StoreLayout::appendIndexLine makes it.
+// The same for an index's text as store::StoreLayout::appendIndexLine makes it.
 std::string stageIndexText(const std::string& dir, std::string_view text);
 void commitIndex(const std::string& dir, const std::string& staged);
 

@@ -4,7 +4,7 @@
 
 #include "base/DisplayText.h"
 
-namespace quibbet::Store {
+namespace quibbet::store {
 
 bool isOperatorName(std::string_view name) {
   if (name.empty()) return false;
@@ -28,4 +28,4 @@ std::string shownAsCharacters(const EntrySpec& spec) {
   return out;
 }
 
-}  // namespace quibbet::Store
+}  // namespace quibbet::store

@@ -10,7 +10,7 @@
 
 #include "store/QuibbetDatabase.h"
 
-namespace quibbet::Store {
+namespace quibbet::store {
 
 using QuibbetDatabase::EntrySpec;
 
@@ -26,4 +26,4 @@ std::string shown(const EntrySpec& spec);
 // its own ("Mé.café" for a Latin-1 module and a UTF-8 name).
 std::string shownAsCharacters(const EntrySpec& spec);
 
-}  // namespace quibbet::Store
+}  // namespace quibbet::store

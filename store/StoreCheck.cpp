@@ -13,7 +13,7 @@
 #include "store/StoreLayout.h"
 #include "store/StoreReader.h"
 
-namespace quibbet::Store {
+namespace quibbet::store {
 
 namespace {
 
@@ -243,4 +243,4 @@ std::string findingText(const Finding& finding) {
   return text + shown(finding.spec);
 }
 
-}  // namespace quibbet::Store
+}  // namespace quibbet::store

@@ -24,7 +24,7 @@
 
 #include "store/StoreView.h"
 
-namespace quibbet::Store {
+namespace quibbet::store {
 
 enum class FindingKind { Index, Missing, Stale, Case, Encoding, Type, Stray, Name, Twice, Empty };
 
@@ -49,4 +49,4 @@ std::optional<std::vector<Finding>> checkStore(StoreView& store);
 // "missing: Lists.sort", "index: line 3", "case: Lists.sort Lists.Sort".
 std::string findingText(const Finding& finding);
 
-}  // namespace quibbet::Store
+}  // namespace quibbet::store

@@ -9,7 +9,7 @@
 #include "support/PathUtils.h"
 #include "support/URLEncoding.h"
 
-namespace quibbet::StoreLayout {
+namespace quibbet::store::StoreLayout {
 
 std::string indexPath(std::string_view dir) { return PathUtils::joinPath(dir, kIndexName); }
 
@@ -174,4 +174,4 @@ IndexLine parseIndexLine(std::string_view line, std::size_t number) {
           comma == 0 ? LineDamage::EmptyModule : LineDamage::None};
 }
 
-}  // namespace quibbet::StoreLayout
+}  // namespace quibbet::store::StoreLayout

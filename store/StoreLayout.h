@@ -17,7 +17,7 @@
 
 #include "support/PathUtils.h"
 
-namespace quibbet::StoreLayout {
+namespace quibbet::store::StoreLayout {
 
 inline constexpr std::string_view kIndexName = "comptable";
 
@@ -160,4 +160,4 @@ std::size_t forEachIndexEntry(std::string_view lines, std::size_t first, IndexRe
   return count;
 }
 
-}  // namespace quibbet::StoreLayout
+}  // namespace quibbet::store::StoreLayout

@@ -6,7 +6,7 @@
 #include "store/StoreLayout.h"
 #include "support/PathUtils.h"
 
-namespace quibbet::StoreLock {
+namespace quibbet::store::StoreLock {
 
 std::string lockPath(const std::string& dir) {
   return PathUtils::joinPath(dir, StoreLayout::kUpdateLockName);
@@ -25,4 +25,4 @@ std::unique_ptr<platform::FileLock> waitForLock(const std::string& dir, platform
   }
 }
 
-}  // namespace quibbet::StoreLock
+}  // namespace quibbet::store::StoreLock

@@ -8,7 +8,7 @@
 
 #include "platform/FileSystem.h"
 
-namespace quibbet::StoreLock {
+namespace quibbet::store::StoreLock {
 
 // D\.quibbet-update.lock.
 std::string lockPath(const std::string& dir);
@@ -18,4 +18,4 @@ std::string lockPath(const std::string& dir);
 std::unique_ptr<platform::FileLock> waitForLock(const std::string& dir, platform::LockMode mode,
                                                 double seconds);
 
-}  // namespace quibbet::StoreLock
+}  // namespace quibbet::store::StoreLock

@@ -9,7 +9,7 @@
 #include "support/URLEncoding.h"
 #include "support/Utils.h"
 
-namespace quibbet::StoreReader {
+namespace quibbet::store::StoreReader {
 
 namespace {
 
@@ -138,4 +138,4 @@ EntryRead readEntry(const std::string& dir, const EntrySpec& spec,
   return readEntryAt(QuibbetDatabase::entryPath(dir, spec), mapAtLeast);
 }
 
-}  // namespace quibbet::StoreReader
+}  // namespace quibbet::store::StoreReader

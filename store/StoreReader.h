@@ -18,7 +18,7 @@
 #include "store/QuibbetDatabase.h"
 #include "store/StoreLayout.h"
 
-namespace quibbet::StoreReader {
+namespace quibbet::store::StoreReader {
 
 using QuibbetDatabase::EntrySpec;
 using StoreLayout::IndexLine;
@@ -141,4 +141,4 @@ struct EntryRead {
 EntryRead readEntry(const std::string& dir, const EntrySpec& spec,
                     std::optional<std::size_t> mapAtLeast = std::nullopt, bool caseTwin = false);
 
-}  // namespace quibbet::StoreReader
+}  // namespace quibbet::store::StoreReader

@@ -10,7 +10,7 @@
 #include "store/ShownName.h"
 #include "store/StoreReader.h"
 
-namespace quibbet::Store {
+namespace quibbet::store {
 
 namespace {
 
@@ -132,4 +132,4 @@ std::string StoreView::noIndexMessage() const {
   return "the store at " + platform::shownPath(dir_) + " has no index; run quibbet first";
 }
 
-}  // namespace quibbet::Store
+}  // namespace quibbet::store

@@ -15,7 +15,7 @@
 #include "store/QuibbetDatabase.h"
 #include "store/StoreReader.h"
 
-namespace quibbet::Store {
+namespace quibbet::store {
 
 using QuibbetDatabase::EntrySpec;
 
@@ -85,4 +85,4 @@ class StoreView {
   std::unordered_set<std::string> twins_;
 };
 
-}  // namespace quibbet::Store
+}  // namespace quibbet::store

@@ -1,6 +1,6 @@
 #include "store/Summary.h"
 
-namespace quibbet::Store {
+namespace quibbet::store {
 
 namespace {
 
@@ -29,4 +29,4 @@ std::string_view summaryLine(std::string_view text) { return summaryIn(text, fal
 
 std::string_view summaryLineOfFileBytes(std::string_view bytes) { return summaryIn(bytes, true); }
 
-}  // namespace quibbet::Store
+}  // namespace quibbet::store

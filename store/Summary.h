@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-namespace quibbet::Store {
+namespace quibbet::store {
 
 // In an entry's text as a reader gets it (line feeds alone).
 std::string_view summaryLine(std::string_view text);
@@ -15,4 +15,4 @@ std::string_view summaryLine(std::string_view text);
 // ending the text.
 std::string_view summaryLineOfFileBytes(std::string_view bytes);
 
-}  // namespace quibbet::Store
+}  // namespace quibbet::store

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+// PathUtils, not this folder's namespace: the name is part of the library's
+// published interface, which programs built on the installed package use.
 namespace quibbet::PathUtils {
 
 // a, one backslash unless a already ends with one, then b. An empty a gives

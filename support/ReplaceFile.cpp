@@ -9,7 +9,7 @@
 #include "base/Hex.h"
 #include "support/PathUtils.h"
 
-namespace quibbet::ReplaceFile {
+namespace quibbet::support::ReplaceFile {
 
 void removeQuietly(const std::string& path) {
   try {
@@ -97,4 +97,4 @@ bool replaceFileAnew(const std::string& target, const std::string& temporary,
   return true;
 }
 
-}  // namespace quibbet::ReplaceFile
+}  // namespace quibbet::support::ReplaceFile

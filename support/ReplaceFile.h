@@ -11,7 +11,7 @@
 
 #include "platform/FileSystem.h"
 
-namespace quibbet::ReplaceFile {
+namespace quibbet::support::ReplaceFile {
 
 // Writes `text` to `temporary` (flushed to the disk with Durable), runs
 // `beforeRename` when given (a refusal that the rename itself would not
@@ -43,4 +43,4 @@ std::string createTemporary(const std::string& dir, std::string_view prefix,
 // one to report, and what cannot be removed stays.
 void removeQuietly(const std::string& path);
 
-}  // namespace quibbet::ReplaceFile
+}  // namespace quibbet::support::ReplaceFile

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+// URLEncoding, not this folder's namespace: the name is part of the library's
+// published interface, which programs built on the installed package use.
 namespace quibbet::URLEncoding {
 
 std::string urlencode(std::string_view name);

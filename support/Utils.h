@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+// Utils, not this folder's namespace: the name is part of the library's
+// published interface, which programs built on the installed package use.
 namespace quibbet::Utils {
 
 // Creates the directory and every missing ancestor. The deepest level is

@@ -8,7 +8,7 @@
 #include "platform/Platform.h"
 #include "support/PathUtils.h"
 
-namespace quibbet::Update {
+namespace quibbet::update {
 
 namespace {
 
@@ -130,4 +130,4 @@ Sources sourceFiles(const std::vector<std::string>& arguments) {
   return sources;
 }
 
-}  // namespace quibbet::Update
+}  // namespace quibbet::update

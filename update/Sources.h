@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace quibbet::Update {
+namespace quibbet::update {
 
 // Larger than any documentation file: a file over it is refused before it
 // is read, so that memory stays bounded.
@@ -27,4 +27,4 @@ struct Sources {
 // listed; the walk goes as deep as the system lets it.
 Sources sourceFiles(const std::vector<std::string>& arguments);
 
-}  // namespace quibbet::Update
+}  // namespace quibbet::update

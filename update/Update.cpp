@@ -23,7 +23,7 @@
 #include "support/Utils.h"
 #include "update/Sources.h"
 
-namespace quibbet::Update {
+namespace quibbet::update {
 
 using DisplayText::shortened;
 using QuibbetDatabase::EntrySpec;
@@ -115,11 +115,11 @@ std::string fileKey(std::string_view stored) {
 // case twins among them.
 template <typename Specs>
 std::vector<std::string> fileNamesOf(const Specs& specs) {
-  const std::vector<bool> twins = StoreLayout::caseTwinsOf(specs);
+  const std::vector<bool> twins = store::StoreLayout::caseTwinsOf(specs);
   std::vector<std::string> names;
   names.reserve(specs.size());
   for (std::size_t i = 0; i < specs.size(); ++i) {
-    names.push_back(StoreLayout::entryFileName(specs[i].specFunction, twins[i]));
+    names.push_back(store::StoreLayout::entryFileName(specs[i].specFunction, twins[i]));
   }
   return names;
 }
@@ -137,26 +137,27 @@ struct Staged {
 
 // Passes over damaged lines in silence: for a second reading of an index
 // text whose damage was reported at the first.
-struct QuietReporter final : StoreLayout::IndexReporter {
-  void damaged(const StoreLayout::IndexLine&) override {}
+struct QuietReporter final : store::StoreLayout::IndexReporter {
+  void damaged(const store::StoreLayout::IndexLine&) override {}
 };
 
 // f(line) for every sound line of an index text, each run of lines of one
 // module (they mostly follow each other) begun by module(its name): what
 // is decided once a module is decided at that call.
 template <typename Module, typename F>
-void forEachLineByModule(std::string_view text, StoreLayout::IndexReporter& reporter,
+void forEachLineByModule(std::string_view text, store::StoreLayout::IndexReporter& reporter,
                          Module&& module, F&& f) {
   std::string_view last;
   bool first = true;
-  StoreLayout::forEachIndexEntry(text, 1, reporter, [&](const StoreLayout::IndexLine& line) {
-    if (first || line.module != last) {
-      first = false;
-      last = line.module;
-      module(line.module);
-    }
-    f(line);
-  });
+  store::StoreLayout::forEachIndexEntry(text, 1, reporter,
+                                        [&](const store::StoreLayout::IndexLine& line) {
+                                          if (first || line.module != last) {
+                                            first = false;
+                                            last = line.module;
+                                            module(line.module);
+                                          }
+                                          f(line);
+                                        });
 }
 
 class Run {
@@ -217,18 +218,18 @@ class Run {
     std::unique_ptr<platform::FileLock> lock = openStore();
     // Every name of the store: a reindex lists them all.
     std::set<std::pair<std::string, std::string>> earlier;
-    forEachEarlierLine([&](const StoreLayout::IndexLine& line) {
+    forEachEarlierLine([&](const store::StoreLayout::IndexLine& line) {
       earlier.emplace(std::string(line.module), std::string(line.name));
     });
     std::vector<EntrySpec> index;
     for (const auto& [key, names] : storeModules_) {
-      for (const StoreReader::StoredName& name : names) {
+      for (const store::StoreReader::StoredName& name : names) {
         std::optional<std::vector<platform::DirectoryItem>> items =
             listModule(PathUtils::joinPath(dir_, name.stored));
         if (!items) continue;
         for (const platform::DirectoryItem& item : *items) {
           if (item.kind != platform::FileKind::Regular || PathUtils::isHiddenName(item.name) ||
-              !StoreLayout::isEncodedName(item.name)) {
+              !store::StoreLayout::isEncodedName(item.name)) {
             continue;
           }
           EntrySpec spec{name.module, URLEncoding::urldecode(item.name)};
@@ -239,7 +240,7 @@ class Run {
       }
     }
     std::sort(index.begin(), index.end(),
-              [](const EntrySpec& a, const EntrySpec& b) { return Store::lessForListing(a, b); });
+              [](const EntrySpec& a, const EntrySpec& b) { return store::lessForListing(a, b); });
     index.erase(std::unique(index.begin(), index.end()), index.end());
     std::set<std::pair<std::string, std::string>> now;
     for (const EntrySpec& spec : index) now.emplace(spec.specModule, spec.specFunction);
@@ -247,13 +248,13 @@ class Run {
       if (!now.count({module, name})) ++change(module).removed;
     }
     if (!options_.dryRun) {
-      platform::fileSystem().requireWritable(StoreLayout::indexPath(dir_));
+      platform::fileSystem().requireWritable(store::StoreLayout::indexPath(dir_));
       stagedIndex_ = QuibbetDatabase::stageIndex(dir_, index);
       try {
         requireLock(*lock);
         QuibbetDatabase::commitIndex(dir_, stagedIndex_);
       } catch (...) {
-        ReplaceFile::removeQuietly(stagedIndex_);
+        support::ReplaceFile::removeQuietly(stagedIndex_);
         throw;
       }
     }
@@ -288,7 +289,7 @@ class Run {
       ModuleRun& run = runs_.emplace_back(ModuleRun{
           path, Main::readEntryFile(path, Main::Utf16::Decode), {}, hasPartialMark(path)});
       const std::string& module = run.file.module;
-      const std::string directory = StoreLayout::urlencodeModule(module);
+      const std::string directory = store::StoreLayout::urlencodeModule(module);
       if (directory.size() > kMostFileNameBytes) {
         throw ProgramError(shortened(platform::shownPath(path)) +
                            ": the module's name is too long for a file name (" +
@@ -407,14 +408,14 @@ class Run {
   }
 
   std::unique_ptr<platform::FileLock> takeLock() {
-    if (auto lock =
-            StoreLock::waitForLock(dir_, platform::LockMode::Exclusive, options_.waitSeconds)) {
+    if (auto lock = store::StoreLock::waitForLock(dir_, platform::LockMode::Exclusive,
+                                                  options_.waitSeconds)) {
       return lock;
     }
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%g", options_.waitSeconds);
     throw ProgramError("another update holds the store's lock (" +
-                       platform::shownPath(StoreLock::lockPath(dir_)) + "); gave up after " +
+                       platform::shownPath(store::StoreLock::lockPath(dir_)) + "); gave up after " +
                        seconds + " s");
   }
 
@@ -422,7 +423,8 @@ class Run {
   // stops before anything moves, and the other's work stands.
   void requireLock(const platform::FileLock& lock) {
     if (lock.stillHeld()) return;
-    throw ProgramError("the store's lock (" + platform::shownPath(StoreLock::lockPath(dir_)) +
+    throw ProgramError("the store's lock (" +
+                       platform::shownPath(store::StoreLock::lockPath(dir_)) +
                        ") was removed while this update held it; nothing changed, run it again");
   }
 
@@ -443,19 +445,20 @@ class Run {
     platform::Process& process = platform::process();
     for (const platform::DirectoryItem& item : items) {
       if (item.kind != platform::FileKind::Regular) continue;
-      const std::optional<unsigned long> owner = StoreLayout::temporaryOwner(item.name);
+      const std::optional<unsigned long> owner = store::StoreLayout::temporaryOwner(item.name);
       if (!owner || *owner == process.processId() || process.isRunning(*owner)) continue;
-      ReplaceFile::removeQuietly(PathUtils::joinPath(dir, item.name));
+      support::ReplaceFile::removeQuietly(PathUtils::joinPath(dir, item.name));
     }
   }
 
   // The store directory's module directories: those whose names are a
   // module's encoding, by fileKey, as stored. Any other is not the store's.
   void readStoreModules() {
-    std::optional<StoreReader::StoreContents> contents = StoreReader::storeContentsIfAny(dir_);
+    std::optional<store::StoreReader::StoreContents> contents =
+        store::StoreReader::storeContentsIfAny(dir_);
     if (!contents) return;
-    for (StoreReader::StoredName& name : contents->modules) {
-      if (!StoreLayout::isEncodedModule(name.stored)) continue;
+    for (store::StoreReader::StoredName& name : contents->modules) {
+      if (!store::StoreLayout::isEncodedModule(name.stored)) continue;
       storeModules_[fileKey(name.stored)].push_back(std::move(name));
     }
   }
@@ -466,15 +469,15 @@ class Run {
   // each.
   void readEarlierIndex() {
     try {
-      earlierText_ = StoreReader::readIndexText(dir_);
+      earlierText_ = store::StoreReader::readIndexText(dir_);
     } catch (const IOError& e) {
       if (e.kind() != IOErrorKind::NoSuchThing) throw;
     }
-    struct Dropped final : StoreLayout::IndexReporter {
+    struct Dropped final : store::StoreLayout::IndexReporter {
       explicit Dropped(Run& r) : run(r) {}
-      void damaged(const StoreLayout::IndexLine& line) override {
+      void damaged(const store::StoreLayout::IndexLine& line) override {
         run.warn("dropped line " + std::to_string(line.number) + " of the index (" +
-                 std::string(StoreLayout::damageText(line.damage)) + ")");
+                 std::string(store::StoreLayout::damageText(line.damage)) + ")");
       }
       Run& run;
     } dropped(*this);
@@ -486,7 +489,7 @@ class Run {
           imported = imported_.count(module) > 0;
           indexModules_.insert(module);
         },
-        [&](const StoreLayout::IndexLine& line) {
+        [&](const store::StoreLayout::IndexLine& line) {
           if (!imported) return;
           EntrySpec spec{std::string(line.module), std::string(line.name)};
           earlierNames_[spec.specModule].insert(spec.specFunction);
@@ -499,7 +502,7 @@ class Run {
   template <typename F>
   void forEachEarlierLine(F&& f) const {
     QuietReporter quiet;
-    StoreLayout::forEachIndexEntry(earlierText_, 1, quiet, f);
+    store::StoreLayout::forEachIndexEntry(earlierText_, 1, quiet, f);
   }
 
   // A module to remove is one the index lists or the store has a directory
@@ -514,11 +517,11 @@ class Run {
         removed_.insert(module);
         continue;
       }
-      const std::string key = fileKey(StoreLayout::urlencodeModule(module));
+      const std::string key = fileKey(store::StoreLayout::urlencodeModule(module));
       bool found = false;
       std::string otherCase;
       for (const std::string& indexed : indexModules_) {
-        const std::string indexedKey = fileKey(StoreLayout::urlencodeModule(indexed));
+        const std::string indexedKey = fileKey(store::StoreLayout::urlencodeModule(indexed));
         if (indexedKey == key) {
           removed_.insert(indexed);
           found = true;
@@ -528,7 +531,7 @@ class Run {
       }
       const auto dirs = storeModules_.find(key);
       if (dirs != storeModules_.end()) {
-        for (const StoreReader::StoredName& name : dirs->second) {
+        for (const store::StoreReader::StoredName& name : dirs->second) {
           removedDirectories_.insert(name.stored);
           removed_.insert(name.module);
         }
@@ -553,7 +556,7 @@ class Run {
     std::size_t runLines = 0;
     for (const ModuleRun& run : runs_) {
       for (const RunEntry& e : run.entries) {
-        runLines += StoreLayout::indexLineSize(e.spec.specModule, e.spec.specFunction);
+        runLines += store::StoreLayout::indexLineSize(e.spec.specModule, e.spec.specFunction);
       }
     }
     newIndex_.reserve(earlierText_.size() + runLines);
@@ -565,7 +568,7 @@ class Run {
           keep = imported_.count(module) == 0 && removed_.count(module) == 0;
           if (keep) kept_.insert(module);
         },
-        [&](const StoreLayout::IndexLine& line) {
+        [&](const store::StoreLayout::IndexLine& line) {
           // A sound line is its own index line: copied as it stands.
           if (keep) newIndex_.append(line.text).push_back('\n');
         });
@@ -586,7 +589,7 @@ class Run {
         for (const std::string& name : earlierNames) lost += given.count(name) == 0;
         guard(run, lost, earlierNames.size());
         for (const RunEntry& e : run.entries) {
-          StoreLayout::appendIndexLine(newIndex_, e.spec.specModule, e.spec.specFunction);
+          store::StoreLayout::appendIndexLine(newIndex_, e.spec.specModule, e.spec.specFunction);
         }
         continue;
       }
@@ -622,7 +625,7 @@ class Run {
     for (std::size_t i = 0; i < merged.size(); ++i) {
       if (i < before.size() && given.count(merged[i].specFunction) == 0) {
         if (names[i] != beforeNames[i]) {
-          throw ProgramError("--merge would rename the file of " + Store::shown(merged[i]) +
+          throw ProgramError("--merge would rename the file of " + store::shown(merged[i]) +
                              ", a name that differs from another only in letter case; update "
                              "the module " +
                              run.file.module + " whole instead");
@@ -634,7 +637,7 @@ class Run {
     }
     for (RunEntry& e : run.entries) e.fileName = fileOf.at(e.spec.specFunction);
     for (const EntrySpec& spec : merged) {
-      StoreLayout::appendIndexLine(newIndex_, spec.specModule, spec.specFunction);
+      store::StoreLayout::appendIndexLine(newIndex_, spec.specModule, spec.specFunction);
     }
   }
 
@@ -643,7 +646,7 @@ class Run {
   void compareTexts() {
     platform::FileSystem& fs = platform::fileSystem();
     for (ModuleRun& run : runs_) {
-      const std::string moduleDir = StoreLayout::moduleDirectory(dir_, run.file.module);
+      const std::string moduleDir = store::StoreLayout::moduleDirectory(dir_, run.file.module);
       const std::set<std::string>& earlierNames = earlierNames_[run.file.module];
       ModuleChange& c = change(run.file.module);
       for (RunEntry& e : run.entries) {
@@ -659,17 +662,18 @@ class Run {
   void checkModuleCase() {
     std::map<std::string, std::string> keptByFolded;
     for (const std::string& module : kept_) {
-      keptByFolded.emplace(Latin1::folded(StoreLayout::urlencodeModule(module)), module);
+      keptByFolded.emplace(Latin1::folded(store::StoreLayout::urlencodeModule(module)), module);
     }
     for (const auto& [key, names] : storeModules_) {
-      for (const StoreReader::StoredName& name : names) {
+      for (const store::StoreReader::StoredName& name : names) {
         if (removedDirectories_.count(name.stored) || imported_.count(name.module)) continue;
         keptByFolded.emplace(Latin1::folded(name.stored), name.module);
       }
     }
     for (const ModuleRun& run : runs_) {
       const std::string& module = run.file.module;
-      const auto other = keptByFolded.find(Latin1::folded(StoreLayout::urlencodeModule(module)));
+      const auto other =
+          keptByFolded.find(Latin1::folded(store::StoreLayout::urlencodeModule(module)));
       if (other == keptByFolded.end() || other->second == module) continue;
       throw ProgramError(platform::shownPath(run.path) + " would be the module " + module +
                          ", which shares one directory with the store's module " + other->second +
@@ -688,7 +692,7 @@ class Run {
       const platform::FileStatus store = fs.fileStatus(dir_);
       for (const ModuleRun& run : runs_) {
         if (run.entries.empty()) continue;
-        const std::string moduleDir = StoreLayout::moduleDirectory(dir_, run.file.module);
+        const std::string moduleDir = store::StoreLayout::moduleDirectory(dir_, run.file.module);
         const std::string temporaryDir = prepareModuleDirectory(moduleDir, store);
         const std::map<std::string, std::string> spelt = spellings(moduleDir);
         for (const RunEntry& e : run.entries) {
@@ -701,9 +705,9 @@ class Run {
           try {
             fs.requireWritable(path);
             std::optional<std::string> earlier = earlierText(path);
-            staged_.push_back({ReplaceFile::createTemporary(temporaryDir, prefix,
-                                                            StoreLayout::kEntryTemporarySuffix,
-                                                            e.text, platform::WriteMode::Buffered),
+            staged_.push_back({support::ReplaceFile::createTemporary(
+                                   temporaryDir, prefix, store::StoreLayout::kEntryTemporarySuffix,
+                                   e.text, platform::WriteMode::Buffered),
                                path, std::move(earlier), otherCase});
           } catch (const IOError& failure) {
             // The user knows the entry's file, not its temporary name.
@@ -713,7 +717,7 @@ class Run {
         }
       }
       // The index's own refusal of a read-only index, before anything moves.
-      fs.requireWritable(StoreLayout::indexPath(dir_));
+      fs.requireWritable(store::StoreLayout::indexPath(dir_));
       stagedIndex_ = QuibbetDatabase::stageIndexText(dir_, newIndex_);
       requireLock(lock);
     } catch (...) {
@@ -724,8 +728,8 @@ class Run {
 
   // ".quibbet-update-<id>-": this run's entry temporaries.
   static std::string entryTemporaryPrefix() {
-    return StoreLayout::temporaryPrefix(StoreLayout::kEntryTemporaryPrefix,
-                                        platform::process().processId());
+    return store::StoreLayout::temporaryPrefix(store::StoreLayout::kEntryTemporaryPrefix,
+                                               platform::process().processId());
   }
 
   // Where letter case is ignored, the module directory's names by their
@@ -773,9 +777,9 @@ class Run {
   }
 
   void unstage() {
-    for (const Staged& s : staged_) ReplaceFile::removeQuietly(s.temporary);
+    for (const Staged& s : staged_) support::ReplaceFile::removeQuietly(s.temporary);
     staged_.clear();
-    if (!stagedIndex_.empty()) ReplaceFile::removeQuietly(stagedIndex_);
+    if (!stagedIndex_.empty()) support::ReplaceFile::removeQuietly(stagedIndex_);
     stagedIndex_.clear();
     for (const std::string& dir : madeDirectories_) {
       try {
@@ -801,8 +805,8 @@ class Run {
       QuibbetDatabase::commitIndex(dir_, stagedIndex_);
     } catch (const IOError& failure) {
       for (std::size_t i = done; i < staged_.size(); ++i)
-        ReplaceFile::removeQuietly(staged_[i].temporary);
-      ReplaceFile::removeQuietly(stagedIndex_);
+        support::ReplaceFile::removeQuietly(staged_[i].temporary);
+      support::ReplaceFile::removeQuietly(stagedIndex_);
       putBack(done);
       const bool ofIndex = done == staged_.size();  // named so already
       const std::string target = ofIndex ? "" : staged_[done].target;
@@ -827,13 +831,13 @@ class Run {
           platform::fileSystem().removeFile(s.target);
           continue;
         }
-        const std::string temporary = ReplaceFile::createTemporary(
-            PathUtils::dirname(s.target), prefix, StoreLayout::kEntryTemporarySuffix, *s.earlier,
-            platform::WriteMode::Buffered);
+        const std::string temporary = support::ReplaceFile::createTemporary(
+            PathUtils::dirname(s.target), prefix, store::StoreLayout::kEntryTemporarySuffix,
+            *s.earlier, platform::WriteMode::Buffered);
         try {
           platform::fileSystem().renameFile(temporary, s.target);
         } catch (const IOError&) {
-          ReplaceFile::removeQuietly(temporary);
+          support::ReplaceFile::removeQuietly(temporary);
         }
       } catch (const IOError&) {
       }
@@ -869,7 +873,7 @@ class Run {
     std::size_t left = items->size();
     for (const platform::DirectoryItem& item : *items) {
       if (item.kind != platform::FileKind::Regular || PathUtils::isHiddenName(item.name) ||
-          !StoreLayout::isEncodedName(item.name) || keep(item.name)) {
+          !store::StoreLayout::isEncodedName(item.name) || keep(item.name)) {
         continue;
       }
       ++change(module).removed;
@@ -891,7 +895,7 @@ class Run {
     for (const ModuleRun& run : runs_) {
       std::set<std::string> written = retained_[run.file.module];
       for (const RunEntry& e : run.entries) written.insert(fileKey(e.fileName));
-      removeFilesOf(run.file.module, StoreLayout::urlencodeModule(run.file.module),
+      removeFilesOf(run.file.module, store::StoreLayout::urlencodeModule(run.file.module),
                     [&](const std::string& stored) { return written.count(fileKey(stored)) > 0; });
     }
   }
@@ -907,9 +911,9 @@ class Run {
     forEachLineByModule(
         newIndex_, quiet,
         [&](std::string_view module) {
-          lastKey = fileKey(StoreLayout::urlencodeModule(std::string(module)));
+          lastKey = fileKey(store::StoreLayout::urlencodeModule(std::string(module)));
         },
-        [&](const StoreLayout::IndexLine& line) {
+        [&](const store::StoreLayout::IndexLine& line) {
           if (options_.prune || lastKey == key) {
             specsOf[lastKey].push_back({std::string(line.module), std::string(line.name)});
           }
@@ -929,11 +933,11 @@ class Run {
     std::set<std::string> done;
     for (const std::string& module : removedAsGiven_) {
       change(module);
-      const std::string key = fileKey(StoreLayout::urlencodeModule(module));
+      const std::string key = fileKey(store::StoreLayout::urlencodeModule(module));
       const auto dirs = storeModules_.find(key);
       if (dirs == storeModules_.end()) continue;
       const std::set<std::string>& kept = listedIn(key);
-      for (const StoreReader::StoredName& name : dirs->second) {
+      for (const store::StoreReader::StoredName& name : dirs->second) {
         if (imported_.count(name.module) > 0 || !done.insert(name.stored).second) continue;
         removeFilesOf(module, name.stored,
                       [&](const std::string& stored) { return kept.count(fileKey(stored)) > 0; });
@@ -946,7 +950,7 @@ class Run {
   void prune() {
     for (const auto& [key, names] : storeModules_) {
       const std::set<std::string>& kept = listedIn(key);
-      for (const StoreReader::StoredName& name : names) {
+      for (const store::StoreReader::StoredName& name : names) {
         removeFilesOf(name.module, name.stored,
                       [&](const std::string& stored) { return kept.count(fileKey(stored)) > 0; });
       }
@@ -961,7 +965,7 @@ class Run {
   std::set<std::string> imported_, removed_, kept_;
   std::set<std::string> removedDirectories_;  // as stored
   std::vector<std::string> removedAsGiven_;
-  std::map<std::string, std::vector<StoreReader::StoredName>> storeModules_;  // by fileKey
+  std::map<std::string, std::vector<store::StoreReader::StoredName>> storeModules_;  // by fileKey
   std::string earlierText_;             // the earlier index, until planIndex has read it
   std::set<std::string> indexModules_;  // the modules the earlier index lists
   std::map<std::string, std::vector<EntrySpec>> earlierOf_;    // of the imported modules
@@ -980,4 +984,4 @@ class Run {
 
 void updateRun(const std::string& program, const Options& options) { Run(program, options).go(); }
 
-}  // namespace quibbet::Update
+}  // namespace quibbet::update

@@ -9,7 +9,7 @@
 // not hold, a FILE that is no regular file or is too large, a name too long
 // for a file, and two modules that a file system ignoring letter case
 // would put in one directory. Within a module, names that differ only in
-// letter case keep a file each (StoreLayout::entryFileName).
+// letter case keep a file each (store::StoreLayout::entryFileName).
 //
 // It writes every new entry and the new index to temporaries first, each
 // created anew under a name no one can guess, and renames them into place
@@ -35,7 +35,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quibbet::Update {
+namespace quibbet::update {
 
 struct Options {
   std::vector<std::string> sources;  // files and directories, core paths
@@ -78,4 +78,4 @@ std::optional<std::string> moduleNameFault(std::string_view module);
 // take) is thrown as a ProgramError or IOError, with nothing changed.
 void updateRun(const std::string& program, const Options& options);
 
-}  // namespace quibbet::Update
+}  // namespace quibbet::update

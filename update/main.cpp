@@ -48,16 +48,16 @@ const char* const kUsage =
     "imported), 2 a usage error.\n";
 
 struct Parsed {
-  quibbet::Update::Options options;
+  quibbet::update::Options options;
   bool help = false, version = false;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string program = quibbet::Report::programName(argc > 0 ? argv[0] : "quibbet-update");
+  const std::string program = quibbet::report::programName(argc > 0 ? argv[0] : "quibbet-update");
   std::vector<std::string> words, paths;
-  int status = quibbet::Report::runReportingFailures(program, [&] {
+  int status = quibbet::report::runReportingFailures(program, [&] {
     // Paths and module names alike, as the importer takes its arguments:
     // a module is named by its file.
     quibbet::platform::takeUnicodeNames();
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
   });
   if (status != 0) return status;
   Parsed parsed;
-  quibbet::Update::Options& options = parsed.options;
+  quibbet::update::Options& options = parsed.options;
   CLI::App app;
   app.set_help_flag();
   app.allow_extras(true);
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     paths.push_back(extra);
   }
   if (parsed.help || parsed.version) {
-    return quibbet::Report::runReportingFailures(program, [&] {
+    return quibbet::report::runReportingFailures(program, [&] {
       std::string text = parsed.help ? kUsage : "quibbet-update " QUIBBET_VERSION "\n";
       if (const std::size_t at = text.find("STORE_RULE"); at != std::string::npos) {
         namespace db = quibbet::QuibbetDatabase;
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     });
   }
   for (const std::string& module : options.remove) {
-    if (std::optional<std::string> fault = quibbet::Update::moduleNameFault(module)) {
+    if (std::optional<std::string> fault = quibbet::update::moduleNameFault(module)) {
       return usage("--remove: \"" +
                    quibbet::DisplayText::shortened(quibbet::platform::shownPath(module)) +
                    "\" cannot be a module's name: " + *fault);
@@ -124,8 +124,8 @@ int main(int argc, char** argv) {
   if (paths.empty() && options.remove.empty() && !options.prune && !options.reindex) {
     return usage("nothing to do: name files or directories, --remove, --prune or --reindex");
   }
-  return quibbet::Report::runReportingFailures(program, [&] {
+  return quibbet::report::runReportingFailures(program, [&] {
     options.sources = paths;
-    quibbet::Update::updateRun(program, options);
+    quibbet::update::updateRun(program, options);
   });
 }

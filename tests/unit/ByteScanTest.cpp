@@ -8,7 +8,7 @@
 
 #include "search/ByteScan.h"
 
-namespace quibbet::ByteScan {
+namespace quibbet::search::ByteScan {
 namespace {
 
 std::size_t plainFind(std::string_view text, std::size_t from, unsigned char c) {
@@ -54,4 +54,4 @@ TEST(ByteScan, FindsWhatAPlainScanFinds) {
 }
 
 }  // namespace
-}  // namespace quibbet::ByteScan
+}  // namespace quibbet::search::ByteScan

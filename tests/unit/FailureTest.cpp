@@ -136,7 +136,7 @@ TEST(FailureReport, ProgramName) {
       {"dir\\", ""},
   };
   for (const auto& [invocation, name] : cases) {
-    EXPECT_EQ(Report::programName(invocation), name) << invocation;
+    EXPECT_EQ(report::programName(invocation), name) << invocation;
   }
 }
 
@@ -160,7 +160,7 @@ TEST(FailureReport, EachSortHasItsOwnReport) {
   };
   for (const Case& c : cases) {
     testing::FakePlatform fake;
-    EXPECT_EQ(Report::runReportingFailures("tool", c.body), c.status) << c.label;
+    EXPECT_EQ(report::runReportingFailures("tool", c.body), c.status) << c.label;
     EXPECT_EQ(fake.standardError, c.standardError) << c.label;
   }
 }

@@ -8,7 +8,7 @@
 #include "site/SiteFormat.h"
 #include "site/SiteSearch.h"
 
-namespace quibbet::Lookup::Html {
+namespace quibbet::site::Html {
 namespace {
 
 using namespace SiteFormat;
@@ -108,13 +108,13 @@ TEST(Html, ReferencesToTheStoresEntries) {
 }
 
 }  // namespace
-}  // namespace quibbet::Lookup::Html
+}  // namespace quibbet::site::Html
 
 #include <nlohmann/json.hpp>
 
 #include "site/SiteSearch.h"
 
-namespace quibbet::Lookup::SiteSearch {
+namespace quibbet::site::SiteSearch {
 namespace {
 
 using namespace SiteFormat;
@@ -394,4 +394,4 @@ TEST(SiteSearch, BucketsByCountAndBytes) {
 }
 
 }  // namespace
-}  // namespace quibbet::Lookup::SiteSearch
+}  // namespace quibbet::site::SiteSearch

@@ -30,7 +30,7 @@ void seed(FakePlatform& fake) {
 }
 
 int run(FakePlatform&, const std::vector<std::string>& args) {
-  return Report::runReportingFailures("quibbet", [&] { importRun(args); });
+  return report::runReportingFailures("quibbet", [&] { importRun(args); });
 }
 
 TEST(ImportRun, WritesEveryEntryThenTheIndex) {

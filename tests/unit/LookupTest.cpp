@@ -10,7 +10,7 @@
 #include "support/Expect.h"
 #include "support/FakePlatform.h"
 
-namespace quibbet::Lookup {
+namespace quibbet::cli {
 namespace {
 
 using QuibbetDatabase::Entry;
@@ -91,9 +91,9 @@ TEST(LookupFaults, EveryFailingCallEndsWithAReport) {
 }
 
 }  // namespace
-}  // namespace quibbet::Lookup
+}  // namespace quibbet::cli
 
-namespace quibbet::Lookup {
+namespace quibbet::cli {
 namespace {
 
 // A refused write of standard output is a failure of every form, the
@@ -143,9 +143,9 @@ TEST(LookupCalls, AnEntryIsOneFileRead) {
 }
 
 }  // namespace
-}  // namespace quibbet::Lookup
+}  // namespace quibbet::cli
 
-namespace quibbet::Lookup {
+namespace quibbet::cli {
 namespace {
 
 // The same output, reports and failure whatever the number of threads:
@@ -199,9 +199,9 @@ TEST(LookupApropos, TheThreadCountChangesNothing) {
 }
 
 }  // namespace
-}  // namespace quibbet::Lookup
+}  // namespace quibbet::cli
 
-namespace quibbet::Lookup {
+namespace quibbet::cli {
 namespace {
 
 // An entry file caught empty while an import rewrites it: read again until
@@ -256,9 +256,9 @@ TEST(LookupPager, AFailingPagerLosesNothing) {
 }
 
 }  // namespace
-}  // namespace quibbet::Lookup
+}  // namespace quibbet::cli
 
-namespace quibbet::Lookup {
+namespace quibbet::cli {
 namespace {
 
 // --format means one thing for every form that prints results, --html's
@@ -304,4 +304,4 @@ TEST(LookupFormat, EveryFormPrintsThroughTheFormatOrRefusesIt) {
 }
 
 }  // namespace
-}  // namespace quibbet::Lookup
+}  // namespace quibbet::cli

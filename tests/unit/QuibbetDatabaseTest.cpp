@@ -130,10 +130,10 @@ TEST(Show, TheReaderBracketsOperatorsOnly) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(show(c.spec), c.library) << c.reader;
-    EXPECT_EQ(Store::shown(c.spec), c.reader) << c.reader;
+    EXPECT_EQ(store::shown(c.spec), c.reader) << c.reader;
   }
-  EXPECT_EQ(Store::shownAsCharacters({"M\xE9", "caf\xC3\xA9"}), "M\xC3\xA9.caf\xC3\xA9");
-  EXPECT_EQ(Store::shownAsCharacters({"M", "<\xD7>"}), "M.(<\xC3\x97>)");  // Latin-1
+  EXPECT_EQ(store::shownAsCharacters({"M\xE9", "caf\xC3\xA9"}), "M\xC3\xA9.caf\xC3\xA9");
+  EXPECT_EQ(store::shownAsCharacters({"M", "<\xD7>"}), "M.(<\xC3\x97>)");  // Latin-1
 }
 
 std::vector<Entry> workedExample() {

@@ -10,10 +10,10 @@
 #include "search/Pattern.h"
 #include "store/Listing.h"
 
-namespace quibbet::Lookup {
+namespace quibbet::search {
 namespace {
 
-using Store::sortedNames;
+using store::sortedNames;
 
 TEST(Ranking, BestRankOfAName) {
   struct Case {
@@ -159,4 +159,4 @@ TEST(DisplayText, Utf8WhereValidWindows1252Otherwise) {
 }
 
 }  // namespace
-}  // namespace quibbet::Lookup
+}  // namespace quibbet::search

@@ -6,7 +6,7 @@
 
 #include "search/Relevance.h"
 
-namespace quibbet::Lookup::Relevance {
+namespace quibbet::search::Relevance {
 namespace {
 
 TEST(Relevance, AQueryIsWordsAndQuotedPhrases) {
@@ -135,4 +135,4 @@ TEST(Relevance, ScoresAreRoundedAndRareWordsCountMore) {
 }
 
 }  // namespace
-}  // namespace quibbet::Lookup::Relevance
+}  // namespace quibbet::search::Relevance

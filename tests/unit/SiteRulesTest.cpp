@@ -16,8 +16,14 @@ namespace quibbet::testing {
 extern const std::string_view kSiteRuleCases;  // made by the build from the file
 }  // namespace quibbet::testing
 
-namespace quibbet::Lookup {
+namespace quibbet::site {
 namespace {
+
+// The rules the site's script shares with the lookup's search.
+using search::Pattern;
+using search::Placing;
+using search::Rank;
+using search::SearchPattern;
 
 using Json = nlohmann::json;
 
@@ -79,9 +85,9 @@ TEST(SiteRules, AnchorsAndDisplayFormsAsTheScriptMakesThem) {
   for (const Json& c : cases()["shown"]) {
     const std::string module = c["module"], name = c["name"];
     EXPECT_EQ(SiteFormat::derivedShown(module, name), c["shown"]) << name;
-    EXPECT_EQ(Store::shown({module, name}), c["shown"]) << name;
+    EXPECT_EQ(store::shown({module, name}), c["shown"]) << name;
   }
 }
 
 }  // namespace
-}  // namespace quibbet::Lookup
+}  // namespace quibbet::site

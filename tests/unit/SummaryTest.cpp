@@ -24,8 +24,8 @@ TEST(Summary, TheFirstTextLineAfterTheHead) {
       {"head\n", "head\r\n\x1A  after the end\r\n", ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Store::summaryLine(c.text), c.summary) << c.text;
-    EXPECT_EQ(Store::summaryLineOfFileBytes(c.fileBytes), c.summary) << c.text;
+    EXPECT_EQ(store::summaryLine(c.text), c.summary) << c.text;
+    EXPECT_EQ(store::summaryLineOfFileBytes(c.fileBytes), c.summary) << c.text;
   }
 }
 

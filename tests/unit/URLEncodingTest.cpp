@@ -65,7 +65,7 @@ TEST(URLEncoding, ModuleNamesNeverTakeTheIndexsPlace) {
       {"nul", "nu%6C"},
   };
   for (const auto& [module, encoded] : cases) {
-    EXPECT_EQ(StoreLayout::urlencodeModule(module), encoded) << module;
+    EXPECT_EQ(store::StoreLayout::urlencodeModule(module), encoded) << module;
     EXPECT_EQ(urldecode(encoded), module) << module;
   }
   EXPECT_EQ(urlencode("comptable"), "comptable");  // an entry name stays as it is

@@ -11,7 +11,7 @@
 #include "support/FakePlatform.h"
 #include "update/Update.h"
 
-namespace quibbet::Update {
+namespace quibbet::update {
 namespace {
 
 using quibbet::testing::FakePlatform;
@@ -32,7 +32,7 @@ void seed(FakePlatform& fake) {
 }
 
 int run(const Options& options) {
-  return Report::runReportingFailures("quibbet-update",
+  return report::runReportingFailures("quibbet-update",
                                       [&] { updateRun("quibbet-update", options); });
 }
 
@@ -131,4 +131,4 @@ TEST(UpdateRun, ALockTakenFromUnderItStopsTheUpdate) {
 }
 
 }  // namespace
-}  // namespace quibbet::Update
+}  // namespace quibbet::update

@@ -13,7 +13,7 @@
 
 #include "pool/WorkPool.h"
 
-namespace quibbet::Work {
+namespace quibbet::pool {
 namespace {
 
 std::string messageOf(const PoolFailure& failure) {
@@ -84,4 +84,4 @@ TEST(WorkPool, APushedItemIsRunOnceAndAFailureStopsThePushes) {
 }
 
 }  // namespace
-}  // namespace quibbet::Work
+}  // namespace quibbet::pool
