@@ -162,8 +162,17 @@ std::vector<AproposHit> aproposSearch(StoreView& store, const std::vector<EntryS
         std::string_view text = entry.mapped ? entry.mapped->bytes() : std::string_view(entry.text);
         if (entry.mapped) text = text.substr(0, std::min(text.find('\x1A'), text.size()));
         const std::string name = specs[i].specModule + "." + specs[i].specFunction;
+        // A mapped file is measured as the reader reads it: line ends alone,
+        // so that a big entry's length is the same whatever the words.
+        std::size_t lineEnds = 0;
+        if (entry.mapped) {
+          for (std::size_t at = text.find("\r\n"); at != std::string_view::npos;
+               at = text.find("\r\n", at + 2)) {
+            ++lineEnds;
+          }
+        }
         ++searched;
-        textBytes += text.size();
+        textBytes += text.size() - lineEnds;
         const std::vector<bool> held = query.held(text, name);
         bool all = true;
         for (std::size_t w = 0; w < held.size(); ++w) {
@@ -173,9 +182,15 @@ std::vector<AproposHit> aproposSearch(StoreView& store, const std::vector<EntryS
         if (!all) return;
         const std::string_view summary =
             entry.mapped ? store::summaryLineOfFileBytes(text) : store::summaryLine(text);
+        // The summary field: its first bytes, as the site carries them.
+        const std::string_view scored = summary.substr(
+            0, DisplayText::isValidUtf8(summary)
+                   ? DisplayText::wholeCharacterCut(summary, Scoring::kSummaryBytes)
+                   : std::min(summary.size(), Scoring::kSummaryBytes));
         if (std::optional<AproposHit> hit =
-                query.find(text, entry.mapped != nullptr, name, summary)) {
+                query.find(text, entry.mapped != nullptr, name, scored)) {
           hit->spec = specs[i];
+          hit->counts.textLength -= lineEnds;
           hit->summary = std::string(summary);
           matched[i] = std::make_unique<AproposHit>(std::move(*hit));
         }

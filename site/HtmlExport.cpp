@@ -190,6 +190,7 @@ class SiteExport {
     page.search.buckets = SiteSearch::bucketStarts(page.listedSizes);
     page.search.words.assign(page.search.names.size(), {});
     page.search.summaries.assign(page.search.names.size(), {});
+    page.search.lengths.assign(page.search.names.size(), 0);
     page.search.parts.assign(page.search.names.size(), 0);
     page.texts.assign(page.search.names.size(), {});
     page.problems.assign(page.pieceStart.size(), {});
@@ -338,9 +339,10 @@ class SiteExport {
       if (!stale) {
         // The summary beside the name in the search's results.
         const std::string line = DisplayText::linesToUtf8(store::summaryLine(entry.text));
-        page.search.summaries[page.listed[i]] =
-            line.substr(0, DisplayText::wholeCharacterCut(line, SiteSearch::kSummaryBytes));
-        page.search.words[page.listed[i]] = SiteFormat::wordsOf(entry.text);
+        const std::size_t cut = DisplayText::wholeCharacterCut(line, SiteSearch::kSummaryBytes);
+        page.search.summaries[page.listed[i]] = line.substr(0, cut);
+        page.search.lengths[page.listed[i]] = static_cast<std::uint32_t>(entry.text.size());
+        page.search.words[page.listed[i]] = SiteFormat::indexedWordsOf(entry.text);
         page.texts[page.listed[i]] = std::move(entry.text);
       }
     }
@@ -556,8 +558,9 @@ class SiteExport {
     for (ModulePage& page : pages_) {
       modules.push_back(&page.search);
       names.push_back(std::move(page.names));
-      names.back().u = SiteSearch::summariesPart(page.search);
+      SiteSearch::scoringPart(page.search, names.back());
       page.search.summaries = {};
+      page.search.lengths = {};
     }
     chunks_.emplace(modules, threads_);
     const std::vector<std::string> keys = chunks_->keys();

@@ -8,6 +8,7 @@
 #include "base/Hex.h"
 #include "base/Latin1.h"
 #include "base/Scatter.h"
+#include "base/Scoring.h"
 #include "store/StoreLayout.h"
 #include "support/URLEncoding.h"
 
@@ -190,7 +191,14 @@ bool scriptDerives(std::string_view name) {
   return DisplayText::isAscii(name) && anchorId(name) == derivedAnchor(name);
 }
 
-std::string wordsOf(std::string_view text) {
+namespace {
+
+bool isSmall(char32_t c) { return c >= 'a' && c <= 'z'; }
+bool isCapital(char32_t c) { return c >= 'A' && c <= 'Z'; }
+
+// The words of a text, folded; with `camel`, a word where a capital
+// follows a small letter keeps its ASCII capitals.
+std::string cutWords(std::string_view text, bool camel) {
   std::string words;
   words.reserve(text.size() + 1);
   std::u32string chars;
@@ -205,35 +213,104 @@ std::string wordsOf(std::string_view text) {
     text.remove_prefix(cut == std::string_view::npos ? text.size() : cut + 1);
     if (DisplayText::isAscii(line)) {
       // Most lines: their bytes are their characters.
-      for (char c : line) {
-        const unsigned char b = static_cast<unsigned char>(c);
+      std::size_t start = 0, from = 0;  // the word's place in `words` and in the line
+      bool capitals = false;
+      for (std::size_t i = 0; i <= line.size(); ++i) {
+        const unsigned char b = i < line.size() ? static_cast<unsigned char>(line[i]) : ' ';
         if (isWordByte(b)) {
+          if (words.empty() || words.back() == '\0') start = words.size(), from = i, capitals = false;
+          capitals = capitals || (camel && i > from && isCapital(b) && isSmall(line[i - 1]));
           words.push_back(static_cast<char>(Latin1::toLower(b)));
         } else {
+          if (capitals) words.replace(start, i - from, line.substr(from, i - from));
+          capitals = false;
           end();
         }
       }
-      end();
       continue;
     }
     chars.clear();
     DisplayText::decodeLine(line, chars);
-    for (char32_t c : chars) {
+    std::size_t start = 0, from = 0;
+    bool capitals = false;
+    for (std::size_t i = 0; i <= chars.size(); ++i) {
+      const char32_t c = i < chars.size() ? chars[i] : U' ';
       if (isWordChar(c)) {
+        if (words.empty() || words.back() == '\0') start = words.size(), from = i, capitals = false;
+        capitals = capitals || (camel && i > from && isCapital(c) && isSmall(chars[i - 1]));
         DisplayText::appendUtf8(DisplayText::foldChar(c), words);
       } else {
+        if (capitals) {
+          words.resize(start);
+          for (std::size_t k = from; k < i; ++k) {
+            DisplayText::appendUtf8(isCapital(chars[k]) ? chars[k] : DisplayText::foldChar(chars[k]),
+                                    words);
+          }
+        }
+        capitals = false;
         end();
       }
     }
-    end();
   }
   return words;
+}
+
+}  // namespace
+
+std::string wordsOf(std::string_view text) { return cutWords(text, false); }
+
+std::string indexedWordsOf(std::string_view text) {
+  const std::string joined = cutWords(text, true);
+  if (joined.find(kWordJoiner) == std::string::npos) return joined;
+  // Each identifier's parts, then the identifier.
+  std::string words;
+  words.reserve(joined.size() * 2);
+  for (std::string_view rest(joined); !rest.empty();) {
+    const std::size_t end = rest.find('\0');
+    const std::string_view word = rest.substr(0, end);
+    rest.remove_prefix(end + 1);
+    if (word.find(kWordJoiner) != std::string_view::npos) {
+      for (std::string_view parts = word; !parts.empty();) {
+        const std::size_t cut = std::min(parts.find(kWordJoiner), parts.size());
+        const std::string_view part = parts.substr(0, cut);
+        parts.remove_prefix(std::min(cut + 1, parts.size()));
+        if (part.empty()) continue;
+        // A part is camel case by itself, or folded.
+        bool camel = false;
+        for (std::size_t i = 1; i < part.size() && !camel; ++i) {
+          camel = isCapital(static_cast<unsigned char>(part[i])) &&
+                  isSmall(static_cast<unsigned char>(part[i - 1]));
+        }
+        if (camel) {
+          words.append(part);
+        } else {
+          words.append(foldedIndexWord(part));
+        }
+        words.push_back('\0');
+      }
+    }
+    words.append(word).push_back('\0');
+  }
+  return words;
+}
+
+std::string foldedIndexWord(std::string_view word) {
+  std::string folded(word);
+  for (char& c : folded) {
+    if (isCapital(static_cast<unsigned char>(c))) c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
 }
 
 std::string chunkKey(std::string_view word) {
   std::u32string chars;
   DisplayText::decodeLine(word, chars);
   if (chars.size() < 2) return "";
+  if (word.find(kWordJoiner) != std::string_view::npos) {
+    for (std::size_t i = 0; i + 1 < chars.size(); ++i) {
+      if (chars[i] == U'_' || chars[i + 1] == U'_') return keyOf(chars[i], chars[i + 1]);
+    }
+  }
   return keyOf(chars[0], chars[1]);
 }
 
@@ -245,12 +322,21 @@ std::vector<std::pair<std::string, std::size_t>> placedChunkKeys(std::string_vie
     }
     keys.emplace_back(std::move(key), place);
   };
+  // An identifier joined by "_" stands in the chunks of its pairs that
+  // hold one, each as its first.
+  const bool joined = word.find(kWordJoiner) != std::string_view::npos;
   if (DisplayText::isAscii(word)) {
-    for (std::size_t i = 0; i + 1 < word.size(); ++i) add(Hex::lowerOf(word.substr(i, 2)), i);
+    for (std::size_t i = 0; i + 1 < word.size(); ++i) {
+      if (joined && word[i] != kWordJoiner && word[i + 1] != kWordJoiner) continue;
+      add(Hex::lowerOf(word.substr(i, 2)), joined ? 0 : i);
+    }
   } else {
     std::u32string chars;
     DisplayText::decodeLine(word, chars);
-    for (std::size_t i = 0; i + 1 < chars.size(); ++i) add(keyOf(chars[i], chars[i + 1]), i);
+    for (std::size_t i = 0; i + 1 < chars.size(); ++i) {
+      if (joined && chars[i] != U'_' && chars[i + 1] != U'_') continue;
+      add(keyOf(chars[i], chars[i + 1]), joined ? 0 : i);
+    }
   }
   return keys;
 }
@@ -284,6 +370,7 @@ std::string scriptFormat() {
       {"textsCallback", kTextsCallback},
       {"nameResults", kNameResults},
       {"textResults", kTextResults},
+      {"mostScoredTexts", kMostScoredTexts},
       {"partMark", kPartMark},
       {"sharedJoin", std::string(1, kSharedJoin)},
       {"sharedSection", kSharedSection},
@@ -298,6 +385,19 @@ std::string scriptFormat() {
       {"scatter", {Scatter::kLeastSlack, Scatter::kSlackDivisor}},
       {"indexedChars", kIndexedChars},
       {"longWordChars", kLongWordChars},
+      {"relevance",
+       {{"whole", Scoring::kWhole},
+        {"atStart", Scoring::kAtStart},
+        {"inside", Scoring::kInside},
+        {"nameWeight", Scoring::kNameWeight},
+        {"summaryWeight", Scoring::kSummaryWeight},
+        {"textWeight", Scoring::kTextWeight},
+        {"nameB", Scoring::kNameB},
+        {"textB", Scoring::kTextB},
+        {"k1", Scoring::kK1},
+        {"near", Scoring::kNear},
+        {"sideBySide", Scoring::kSideBySide},
+        {"mostSideGap", Scoring::kMostSideGap}}},
   };
   return format.dump();
 }

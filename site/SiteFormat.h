@@ -39,20 +39,22 @@ inline constexpr std::string_view kTextsCallback = "quibbetTexts";
 // that has a page of its own.
 inline constexpr std::size_t kPartSize = 2000;
 inline constexpr std::size_t kPartBytes = std::size_t{1} << 20;
-// A text bucket holds the excerpt texts of at most kTextsPerBucket entries
-// and about kBucketBytes, one entry at least. An entry's excerpt text is
-// its first kExcerptBytes, then, around the first place of every word
-// that first stands later, kWindowBytes on each side: the first place of
-// any query word is in it. The bucket holds its first kExcerptTextBytes;
-// the rest goes on in pieces of that size, files of their own.
+// A text bucket holds the texts of at most kTextsPerBucket entries and
+// about kBucketBytes, one entry at least, whole: the page scores an entry
+// by every place of the query's words, as -k does, and shows an excerpt
+// around the first. The bucket holds a text's first kExcerptTextBytes; the
+// rest goes on in pieces of that size, files of their own.
 inline constexpr std::size_t kTextsPerBucket = 64;
 inline constexpr std::size_t kBucketBytes = std::size_t{48} << 10;
-inline constexpr std::size_t kExcerptBytes = 1500;
-inline constexpr std::size_t kWindowBytes = 24;
 inline constexpr std::size_t kExcerptTextBytes = std::size_t{96} << 10;
 // The results the search box shows: names, then texts.
 inline constexpr std::size_t kNameResults = 100;
 inline constexpr std::size_t kTextResults = 20;
+// A query of several words is ordered by the places of its words in the
+// texts of its best entries, read best first until no other can come
+// before the last shown; at most this many texts are read for it, and the
+// page says where that cut the reading short.
+inline constexpr std::size_t kMostScoredTexts = 120;
 
 // The data scripts' names: kChunkPrefix, the key, kScriptSuffix.
 inline constexpr std::string_view kChunkPrefix = "ft-";
@@ -157,15 +159,29 @@ inline bool isWordByte(unsigned char b) { return b == kWordJoiner || Latin1::isA
 // word holds no character that JSON escapes.
 std::string wordsOf(std::string_view text);
 
+// The same for the word chunks, which give each word's entries: a word
+// where a capital follows a small letter (getTimeout) keeps its ASCII
+// capitals, so that the page scores such a capital as -k does, as the
+// start of a word; foldedIndexWord folds it as wordsOf would have. An
+// identifier joined by "_" comes as each of its parts, then whole: a
+// query word without "_" is found among the parts, one with it among the
+// identifiers (their chunks are those of their pairs holding a "_"), so
+// that each place in the text is counted once.
+std::string indexedWordsOf(std::string_view text);
+std::string foldedIndexWord(std::string_view word);
+
 // The chunk a query word asks for: the UTF-8 of its first two characters
-// in lower-case hexadecimal; empty for a word of one character.
+// in lower-case hexadecimal, or for a word holding "_" of its first pair
+// that holds one; empty for a word of one character.
 std::string chunkKey(std::string_view word);
 
-// Every chunk a text word stands in: one for each pair of characters in it.
+// Every chunk a text word stands in: one for each pair of characters in
+// it; for a word holding "_", each pair holding one.
 std::vector<std::string> chunkKeys(std::string_view word);
 
 // The same with the place of each pair's first character where it first
-// stands, in that order: the first pair's key comes first, at place 0.
+// stands, in that order: the first pair's key comes first, at place 0 (a
+// word holding "_" has all its pairs at place 0, always kept).
 std::vector<std::pair<std::string, std::size_t>> placedChunkKeys(std::string_view word);
 
 // The word chunks may take kChunkShare of the store's text, or kChunkFloor

@@ -1,7 +1,6 @@
 #include "site/SiteSearch.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <functional>
 #include <iterator>
@@ -34,119 +33,6 @@ std::string excerptText(std::string_view text, std::size_t limit) {
   } else {
     out.append(DisplayText::windows1252ToUtf8(line.substr(0, keep)));
   }
-  return out;
-}
-
-namespace {
-
-// The words of a text seen so far, each by a 64-bit hash of its folded
-// characters, in a table with open addressing: no allocation a word. Two
-// words of one hash would leave one window out, a miss of 1 in 2^64.
-class SeenWords {
- public:
-  explicit SeenWords(std::size_t expected)
-      : table_(std::bit_ceil(std::max<std::size_t>(64, 2 * expected))) {}
-
-  // Whether the hash is new; it is seen from then on.
-  bool insert(std::uint64_t hash) {
-    if (hash == 0) hash = 1;  // 0 marks a free slot
-    if (2 * (count_ + 1) > table_.size()) grow();
-    return place(hash);
-  }
-
- private:
-  bool place(std::uint64_t hash) {
-    const std::size_t mask = table_.size() - 1;
-    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-      if (table_[at] == hash) return false;
-      if (table_[at] == 0) {
-        table_[at] = hash;
-        ++count_;
-        return true;
-      }
-    }
-  }
-  void grow() {
-    std::vector<std::uint64_t> old(table_.size() * 2, 0);
-    old.swap(table_);
-    count_ = 0;
-    for (std::uint64_t hash : old) {
-      if (hash != 0) place(hash);
-    }
-  }
-
-  std::vector<std::uint64_t> table_;
-  std::size_t count_ = 0;
-};
-
-}  // namespace
-
-std::string excerptTextAround(std::string_view text) {
-  const std::string utf8 = DisplayText::linesToUtf8(text);
-  const std::size_t prefix = DisplayText::wholeCharacterCut(utf8, SiteFormat::kExcerptBytes);
-  if (prefix == utf8.size()) return utf8;
-  std::string out = utf8.substr(0, prefix);
-  // The windows, as byte ranges of utf8, in order; and the words seen.
-  std::vector<std::pair<std::size_t, std::size_t>> windows;
-  SeenWords seen(utf8.size() / 8);
-  // The word being read: where it began, its characters, its hash (FNV-1a
-  // over its folded characters).
-  constexpr std::uint64_t kBasis = 14695981039346656037ull, kPrime = 1099511628211ull;
-  std::size_t begin = 0, chars = 0;
-  std::uint64_t hash = kBasis;
-  auto endWord = [&](std::size_t end) {
-    if (chars < 2 || !seen.insert(hash)) return;
-    if (begin < prefix) return;
-    std::size_t from = begin >= SiteFormat::kWindowBytes ? begin - SiteFormat::kWindowBytes : 0;
-    std::size_t to = std::min(utf8.size(), end + SiteFormat::kWindowBytes);
-    // Cut between words: after a blank at or past the window's start,
-    // before one at or short of its end (the word itself always kept).
-    if (from > 0) {
-      const std::size_t blank = utf8.find_first_of(" \t\n", from - 1);
-      from = blank == std::string::npos || blank >= begin ? begin : blank + 1;
-    }
-    if (to < utf8.size()) {
-      const std::size_t blank = utf8.find_last_of(" \t\n", to);
-      to = blank == std::string::npos || blank < end ? end : blank;
-    }
-    from = std::max(from, prefix);
-    if (!windows.empty() && from <= windows.back().second) {
-      windows.back().second = std::max(windows.back().second, to);
-    } else {
-      windows.push_back({from, to});
-    }
-  };
-  std::u32string one;
-  for (std::size_t at = 0; at < utf8.size();) {
-    const unsigned char b = static_cast<unsigned char>(utf8[at]);
-    std::size_t length = 1;
-    char32_t c = b;
-    bool letter;
-    if (b < 0x80) {
-      // Most characters: a byte's class and case from the Latin-1 table.
-      letter = SiteFormat::isWordByte(b);
-      c = Latin1::toLower(b);
-    } else {
-      length = b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-      one.clear();
-      DisplayText::decodeLine(std::string_view(utf8).substr(at, length), one);
-      c = one.empty() ? 0xFFFD : one[0];
-      letter = SiteFormat::isWordChar(c);
-      c = DisplayText::foldChar(c);
-    }
-    if (letter) {
-      if (chars == 0) begin = at;
-      hash = (hash ^ c) * kPrime;
-      ++chars;
-    } else if (chars > 0) {
-      endWord(at);
-      chars = 0;
-      hash = kBasis;
-    }
-    at += length;
-  }
-  if (chars > 0) endWord(utf8.size());
-  for (const auto& [from, to] : windows) out.append(" \xE2\x80\xA6 ").append(utf8, from, to - from);
   return out;
 }
 
@@ -183,8 +69,8 @@ std::vector<std::uint32_t> bucketStarts(const std::vector<std::uint64_t>& sizes)
   std::size_t count = 0;
   std::uint64_t bytes = 0;
   for (std::size_t i = 0; i < sizes.size(); ++i) {
-    const std::uint64_t size = std::min<std::uint64_t>(
-        sizes[i], SiteFormat::kExcerptBytes + SiteFormat::kExcerptTextBytes);
+    // A bucket holds a text's first piece.
+    const std::uint64_t size = std::min<std::uint64_t>(sizes[i], SiteFormat::kExcerptTextBytes);
     if (count > 0 &&
         (count == SiteFormat::kTextsPerBucket || bytes + size > SiteFormat::kBucketBytes)) {
       starts.push_back(static_cast<std::uint32_t>(i));
@@ -205,7 +91,15 @@ NamesPart namesPart(const ModuleEntry& entry, std::size_t module, std::size_t fi
   std::size_t global = first;
   for (const std::string& name : entry.data->names) {
     if (part.n.size() > 1) part.n.push_back(',');
-    part.n.append(Json(DisplayText::linesToUtf8(name)).dump());
+    const std::string shown = DisplayText::linesToUtf8(name);
+    part.n.append(Json(shown).dump());
+    // -k measures a qualified name in its stored bytes.
+    const std::size_t stored = entry.module.size() + 1 + name.size();
+    if (DisplayText::linesToUtf8(entry.module).size() + 1 + shown.size() != stored) {
+      if (!part.L.empty()) part.L.push_back(',');
+      part.L.append("\"").append(std::to_string(module)).append(".");
+      part.L.append(std::to_string(global - first)).append("\":").append(std::to_string(stored));
+    }
     if (!SiteFormat::scriptDerives(name)) {
       if (!part.x.empty()) part.x.push_back(',');
       part.x.append("\"").append(std::to_string(global)).append("\":");
@@ -225,13 +119,14 @@ NamesPart namesPart(const ModuleEntry& entry, std::size_t module, std::size_t fi
   return part;
 }
 
-std::string summariesPart(const ModuleData& data) {
-  std::string out = "[";
+void scoringPart(const ModuleData& data, NamesPart& part) {
+  part.u = "[";
   for (const std::string& summary : data.summaries) {
-    if (out.size() > 1) out.push_back(',');
-    appendScriptString(out, summary);
+    if (part.u.size() > 1) part.u.push_back(',');
+    appendScriptString(part.u, summary);
   }
-  return out.append("]");
+  part.u.push_back(']');
+  part.t = Json(data.lengths).dump();
 }
 
 std::string sharedBuckets(std::size_t module, std::size_t first,
@@ -246,8 +141,10 @@ std::string sharedBuckets(std::size_t module, std::size_t first,
 
 std::string namesScript(const std::vector<NamesPart>& parts, const std::vector<std::string>& chunks,
                         std::pair<std::size_t, std::size_t> depths, const Unreached& unreached) {
-  std::string m, n, p, x, b, shared, u;
+  std::string m, n, p, x, b, shared, u, t, L;
   for (const NamesPart& part : parts) {
+    t.append(t.empty() ? "" : ",").append(part.t.empty() ? "[]" : part.t);
+    if (!part.L.empty()) L.append(L.empty() ? "" : ",").append(part.L);
     if (!part.s.empty()) shared.append(shared.empty() ? "" : ",").append(part.s);
     m.append(m.empty() ? "" : ",").append(part.m);
     n.append(n.empty() ? "" : ",").append(part.n);
@@ -262,6 +159,7 @@ std::string namesScript(const std::vector<NamesPart>& parts, const std::vector<s
   text.append("],\"p\":{").append(p);
   text.append("},\"x\":{").append(x).append("},\"b\":{").append(b);
   text.append("},\"s\":{").append(shared);
+  text.append("},\"t\":[").append(t).append("],\"L\":{").append(L);
   text.append("},\"k\":").append(Json(chunks).dump());
   if (depths.first > 0 || depths.second > 0) {
     text.append(",\"d\":[").append(std::to_string(depths.first)).append(",");
@@ -275,10 +173,11 @@ std::string namesScript(const std::vector<NamesPart>& parts, const std::vector<s
 
 namespace {
 
-// The code point of the valid UTF-8 at `at`, and the place after it.
+// The code point of the valid UTF-8 at `at`, and the place after it; an
+// ASCII capital (kept by a word's camel case) folded.
 char32_t nextChar(std::string_view utf8, std::size_t& at) {
   const auto b = static_cast<unsigned char>(utf8[at++]);
-  if (b < 0x80) return b;
+  if (b < 0x80) return b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b;
   const std::size_t more = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
   char32_t c = b & (0x3F >> more);
   for (std::size_t k = 0; k < more && at < utf8.size(); ++k) {
@@ -290,7 +189,9 @@ char32_t nextChar(std::string_view utf8, std::size_t& at) {
 }  // namespace
 
 Segment indexWords(const ModuleData& data, std::size_t first, std::size_t last) {
-  std::unordered_map<std::string_view, std::vector<std::uint32_t>> places;
+  // By word, its entries and their counts.
+  std::unordered_map<std::string_view, std::pair<std::vector<std::uint32_t>, std::vector<std::uint32_t>>>
+      places;
   // The pairs of the long words, each with its first place past the start.
   std::unordered_map<std::uint64_t, std::size_t> cut;
   for (std::size_t i = first; i < last; ++i) {
@@ -325,16 +226,22 @@ Segment indexWords(const ModuleData& data, std::size_t first, std::size_t last) 
           word = word.substr(0, kept);
         }
       }
-      std::vector<std::uint32_t>& entries = places[word];
-      if (entries.empty() || entries.back() != place) entries.push_back(place);  // once an entry
+      auto& [entries, counts] = places[word];
+      if (entries.empty() || entries.back() != place) {
+        entries.push_back(place);
+        counts.push_back(1);
+      } else {
+        ++counts.back();
+      }
       words.remove_prefix(end + 1);
     }
   }
   Segment segment;
   segment.shards.resize(kWordShards);
   const std::hash<std::string_view> hash;
-  for (auto& [word, entries] : places) {
-    segment.shards[hash(word) % kWordShards].emplace_back(std::string(word), std::move(entries));
+  for (auto& [word, held] : places) {
+    segment.shards[hash(word) % kWordShards].push_back(
+        {std::string(word), std::move(held.first), std::move(held.second)});
   }
   std::string pair;
   for (const auto& [chars, place] : cut) {
@@ -353,30 +260,39 @@ using KeyedWord = WordChunks::KeyedWord;
 // Chunks are made in this many groups, a key's group chosen by its hash.
 constexpr std::size_t kKeyGroups = 64;
 
+// A word whose entries stand in its first pair's chunk alone.
+bool isShared(const WordPlaces& word) { return word.entries.size() > SiteFormat::kSharedEntries; }
+
 // A chunk's script: the words as JSON strings, in order, the entries of
-// each as the gaps between them. A word held by more than kSharedEntries
-// entries has them in the chunk of its first two characters alone, and 0
-// in its other chunks: a common word is written once, not once a pair.
+// each as the gaps between them, an entry that holds the word more than
+// once followed by its count, negative. A word held by more than
+// kSharedEntries entries has them in the chunk of its first two
+// characters alone, and 0 in its other chunks: a common word is written
+// once, not once a pair.
 std::string chunkScript(const std::string& key, const KeyedWord* first, const KeyedWord* last) {
   std::string text(SiteFormat::kWordsCallback);
   text.append("([\"").append(key).append("\",{");
   char number[16];
   for (const KeyedWord* w = first; w != last; ++w) {
     if (w != first) text.push_back(',');
-    // A word is letters and digits only: quoted, it is its JSON string.
-    text.append("\"").append(w->second->first).append("\":");
-    if (w->second->second.size() > SiteFormat::kSharedEntries &&
-        SiteFormat::chunkKey(w->second->first) != key) {
+    const WordPlaces& word = *w->second;
+    // A word is letters, digits and "_" only: quoted, it is its JSON string.
+    text.append("\"").append(word.word).append("\":");
+    if (isShared(word) && SiteFormat::chunkKey(SiteFormat::foldedIndexWord(word.word)) != key) {
       text.push_back('0');
       continue;
     }
     text.push_back('[');
     std::uint32_t previous = 0;
-    for (std::size_t e = 0; e < w->second->second.size(); ++e) {
+    for (std::size_t e = 0; e < word.entries.size(); ++e) {
       if (e > 0) text.push_back(',');
-      const std::uint32_t place = w->second->second[e];
+      const std::uint32_t place = word.entries[e];
       text.append(number, std::to_chars(number, number + sizeof number, place - previous).ptr);
       previous = place;
+      if (word.counts[e] > 1) {
+        text.append(",-").append(
+            number, std::to_chars(number, number + sizeof number, word.counts[e]).ptr);
+      }
     }
     text.push_back(']');
   }
@@ -420,16 +336,17 @@ WordChunks::WordChunks(const std::vector<ModuleData*>& modules, std::size_t thre
         for (std::size_t m = 0; m < modules.size(); ++m) {
           for (Segment& segment : modules[m]->segments) {
             for (WordPlaces& word : segment.shards[s]) {
-              for (std::uint32_t& local : word.second) local += offsets[m];
-              const auto it = at.find(word.first);
+              for (std::uint32_t& local : word.entries) local += offsets[m];
+              const auto it = at.find(word.word);
               if (it == at.end()) {
                 // Kept, and the map views the copy kept.
                 words.push_back(std::move(word));
-                at.emplace(words.back().first, words.size() - 1);
+                at.emplace(words.back().word, words.size() - 1);
                 continue;
               }
-              std::vector<std::uint32_t>& entries = words[it->second].second;
-              entries.insert(entries.end(), word.second.begin(), word.second.end());
+              WordPlaces& kept = words[it->second];
+              kept.entries.insert(kept.entries.end(), word.entries.begin(), word.entries.end());
+              kept.counts.insert(kept.counts.end(), word.counts.begin(), word.counts.end());
             }
             segment.shards[s] = {};
           }
@@ -437,22 +354,28 @@ WordChunks::WordChunks(const std::vector<ModuleData*>& modules, std::size_t thre
         for (const WordPlaces& word : words) {
           // What the word takes in a chunk: itself quoted, a colon and a
           // comma, and its entries as gaps (or a 0 for a common one).
-          std::uint64_t gaps = 1 + word.second.size();
+          std::uint64_t gaps = 1 + word.entries.size();
           std::uint32_t previous = 0;
-          for (std::uint32_t place : word.second) {
+          for (std::size_t e = 0; e < word.entries.size(); ++e) {
+            const std::uint32_t place = word.entries[e];
+            // A count after its entry: ",-" and its digits.
+            if (word.counts[e] > 1) {
+              gaps += 2;
+              for (std::uint32_t c = word.counts[e]; c > 0; c /= 10) ++gaps;
+            }
             for (std::uint32_t gap = place - previous; gap >= 10; gap /= 10) ++gaps;
             ++gaps;
             previous = place;
           }
-          const std::uint64_t own = word.first.size() + 4;
-          const bool shared = word.second.size() > SiteFormat::kSharedEntries;
+          const std::uint64_t own = word.word.size() + 4;
+          const bool shared = isShared(word);
           // Its characters: the bytes that start one.
           const auto chars = static_cast<std::size_t>(
-              std::count_if(word.first.begin(), word.first.end(),
+              std::count_if(word.word.begin(), word.word.end(),
                             [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
           const bool longWord = chars > SiteFormat::kLongWordChars;
           const std::size_t at = longWord ? SiteFormat::kIndexedChars : 0;
-          for (auto& [key, place] : SiteFormat::placedChunkKeys(word.first)) {
+          for (auto& [key, place] : SiteFormat::placedChunkKeys(SiteFormat::foldedIndexWord(word.word))) {
             costs[s][at + std::min(place, SiteFormat::kIndexedChars - 1)] +=
                 own + (place > 0 && shared ? 1 : gaps);
             keyed[s][hash(key) % kKeyGroups].push_back({std::move(key), &word, place, longWord});
@@ -502,7 +425,7 @@ WordChunks::WordChunks(const std::vector<ModuleData*>& modules, std::size_t thre
       keyed[s][g] = {};
     }
     std::sort(all.begin(), all.end(), [](const KeyedWord& a, const KeyedWord& b) {
-      return a.first != b.first ? a.first < b.first : a.second->first < b.second->first;
+      return a.first != b.first ? a.first < b.first : a.second->word < b.second->word;
     });
     std::sort(deep[g].begin(), deep[g].end());
     deep[g].erase(std::unique(deep[g].begin(), deep[g].end()), deep[g].end());
@@ -584,7 +507,7 @@ void textScripts(std::size_t module, std::size_t bucket, const std::vector<std::
       goesOn;  // place in the bucket, pieces
   for (std::size_t i = first; i < last && i < texts.size(); ++i) {
     if (i > first) out.push_back(',');
-    std::vector<std::string> pieces = excerptPieces(excerptTextAround(texts[i]));
+    std::vector<std::string> pieces = excerptPieces(DisplayText::linesToUtf8(texts[i]));
     appendScriptString(out, pieces[0]);
     if (pieces.size() > 1) goesOn.emplace_back(i - first, std::move(pieces));
   }

@@ -34,6 +34,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/Scoring.h"
+
 namespace quibbet::site::SiteSearch {
 
 // The store's words are gathered on the pool in this many shards, a word's
@@ -41,8 +43,12 @@ namespace quibbet::site::SiteSearch {
 inline constexpr std::size_t kWordShards = 64;
 
 // A word and the entries holding it, rising: places in a module's listing
-// order, or in the store's.
-using WordPlaces = std::pair<std::string, std::vector<std::uint32_t>>;
+// order, or in the store's; and how many times each holds it.
+struct WordPlaces {
+  std::string word;
+  std::vector<std::uint32_t> entries;
+  std::vector<std::uint32_t> counts;  // by entry
+};
 
 // The words of some of a module's names, by shard (below), and the pairs
 // of characters that stand past the indexed start of a word longer than
@@ -61,6 +67,10 @@ struct ModuleData {
   std::vector<std::uint32_t> buckets;  // each text bucket's first name, from 0
   std::vector<std::string> words;      // each name's words (wordsOf), until indexed
   std::vector<std::string> summaries;  // each name's summary line, UTF-8, cut (kSummaryBytes)
+  // What -k scores an entry by, beside its words and its summary: its
+  // text's length in bytes as the reader reads it (0 for an entry that is
+  // not read: missing, empty or unreadable).
+  std::vector<std::uint32_t> lengths;
   std::uint64_t textBytes = 0;         // the bytes of its entries' texts
   // The module's words by shard, places in the module's listing order, in
   // segments of its names that follow each other in that order.
@@ -84,14 +94,17 @@ struct ModuleEntry {
 // has none, its members of "p", "x" and "b" (its text buckets). `module` is its place in the
 // listing, `first` its first name's place in the store.
 struct NamesPart {
-  std::string m, n, p, x, b, s, u;
+  std::string m, n, p, x, b, s, u, t, L;
 };
-// A module's member of "u": its names' summary lines (ModuleData), as a
-// JSON array, once its entries are read.
-std::string summariesPart(const ModuleData& data);
+// A module's members of "u" and "t", once its entries are read: its
+// names' summary lines (ModuleData), as a JSON array, and their texts'
+// lengths, as one. "L" keys, without braces, a qualified name's length in
+// bytes as stored, where it is not that of its UTF-8, by
+// "<module>.<name's place>".
+void scoringPart(const ModuleData& data, NamesPart& part);
 // What of an entry's summary line names.js carries, as the terminal cuts
 // it to a line: this many bytes at most, on whole characters.
-inline constexpr std::size_t kSummaryBytes = 100;
+inline constexpr std::size_t kSummaryBytes = Scoring::kSummaryBytes;
 // The first module of a shared page: its member of "s", the first entry
 // of each of the page's text buckets, by place in names.js.
 std::string sharedBuckets(std::size_t module, std::size_t first,
@@ -157,14 +170,7 @@ class WordChunks {
 // for the whole line, not for the part kept.
 std::string excerptText(std::string_view text, std::size_t limit);
 
-// An entry's excerpt text, as UTF-8: its first kExcerptBytes, then " … "
-// and the text around the first place of each word that first stands
-// later, kWindowBytes on each side (windows that meet made one): wherever
-// a query word first stands, it is there. It is never longer than the
-// text by more than a tenth.
-std::string excerptTextAround(std::string_view text);
-
-// An excerpt text cut into pieces of at most kExcerptTextBytes, each cut
+// An entry's text, as UTF-8, cut into pieces of at most kExcerptTextBytes, each cut
 // after a line or, in a longer line, before a character that is no
 // letter or digit, so that no word is cut in two.
 std::vector<std::string> excerptPieces(std::string excerpt);

@@ -97,8 +97,24 @@
     }
     var keys = {};
     for (var k = 0; k < data.k.length; k++) keys[data.k[k]] = true;
+    // What -k's score measures: each text's and each qualified name's
+    // bytes, and their sums by module.
+    var lengths = [], nameBytes = [], sums = [];
+    for (var s = 0, e = 0; s < data.n.length; s++) {
+      var sum = { searched: 0, listed: 0, nameBytes: 0, textBytes: 0 }, moduleBytes = utf8Length(data.m[s][0]);
+      for (var j = 0; j < data.n[s].length; j++, e++) {
+        var length = (data.t[s] || [])[j] || 0, stored = data.L[s + "." + j];
+        var bytes = stored !== undefined ? stored : moduleBytes + 1 + utf8Length(data.n[s][j]);
+        lengths.push(length);
+        nameBytes.push(bytes);
+        sum.listed++;
+        sum.nameBytes += bytes;
+        if (length > 0) { sum.searched++; sum.textBytes += length; }
+      }
+      sums.push(sum);
+    }
     names = { data: data, all: all, folded: fnames, moduleOf: moduleOf, localOf: localOf, keys: keys,
-              asText: null };
+              asText: null, lengths: lengths, nameBytes: nameBytes, moduleSums: sums };
   };
   window[F.wordsCallback] = function (chunk) { chunks[chunk[0]] = chunk[1]; };
   window[F.textsCallback] = function (bucket) {
@@ -337,8 +353,12 @@
     }
     return words;
   }
+  // A word's chunk (SiteFormat::chunkKey): that of its first two
+  // characters, or for a word holding "_", of its first pair holding one.
   function keyOf(word) {
-    var utf8 = new TextEncoder().encode(Array.from(word).slice(0, 2).join("")), key = "";
+    var chars = Array.from(word), at = 0;
+    if (word.indexOf("_") >= 0) while (at + 1 < chars.length && chars[at] !== "_" && chars[at + 1] !== "_") at++;
+    var utf8 = new TextEncoder().encode(chars.slice(at, at + 2).join("")), key = "";
     for (var i = 0; i < utf8.length; i++) key += (utf8[i] < 16 ? "0" : "") + utf8[i].toString(16);
     return key;
   }
@@ -390,31 +410,43 @@
     return "inside a longer word, found here " + within(d[0]) +
         (d[1] !== d[0] ? ", or " + within(d[1]) + " of a word of over " + F.longWordChars + " letters" : "");
   }
-  // The entries holding, for every word, a word that holds it; null
-  // while a chunk is still loading. Entries are sorted numbers. Each
-  // entry counts the query words it holds, once a word (a stamp says
-  // which word counted it last), in typed arrays: a common word's
-  // thousands of entries cost a pass over them, no object of them.
+  // The entries holding, for every word, a word that holds it, as -k
+  // finds them: in the texts -k reads (names.js "t": an entry of length 0
+  // is not read) and the modules kept; null while a chunk is still
+  // loading. With them, what -k's score needs of the words: the words
+  // looked for, each entry's weighted count of each in its text (from the
+  // chunks' counts, each place weighted by how it stands in its word), and
+  // how many entries hold each. Entries are sorted numbers. Each entry
+  // counts the query words it holds, once a word (a stamp says which word
+  // counted it last), in typed arrays: a common word's thousands of
+  // entries cost a pass over them, no object of them.
   function searchTexts(words) {
     var n = names.all.length, held = new Uint16Array(n), stamp = new Int32Array(n), needed = 0;
+    var lengths = names.lengths, looked = [], counts = [], holding = [];
+    var ascii = words.every(function (w) { return !/[^\x00-\x7f]/.test(w); });
     for (var w = 0; w < words.length; w++) {
       var word = indexedPart(words[w]);
       if (Array.from(word).length < 2) continue;
       var key = keyOf(word), chunk = names.keys[key] ? chunks[key] : {};
       if (chunk === undefined) { load(F.chunkPrefix + key + F.scriptSuffix); return null; }
       needed++;
-      var waiting = false;
+      var waiting = false, tf = new Float64Array(n), holders = 0;
       for (var candidate in chunk) {
-        if (candidate.indexOf(word) < 0) continue;
+        var fcandidate = foldedIndexWord(candidate);
+        if (fcandidate.indexOf(word) < 0) continue;
         var gaps = chunk[candidate], e = 0;
         if (gaps === 0) {
           // A common word: its entries are in the chunk of its first pair.
-          var home = keyOf(candidate);
+          var home = keyOf(fcandidate);
           if (chunks[home] === undefined) { load(F.chunkPrefix + home + F.scriptSuffix); waiting = true; continue; }
           gaps = chunks[home][candidate];
         }
+        if (waiting) continue;
+        var weight = weighted(candidate, placesIn(fcandidate, word), word.length, ascii);
         for (var g = 0; g < gaps.length; g++) {
+          if (gaps[g] < 0) { tf[e] += (-gaps[g] - 1) * weight; continue; }  // the entry's count
           e += gaps[g];
+          tf[e] += weight;
           if (stamp[e] !== needed) { stamp[e] = needed; held[e]++; }
         }
       }
@@ -428,13 +460,282 @@
           if ((whole || q.names[i].indexOf(word) >= 0) && stamp[i] !== needed) { stamp[i] = needed; held[i]++; }
         }
       }
+      for (var h = 0; h < n; h++) {
+        if (stamp[h] === needed && lengths[h] > 0 && (!allowed || allowed[names.moduleOf[h]])) holders++;
+      }
+      looked.push(word);
+      counts.push(tf);
+      holding.push(holders);
     }
     var result = [];
-    if (needed === 0) return result;
-    for (var i = 0; i < n; i++) {
-      if (held[i] === needed && (!allowed || allowed[names.moduleOf[i]])) result.push(i);
+    for (var r = 0; needed > 0 && r < n; r++) {
+      if (held[r] === needed && lengths[r] > 0 && (!allowed || allowed[names.moduleOf[r]])) result.push(r);
     }
-    return result;
+    return { entries: result, words: looked, counts: counts, holding: holding, ascii: ascii };
+  }
+
+  // -k's score (base/Scoring.h), by -k's rules: the same weights, the
+  // same fields and the same rounding, so that the two orders are one.
+  var R = F.relevance;
+  // The score's letters and digits: a word's characters but "_".
+  function isLetterOrDigit(c) { return c !== 95 && isWordChar(c); }
+  function codeBefore(s, at) {
+    if (at === 0) return 32;
+    var c = s.charCodeAt(at - 1);
+    return c >= 0xdc00 && c <= 0xdfff && at >= 2 ? s.codePointAt(at - 2) : c;
+  }
+  function codeAfter(s, at) { return at >= s.length ? 32 : s.codePointAt(at); }
+  // A place's weight by how it stands: whole, at a word's start (or, for
+  // ASCII words, at a capital after a small letter: getTimeout), inside.
+  function standing(s, at, length, camel) {
+    var before = isLetterOrDigit(codeBefore(s, at)), after = isLetterOrDigit(codeAfter(s, at + length));
+    if (!before) return after ? R.atStart : R.whole;
+    if (camel && at > 0) {
+      var c = s.charCodeAt(at), b = s.charCodeAt(at - 1);
+      if (c >= 65 && c <= 90 && b >= 97 && b <= 122) return after ? R.atStart : R.whole;
+    }
+    return R.inside;
+  }
+  // Every place of `word` in the folded `f`, overlapping ones too.
+  function placesIn(f, word) {
+    var places = [];
+    for (var at = f.indexOf(word); at >= 0; at = f.indexOf(word, at + 1)) places.push(at);
+    return places;
+  }
+  function weighted(s, places, length, camel) {
+    var sum = 0;
+    for (var i = 0; i < places.length; i++) sum += standing(s, places[i], length, camel);
+    return sum;
+  }
+  // A word of the chunks keeps its ASCII capitals where it is camel case.
+  function foldedIndexWord(word) {
+    return /[A-Z]/.test(word) ? word.replace(/[A-Z]+/g, function (c) { return c.toLowerCase(); }) : word;
+  }
+  function utf8Length(s) {
+    var bytes = 0;
+    for (var i = 0; i < s.length; i++) {
+      var c = s.charCodeAt(i);
+      bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : c >= 0xd800 && c <= 0xdbff ? (i++, 4) : 3;
+    }
+    return bytes;
+  }
+  // Byte offsets of a text's places (sorted code-unit indexes), as -k
+  // measures them in the text's UTF-8.
+  function byteOffsets(s, places) {
+    var out = [], bytes = 0, i = 0;
+    for (var p = 0; p < places.length; p++) {
+      for (; i < places[p]; i++) {
+        var c = s.charCodeAt(i);
+        bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : c >= 0xd800 && c <= 0xdbff ? (i++, 4) : 3;
+      }
+      out.push(bytes);
+    }
+    return out;
+  }
+  // Whether the bytes between two words let them stand side by side:
+  // blanks and line ends only, or a few signs ("copy-file", "copy, file").
+  function sideGap(gap) {
+    if (gap.length === 0) return false;
+    if (/^[ \t\r\n]+$/.test(gap)) return true;
+    if (utf8Length(gap) > R.mostSideGap) return false;
+    for (var i = 0; i < gap.length; i++) if (isLetterOrDigit(gap.codePointAt(i))) return false;
+    return true;
+  }
+  // Whether the words stand side by side in order somewhere in `s`; for
+  // each place of a word only the next place of the following word can do.
+  function sideBySide(s, places, lengths) {
+    for (var p = 0; p < places[0].length; p++) {
+      var at = places[0][p], whole = true;
+      for (var w = 0; w + 1 < places.length && whole; w++) {
+        var end = at + lengths[w], next = places[w + 1], k = 0;
+        while (k < next.length && next[k] <= end) k++;
+        whole = k < next.length && sideGap(s.substring(end, next[k]));
+        if (whole) at = next[k];
+      }
+      if (whole) return true;
+    }
+    return false;
+  }
+  // How tightly the nearest places of all the words stand: the shortest
+  // stretch (in bytes) holding one place of each, against the words' own
+  // bytes with a blank between each two.
+  function closeness(s, places, words) {
+    if (words.length < 2) return 0;
+    var all = [], ideal = words.length - 1, sizes = words.map(utf8Length);
+    for (var w = 0; w < words.length; w++) {
+      if (places[w].length === 0) return 0;
+      ideal += sizes[w];
+      for (var p = 0; p < places[w].length; p++) all.push([places[w][p], w]);
+    }
+    all.sort(function (a, b) { return a[0] - b[0] || a[1] - b[1]; });
+    var bytes = byteOffsets(s, all.map(function (a) { return a[0]; }));
+    var inWindow = new Array(words.length).fill(0), covered = 0, left = 0, best = Infinity;
+    for (var right = 0; right < all.length; right++) {
+      if (inWindow[all[right][1]]++ === 0) covered++;
+      while (covered === words.length) {
+        best = Math.min(best, bytes[right] + sizes[all[right][1]] - bytes[left]);
+        if (--inWindow[all[left][1]] === 0) covered--;
+        left++;
+      }
+    }
+    return Math.min(1, ideal / Math.max(best, 1));
+  }
+  // An entry's counts of the words in its qualified name and summary, and
+  // in its text from `text` (its whole text) or `counts` (the chunks').
+  function entryCounts(e, found, text) {
+    var d = names.data, m = names.moduleOf[e], local = names.localOf[e];
+    var qualified = d.m[m][0] + "." + names.all[e], asText = qualifiedAsText();
+    var summary = (d.u[m] || [])[local] || "";
+    var fs = asText.summaries[e];
+    var c = countsOf(found.words, found.ascii, qualified, asText.modules[m] + "." + asText.names[e], summary, fs,
+                     text, text === null ? null : foldedText(e, text), function (w) { return found.counts[w][e]; });
+    c.nameLength = names.nameBytes[e];
+    c.textLength = names.lengths[e];
+    return c;
+  }
+  // The counts of the words (folded) in each field, each field beside its
+  // folded form; the text's from `chunkCount` where the text is null.
+  function countsOf(words, ascii, qualified, fq, summary, fs, text, ft, chunkCount) {
+    var c = { words: [], closeness: 0, sideBySide: false }, inText = [];
+    for (var w = 0; w < words.length; w++) {
+      var word = words[w], length = word.length, places = ft === null ? null : placesIn(ft, word);
+      inText.push(places);
+      c.words.push({
+        name: weighted(qualified, placesIn(fq, word), length, ascii),
+        summary: weighted(summary, placesIn(fs, word), length, ascii),
+        text: places === null ? chunkCount(w) : weighted(text, places, length, ascii)
+      });
+    }
+    if (text !== null && words.length > 1) {
+      c.closeness = closeness(text, inText, words);
+      c.sideBySide = sideBySide(text, inText, words.map(function (w) { return w.length; }));
+    }
+    return c;
+  }
+  var foldedWholeTexts = {};
+  function foldedText(e, text) {
+    if (foldedWholeTexts[e] === undefined) foldedWholeTexts[e] = folded(text, true);
+    return foldedWholeTexts[e];
+  }
+  // The entries searched, as -k counts them for its score: those read, in
+  // the modules kept, with their mean lengths.
+  function collectionOf(found) {
+    var searched = 0, nameBytes = 0, listed = 0, textBytes = 0, sums = names.moduleSums;
+    for (var m = 0; m < sums.length; m++) {
+      if (allowed && !allowed[m]) continue;
+      searched += sums[m].searched;
+      listed += sums[m].listed;
+      nameBytes += sums[m].nameBytes;
+      textBytes += sums[m].textBytes;
+    }
+    return { entries: searched, meanNameLength: listed > 0 ? nameBytes / listed : 1,
+             meanTextLength: searched > 0 ? Math.max(1, textBytes / searched) : 1, holding: found.holding };
+  }
+  function idfs(collection) {
+    var n = collection.entries;
+    return collection.holding.map(function (df) { return Math.log(1 + (n - df + 0.5) / (df + 0.5)); });
+  }
+  function saturated(tf) { return tf / (R.k1 + tf); }
+  // A word's part of the sum, its counts divided by the field's norms.
+  function part(idf, name, summary, text, nameNorm, textNorm) {
+    return idf * (R.nameWeight * saturated(name / nameNorm) + R.summaryWeight * saturated(summary) +
+                  R.textWeight * saturated(text / textNorm));
+  }
+  function score(c, collection) {
+    var nameNorm = 1 - R.nameB + R.nameB * c.nameLength / collection.meanNameLength;
+    var textNorm = 1 - R.textB + R.textB * c.textLength / collection.meanTextLength;
+    var idf = idfs(collection), sum = 0;
+    for (var w = 0; w < c.words.length; w++) {
+      sum += part(idf[w], c.words[w].name, c.words[w].summary, c.words[w].text, nameNorm, textNorm);
+    }
+    sum *= 1 + R.near * c.closeness + R.sideBySide * (c.sideBySide ? 1 : 0);
+    return Math.round(sum * 1e6) / 1e6;
+  }
+  // The same from the chunks' counts, for every entry found at each key:
+  // no object made an entry.
+  function baseScore(e, found, collection, idf) {
+    var d = names.data, m = names.moduleOf[e], local = names.localOf[e], asText = qualifiedAsText();
+    var fs = asText.summaries[e];
+    var nameNorm = 1 - R.nameB + R.nameB * names.nameBytes[e] / collection.meanNameLength;
+    var textNorm = 1 - R.textB + R.textB * names.lengths[e] / collection.meanTextLength;
+    var sum = 0;
+    for (var w = 0; w < found.words.length; w++) {
+      var word = found.words[w], name = 0, summary = 0;
+      if (asText.names[e].indexOf(word) >= 0 || asText.modules[m].indexOf(word) >= 0) {
+        var fq = asText.modules[m] + "." + asText.names[e];  // a word holds no dot: in one part or the other
+        name = weighted(d.m[m][0] + "." + names.all[e], placesIn(fq, word), word.length, found.ascii);
+      }
+      if (fs.indexOf(word) >= 0) summary = weighted((d.u[m] || [])[local], placesIn(fs, word), word.length, found.ascii);
+      sum += part(idf[w], name, summary, found.counts[w][e], nameNorm, textNorm);
+    }
+    return Math.round(sum * 1e6) / 1e6;
+  }
+  // An entry's whole text: its bucket's piece and every further piece;
+  // null while one is loading.
+  function wholeText(e) {
+    var at = bucketOf(e), bucket = at[0], place = at[1];
+    if (texts[bucket] === undefined) { load(F.bucketPrefix + bucket + F.scriptSuffix); return null; }
+    var count = (pieces[bucket] || {})[place] || 0, out = texts[bucket][place];
+    for (var k = 1; k <= count; k++) {
+      var key = bucket + "-" + place + "-" + k;
+      if (texts[key] === undefined) { load(F.bucketPrefix + key + F.scriptSuffix); return null; }
+      out += texts[key];
+    }
+    return out;
+  }
+  // The entries found, best first as -k orders them, ties in listing
+  // order: the first `wanted` of them exactly; null while a text they need
+  // is loading. A word alone is scored from the chunks' counts. Several
+  // words are scored by their places in the texts too, which can raise a
+  // score by at most a factor of 1 + near + side by side: the texts are
+  // read best first by the chunks' score, until no entry left unread could
+  // reach the last of those wanted.
+  var exactScores = {};  // by query, by entry
+  function ranked(found, query, wanted) {
+    ranked.cut = false;
+    var collection = collectionOf(found), entries = found.entries, idf = idfs(collection);
+    var base = new Float64Array(names.all.length);
+    for (var i = 0; i < entries.length; i++) base[entries[i]] = baseScore(entries[i], found, collection, idf);
+    var before = function (a, b) { return base[b] - base[a] || a - b; };
+    // The best first, as many as are shown or read; the rest in any order,
+    // counted only, until they are asked for.
+    var several = found.words.length > 1, best = Math.min(entries.length, several ? Math.max(wanted, F.mostScoredTexts) + 1 : wanted);
+    var byBase = best >= entries.length / 4 ? entries.slice().sort(before) : firstOf(entries, best, base);
+    if (!several) return byBase;
+    var exact = exactScores[query] || (exactScores = {}, exactScores[query] = {});
+    var most = 1 + R.near + R.sideBySide, sure = [];
+    for (var r = 0; r < byBase.length; r++) {
+      var e = byBase[r];
+      if (sure.length >= wanted && sure[wanted - 1][0] > base[e] * most + 1e-6) break;
+      if (r >= Math.max(wanted, F.mostScoredTexts)) { ranked.cut = true; break; }
+      if (exact[e] === undefined) {
+        var text = wholeText(e);
+        if (text === null) return null;
+        exact[e] = score(entryCounts(e, found, text), collection);
+      }
+      sure.push([exact[e], e]);
+      sure.sort(function (a, b) { return b[0] - a[0] || a[1] - b[1]; });
+    }
+    var out = sure.map(function (s) { return s[1]; }), taken = {};
+    out.forEach(function (e) { taken[e] = true; });
+    return out.concat(byBase.filter(function (e) { return !taken[e]; }));
+  }
+  // The `count` best of the entries by `score` (ties in listing order)
+  // in order, then the others as they come.
+  function firstOf(entries, count, score) {
+    var top = [], rest = [];
+    for (var i = 0; i < entries.length; i++) {
+      var e = entries[i], s = score[e];
+      if (top.length === count) {
+        var last = top[count - 1];
+        if (s < score[last] || (s === score[last] && e > last)) { rest.push(e); continue; }
+        rest.push(top.pop());
+      }
+      var at = top.length;
+      while (at > 0 && (score[top[at - 1]] < s || (score[top[at - 1]] === s && top[at - 1] > e))) at--;
+      top.splice(at, 0, e);
+    }
+    return top.concat(rest);
   }
   // A query's words, and its m:PATTERN words apart: the modules whose name
   // holds one of the patterns, in any letter case, as -m keeps them. The
@@ -461,7 +762,14 @@
   function qualifiedAsText() {
     if (!names.asText) {
       var modules = names.data.m.map(function (m) { return folded(m[0], true); });
-      names.asText = { modules: modules, names: names.all.map(function (n) { return folded(n, true); }) };
+      // The summaries folded at once, joined: one pass over them all.
+      var flat = [], d = names.data;
+      for (var m = 0; m < d.n.length; m++) {
+        for (var i = 0; i < d.n[m].length; i++) flat.push((d.u[m] || [])[i] || "");
+      }
+      var summaries = folded(flat.join("\n"), true).split("\n");
+      names.asText = { modules: modules, names: names.all.map(function (n) { return folded(n, true); }),
+                       summaries: summaries };
     }
     return names.asText;
   }
@@ -627,11 +935,18 @@
         more("and " + (found.count - found.best.length) + " more", "names", list);
       }
       var words = wordsOf(query);
-      var inTexts = searchTexts(words);
+      var foundTexts = searchTexts(words);
+      if (foundTexts === null) { rerun = show; return; }
+      var inTexts = ranked(foundTexts, words.join(" ") + "\n" + filterKey,
+                           expanded.texts ? foundTexts.entries.length : textLimit);
       if (inTexts === null) { rerun = show; return; }
       var limits = limitsOf(query);
       if (limits.length > 0) {
         note("Not searched in full here: " + limits.join(", ") + ". quibbet-lookup -k finds them.", textList);
+        textList.lastChild.className = "more left-out";
+      }
+      if (ranked.cut) {
+        note("Ordered by the texts of the best " + F.mostScoredTexts + " of them, as -k orders them; quibbet-lookup -k orders all.", textList);
         textList.lastChild.className = "more left-out";
       }
       if (inTexts.length > 0) note("in the texts:", textList);
@@ -731,6 +1046,29 @@
       return key ? [key[1], key[3], key[2], key[4]] : null;
     },
     words: wordsOf,
+    // -k's scores of entries {module, name, summary, text} for a query of
+    // words cut at blanks, the entries the whole collection searched.
+    scores: function (query, entries) {
+      var words = query.split(/\s+/).filter(Boolean).map(function (w) { return folded(w, true); });
+      var ascii = words.every(function (w) { return !/[^\x00-\x7f]/.test(w); });
+      var nameBytes = 0, textBytes = 0, holding = words.map(function () { return 0; });
+      var prepared = entries.map(function (x) {
+        var qualified = x.module + "." + x.name, p = { qualified: qualified, fq: folded(qualified, true),
+          fs: folded(x.summary, true), ft: folded(x.text, true) };
+        nameBytes += utf8Length(qualified);
+        textBytes += utf8Length(x.text);
+        words.forEach(function (w, i) { if (p.ft.indexOf(w) >= 0 || p.fq.indexOf(w) >= 0) holding[i]++; });
+        return p;
+      });
+      var collection = { entries: entries.length, meanNameLength: entries.length ? nameBytes / entries.length : 1,
+                         meanTextLength: entries.length ? Math.max(1, textBytes / entries.length) : 1, holding: holding };
+      return entries.map(function (x, i) {
+        var p = prepared[i], c = countsOf(words, ascii, p.qualified, p.fq, x.summary, p.fs, x.text, p.ft, null);
+        c.nameLength = utf8Length(p.qualified);
+        c.textLength = utf8Length(x.text);
+        return score(c, collection);
+      });
+    },
     chunkKey: function (word) { return Array.from(word).length < 2 ? "" : keyOf(word); },
     anchor: anchorOf,
     shown: shownOf

@@ -41,7 +41,9 @@ for (const c of cases.chunkKeys) expect(`chunk key ${c.word}`, rules.chunkKey(c.
 for (const c of cases.anchors) expect(`anchor ${c.name}`, rules.anchor(c.name), c.derived);
 for (const c of cases.shown) expect(`shown ${c.name}`, rules.shown(c.module, c.name), c.shown);
 
-const total = cases.ranking.length + cases.placing.length + cases.words.length + cases.chunkKeys.length +
+for (const c of cases.scores) expect(`scores ${c.query}`, rules.scores(c.query, c.entries), c.scores);
+
+const total = cases.scores.length + cases.ranking.length + cases.placing.length + cases.words.length + cases.chunkKeys.length +
               cases.anchors.length + cases.shown.length;
 if (failures > 0) {
   console.error(`${failures} of ${total} cases differ from the export's rules`);

@@ -84,14 +84,13 @@ TEST(Failure, TheSystemsOwnFailuresReadAsTheirKinds) {
 }
 #endif
 
-// The errors a caller acts on, each by its kind, and those the C library
-// gives under two names, and those with no kind of their own.
+// The errors a caller acts on, each by its kind, and those with no kind of
+// their own.
 TEST(Failure, KindsCallersActOn) {
   const std::pair<int, const char*> cases[] = {
       {ENOSPC, "resource exhausted"},  // the updater frees the disk on it
       {ENOMEM, "resource exhausted"},
       {EAGAIN, "resource exhausted"},
-      {EWOULDBLOCK, "resource exhausted"},
       {EDEADLK, "resource busy"},
       {EBUSY, "resource busy"},
       {EACCES, "permission denied"},

@@ -139,6 +139,16 @@ TEST(SiteSearch, WordsOfATextAndTheirChunks) {
       {" ,\n", ""},
   };
   for (const auto& [text, words] : texts) EXPECT_EQ(wordsOf(text), words) << text;
+  // For the chunks: camel case kept, an identifier's parts before it.
+  const std::pair<std::string, std::string> indexed[] = {
+      {"getTimeout GETTIMEOUT Get\n", joined({"getTimeout", "gettimeout", "get"})},
+      {"row_Factory __init__ a_getX\n",
+       joined({"row", "factory", "row_factory", "init", "__init__", "a", "getX", "a_getX"})},
+      {"caf\xC3\xA9_Bar\n", joined({"caf\xC3\xA9", "bar", "caf\xC3\xA9_bar"})},
+  };
+  for (const auto& [text, words] : indexed) EXPECT_EQ(indexedWordsOf(text), words) << text;
+  EXPECT_EQ(foldedIndexWord("a_getX"), "a_getx");
+  EXPECT_EQ(chunkKeys("a_getx"), (std::vector<std::string>{"5f67", "615f"}));
   EXPECT_EQ(chunkKey("needle"), "6e65");
   EXPECT_EQ(chunkKey("x"), "");
   EXPECT_EQ(chunkKey("\xC3\xA9t\xC3\xA9"), "c3a974");
@@ -288,32 +298,6 @@ TEST(SiteSearch, AnExcerptDecodesEachLineAsAWholeLine) {
       {"short\n", 100, "short\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(excerptText(c.text, c.limit), c.excerpt) << c.text;
-}
-
-// An excerpt text holds the first place of every word, at any depth, with
-// its context; a word seen before adds nothing, windows that meet are one,
-// and the whole stays within its bound.
-TEST(SiteSearch, AnExcerptTextHoldsEveryWordsFirstPlace) {
-  std::string filler;
-  while (filler.size() < 20000) filler += "lorem ipsum dolor\n";
-  const std::string text = "head x\n" + filler + "  the findcygwin module, and Caf\xE9 here\n" +
-                           filler + "  pginodesteal at the end\n";
-  const std::string excerpt = excerptTextAround(text);
-  EXPECT_EQ(excerpt.rfind("head x\nlorem ipsum dolor\n", 0), 0u);
-  for (const char* word :
-       {"the findcygwin module, and Caf\xC3\xA9 here", "pginodesteal at the end"}) {
-    EXPECT_NE(excerpt.find(word), std::string::npos) << word;
-  }
-  EXPECT_LT(excerpt.size(), kExcerptBytes + 400);  // lorem, ipsum and dolor once, early
-  // Every word distinct: the windows meet, and the text is kept whole,
-  // with no more than a tenth added.
-  std::string distinct;
-  for (int i = 0; distinct.size() < 300000; ++i)
-    distinct.append("w").append(std::to_string(i)).append("\n");
-  const std::string all = excerptTextAround(distinct);
-  EXPECT_NE(all.find("w29999\n"), std::string::npos);
-  EXPECT_LE(all.size(), distinct.size() + distinct.size() / 10);
-  EXPECT_EQ(excerptTextAround("short\n"), "short\n");
 }
 
 // Pieces are cut after a line, or in a long line before a sign, never in

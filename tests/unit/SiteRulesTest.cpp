@@ -3,11 +3,14 @@
 // the script to.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "search/FoldedWord.h"
 #include "search/Pattern.h"
+#include "search/Relevance.h"
 #include "site/SiteFormat.h"
 #include "store/QuibbetDatabase.h"
 #include "store/ShownName.h"
@@ -70,6 +73,37 @@ TEST(SiteRules, WordsAndChunkKeysAsTheScriptCutsThem) {
   }
   for (const Json& c : cases()["chunkKeys"]) {
     EXPECT_EQ(SiteFormat::chunkKey(c["word"].get<std::string>()), c["key"]) << c["word"];
+  }
+}
+
+// -k's score of each entry, the entries the whole collection searched:
+// the page's script scores and orders them by the same numbers.
+TEST(SiteRules, ScoresAsTheScriptComputesThem) {
+  for (const Json& c : cases()["scores"]) {
+    const std::string typed = c["query"];
+    const search::Relevance::Query query = search::Relevance::parseQuery(typed);
+    std::vector<search::FoldedWord> words;
+    for (const std::string& w : query.words) words.emplace_back(w);
+    search::Relevance::Collection collection;
+    std::vector<search::Relevance::EntryCounts> counts;
+    collection.holding.assign(words.size(), 0);
+    double nameBytes = 0, textBytes = 0;
+    for (const Json& e : c["entries"]) {
+      const std::string name = e["module"].get<std::string>() + "." + e["name"].get<std::string>();
+      const std::string summary = e["summary"], text = e["text"];
+      counts.push_back(search::Relevance::countEntry(words, query, name, summary, text));
+      for (std::size_t w = 0; w < words.size(); ++w) {
+        if (words[w].foundIn(text) || words[w].foundIn(name)) ++collection.holding[w];
+      }
+      nameBytes += static_cast<double>(name.size());
+      textBytes += static_cast<double>(text.size());
+    }
+    collection.entries = counts.size();
+    collection.meanNameLength = nameBytes / static_cast<double>(counts.size());
+    collection.meanTextLength = std::max(1.0, textBytes / static_cast<double>(counts.size()));
+    std::vector<double> scores;
+    for (const auto& entry : counts) scores.push_back(search::Relevance::score(entry, collection));
+    EXPECT_EQ(Json(scores), c["scores"]) << typed;
   }
 }
 
