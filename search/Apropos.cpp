@@ -183,10 +183,10 @@ std::vector<AproposHit> aproposSearch(StoreView& store, const std::vector<EntryS
         const std::string_view summary =
             entry.mapped ? store::summaryLineOfFileBytes(text) : store::summaryLine(text);
         // The summary field: its first bytes, as the site carries them.
-        const std::string_view scored = summary.substr(
-            0, DisplayText::isValidUtf8(summary)
-                   ? DisplayText::wholeCharacterCut(summary, Scoring::kSummaryBytes)
-                   : std::min(summary.size(), Scoring::kSummaryBytes));
+        const std::string_view scored =
+            summary.substr(0, DisplayText::isValidUtf8(summary)
+                                  ? DisplayText::wholeCharacterCut(summary, Scoring::kSummaryBytes)
+                                  : std::min(summary.size(), Scoring::kSummaryBytes));
         if (std::optional<AproposHit> hit =
                 query.find(text, entry.mapped != nullptr, name, scored)) {
           hit->spec = specs[i];

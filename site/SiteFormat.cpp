@@ -218,7 +218,8 @@ std::string cutWords(std::string_view text, bool camel) {
       for (std::size_t i = 0; i <= line.size(); ++i) {
         const unsigned char b = i < line.size() ? static_cast<unsigned char>(line[i]) : ' ';
         if (isWordByte(b)) {
-          if (words.empty() || words.back() == '\0') start = words.size(), from = i, capitals = false;
+          if (words.empty() || words.back() == '\0')
+            start = words.size(), from = i, capitals = false;
           capitals = capitals || (camel && i > from && isCapital(b) && isSmall(line[i - 1]));
           words.push_back(static_cast<char>(Latin1::toLower(b)));
         } else {
@@ -243,8 +244,8 @@ std::string cutWords(std::string_view text, bool camel) {
         if (capitals) {
           words.resize(start);
           for (std::size_t k = from; k < i; ++k) {
-            DisplayText::appendUtf8(isCapital(chars[k]) ? chars[k] : DisplayText::foldChar(chars[k]),
-                                    words);
+            DisplayText::appendUtf8(
+                isCapital(chars[k]) ? chars[k] : DisplayText::foldChar(chars[k]), words);
           }
         }
         capitals = false;

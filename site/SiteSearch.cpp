@@ -190,7 +190,8 @@ char32_t nextChar(std::string_view utf8, std::size_t& at) {
 
 Segment indexWords(const ModuleData& data, std::size_t first, std::size_t last) {
   // By word, its entries and their counts.
-  std::unordered_map<std::string_view, std::pair<std::vector<std::uint32_t>, std::vector<std::uint32_t>>>
+  std::unordered_map<std::string_view,
+                     std::pair<std::vector<std::uint32_t>, std::vector<std::uint32_t>>>
       places;
   // The pairs of the long words, each with its first place past the start.
   std::unordered_map<std::uint64_t, std::size_t> cut;
@@ -290,8 +291,8 @@ std::string chunkScript(const std::string& key, const KeyedWord* first, const Ke
       text.append(number, std::to_chars(number, number + sizeof number, place - previous).ptr);
       previous = place;
       if (word.counts[e] > 1) {
-        text.append(",-").append(
-            number, std::to_chars(number, number + sizeof number, word.counts[e]).ptr);
+        text.append(",-").append(number,
+                                 std::to_chars(number, number + sizeof number, word.counts[e]).ptr);
       }
     }
     text.push_back(']');
@@ -375,7 +376,8 @@ WordChunks::WordChunks(const std::vector<ModuleData*>& modules, std::size_t thre
                             [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
           const bool longWord = chars > SiteFormat::kLongWordChars;
           const std::size_t at = longWord ? SiteFormat::kIndexedChars : 0;
-          for (auto& [key, place] : SiteFormat::placedChunkKeys(SiteFormat::foldedIndexWord(word.word))) {
+          for (auto& [key, place] :
+               SiteFormat::placedChunkKeys(SiteFormat::foldedIndexWord(word.word))) {
             costs[s][at + std::min(place, SiteFormat::kIndexedChars - 1)] +=
                 own + (place > 0 && shared ? 1 : gaps);
             keyed[s][hash(key) % kKeyGroups].push_back({std::move(key), &word, place, longWord});

@@ -71,7 +71,7 @@ struct ModuleData {
   // text's length in bytes as the reader reads it (0 for an entry that is
   // not read: missing, empty or unreadable).
   std::vector<std::uint32_t> lengths;
-  std::uint64_t textBytes = 0;         // the bytes of its entries' texts
+  std::uint64_t textBytes = 0;  // the bytes of its entries' texts
   // The module's words by shard, places in the module's listing order, in
   // segments of its names that follow each other in that order.
   std::vector<Segment> segments;

@@ -507,6 +507,13 @@
     for (var i = 0; i < places.length; i++) sum += standing(s, places[i], length, camel);
     return sum;
   }
+  // The same, the places found in `f` (s folded) on the way, added to
+  // `from`: no array made.
+  function weightIn(s, f, word, camel, from) {
+    var sum = from;
+    for (var at = f.indexOf(word); at >= 0; at = f.indexOf(word, at + 1)) sum += standing(s, at, word.length, camel);
+    return sum;
+  }
   // A word of the chunks keeps its ASCII capitals where it is camel case.
   function foldedIndexWord(word) {
     return /[A-Z]/.test(word) ? word.replace(/[A-Z]+/g, function (c) { return c.toLowerCase(); }) : word;
@@ -653,19 +660,20 @@
   }
   // The same from the chunks' counts, for every entry found at each key:
   // no object made an entry.
-  function baseScore(e, found, collection, idf) {
-    var d = names.data, m = names.moduleOf[e], local = names.localOf[e], asText = qualifiedAsText();
-    var fs = asText.summaries[e];
+  // A word holds no dot: its places in a qualified name are those in the
+  // module, then those in the name, and each stands there as in the whole
+  // (the dot is no letter); the module's weight is found once a module.
+  function baseScore(e, found, collection, idf, moduleWeights) {
+    var d = names.data, m = names.moduleOf[e], local = names.localOf[e], asText = names.asText;
+    var fs = asText.summaries[e], fn = asText.names[e], words = found.words.length;
     var nameNorm = 1 - R.nameB + R.nameB * names.nameBytes[e] / collection.meanNameLength;
     var textNorm = 1 - R.textB + R.textB * names.lengths[e] / collection.meanTextLength;
     var sum = 0;
-    for (var w = 0; w < found.words.length; w++) {
-      var word = found.words[w], name = 0, summary = 0;
-      if (asText.names[e].indexOf(word) >= 0 || asText.modules[m].indexOf(word) >= 0) {
-        var fq = asText.modules[m] + "." + asText.names[e];  // a word holds no dot: in one part or the other
-        name = weighted(d.m[m][0] + "." + names.all[e], placesIn(fq, word), word.length, found.ascii);
-      }
-      if (fs.indexOf(word) >= 0) summary = weighted((d.u[m] || [])[local], placesIn(fs, word), word.length, found.ascii);
+    for (var w = 0; w < words; w++) {
+      var word = found.words[w], summary = 0, name = moduleWeights[m * words + w];
+      if (name < 0) name = moduleWeights[m * words + w] = weightIn(d.m[m][0], asText.modules[m], word, found.ascii, 0);
+      name = weightIn(names.all[e], fn, word, found.ascii, name);
+      if (fs.indexOf(word) >= 0) summary = weightIn(d.u[m][local], fs, word, found.ascii, 0);
       sum += part(idf[w], name, summary, found.counts[w][e], nameNorm, textNorm);
     }
     return Math.round(sum * 1e6) / 1e6;
@@ -695,7 +703,9 @@
     ranked.cut = false;
     var collection = collectionOf(found), entries = found.entries, idf = idfs(collection);
     var base = new Float64Array(names.all.length);
-    for (var i = 0; i < entries.length; i++) base[entries[i]] = baseScore(entries[i], found, collection, idf);
+    qualifiedAsText();
+    var moduleWeights = new Float64Array(names.data.m.length * found.words.length).fill(-1);
+    for (var i = 0; i < entries.length; i++) base[entries[i]] = baseScore(entries[i], found, collection, idf, moduleWeights);
     var before = function (a, b) { return base[b] - base[a] || a - b; };
     // The best first, as many as are shown or read; the rest in any order,
     // counted only, until they are asked for.

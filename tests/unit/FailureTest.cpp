@@ -89,16 +89,11 @@ TEST(Failure, TheSystemsOwnFailuresReadAsTheirKinds) {
 TEST(Failure, KindsCallersActOn) {
   const std::pair<int, const char*> cases[] = {
       {ENOSPC, "resource exhausted"},  // the updater frees the disk on it
-      {ENOMEM, "resource exhausted"},
-      {EAGAIN, "resource exhausted"},
-      {EDEADLK, "resource busy"},
-      {EBUSY, "resource busy"},
-      {EACCES, "permission denied"},
-      {EPERM, "permission denied"},
-      {EROFS, "permission denied"},
-      {EINTR, "interrupted"},
-      {EIO, "hardware fault"},
-      {0, "failed"},
+      {ENOMEM, "resource exhausted"}, {EAGAIN, "resource exhausted"},
+      {EDEADLK, "resource busy"},     {EBUSY, "resource busy"},
+      {EACCES, "permission denied"},  {EPERM, "permission denied"},
+      {EROFS, "permission denied"},   {EINTR, "interrupted"},
+      {EIO, "hardware fault"},        {0, "failed"},
       {ECONNRESET, "failed"},
   };
   for (const auto& [errnum, text] : cases) {
