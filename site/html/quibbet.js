@@ -44,7 +44,16 @@
   for (var w = 0; w < F.textCapitals.length; w++) textLower[F.textCapitals[w][0]] = F.textCapitals[w][1];
   function fold(c) { return c < 256 ? lower[c] : c; }
   function foldText(c) { return c < 256 ? lower[c] : textLower[c] || c; }
+  // ASCII folds as the engine's own lower case; a long text block by block,
+  // so that its ASCII stretches do.
+  var nonAscii = /[^\x00-\x7f]/;
   function folded(s, asText) {
+    if (!nonAscii.test(s)) return s.toLowerCase();
+    if (s.length > 16384) {
+      var blocks = [];
+      for (var b = 0; b < s.length; b += 16384) blocks.push(folded(s.slice(b, b + 16384), asText));
+      return blocks.join("");
+    }
     var out = "", f = asText ? foldText : fold;
     if (s.length <= 256) {  // a name: most strings folded are short
       for (var i = 0; i < s.length; i++) out += String.fromCharCode(f(s.charCodeAt(i)));
@@ -699,8 +708,10 @@
   // read best first by the chunks' score, until no entry left unread could
   // reach the last of those wanted.
   var exactScores = {};  // by query, by entry
+  var rankedTexts = {};  // the last query's order, by its key
   function ranked(found, query, wanted) {
     ranked.cut = false;
+    if (found.entries.length === 0) return [];
     var collection = collectionOf(found), entries = found.entries, idf = idfs(collection);
     var base = new Float64Array(names.all.length);
     qualifiedAsText();
@@ -947,9 +958,13 @@
       var words = wordsOf(query);
       var foundTexts = searchTexts(words);
       if (foundTexts === null) { rerun = show; return; }
-      var inTexts = ranked(foundTexts, words.join(" ") + "\n" + filterKey,
-                           expanded.texts ? foundTexts.entries.length : textLimit);
+      // The order once made is kept while the query stays: the page shows
+      // itself again each time a script it waits for comes.
+      var rankKey = words.join(" ") + "\n" + filterKey + "\n" + expanded.texts;
+      var inTexts = rankedTexts.key === rankKey ? rankedTexts.list :
+          ranked(foundTexts, words.join(" ") + "\n" + filterKey, expanded.texts ? foundTexts.entries.length : textLimit);
       if (inTexts === null) { rerun = show; return; }
+      rankedTexts = { key: rankKey, list: inTexts };
       var limits = limitsOf(query);
       if (limits.length > 0) {
         note("Not searched in full here: " + limits.join(", ") + ". quibbet-lookup -k finds them.", textList);
