@@ -440,6 +440,13 @@
       if (chunk === undefined) { load(F.chunkPrefix + key + F.scriptSuffix); return null; }
       needed++;
       var waiting = false, tf = new Float64Array(n), holders = 0;
+      // An entry holds the word: counted once, and among the holders -k
+      // counts where it reads it.
+      var hold = function (e) {
+        stamp[e] = needed;
+        held[e]++;
+        if (lengths[e] > 0 && (!allowed || allowed[names.moduleOf[e]])) holders++;
+      };
       for (var candidate in chunk) {
         var fcandidate = foldedIndexWord(candidate);
         if (fcandidate.indexOf(word) < 0) continue;
@@ -451,12 +458,12 @@
           gaps = chunks[home][candidate];
         }
         if (waiting) continue;
-        var weight = weighted(candidate, placesIn(fcandidate, word), word.length, ascii);
+        var weight = weightIn(candidate, fcandidate, word, ascii, 0);
         for (var g = 0; g < gaps.length; g++) {
           if (gaps[g] < 0) { tf[e] += (-gaps[g] - 1) * weight; continue; }  // the entry's count
           e += gaps[g];
           tf[e] += weight;
-          if (stamp[e] !== needed) { stamp[e] = needed; held[e]++; }
+          if (stamp[e] !== needed) hold(e);
         }
       }
       if (waiting) return null;
@@ -466,11 +473,8 @@
       for (var m = 0, first = 0; m < q.modules.length; first += names.data.n[m].length, m++) {
         var whole = q.modules[m].indexOf(word) >= 0;
         for (var i = first; i < first + names.data.n[m].length; i++) {
-          if ((whole || q.names[i].indexOf(word) >= 0) && stamp[i] !== needed) { stamp[i] = needed; held[i]++; }
+          if ((whole || q.names[i].indexOf(word) >= 0) && stamp[i] !== needed) hold(i);
         }
-      }
-      for (var h = 0; h < n; h++) {
-        if (stamp[h] === needed && lengths[h] > 0 && (!allowed || allowed[names.moduleOf[h]])) holders++;
       }
       looked.push(word);
       counts.push(tf);
@@ -527,14 +531,6 @@
   function foldedIndexWord(word) {
     return /[A-Z]/.test(word) ? word.replace(/[A-Z]+/g, function (c) { return c.toLowerCase(); }) : word;
   }
-  function utf8Length(s) {
-    var bytes = 0;
-    for (var i = 0; i < s.length; i++) {
-      var c = s.charCodeAt(i);
-      bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : c >= 0xd800 && c <= 0xdbff ? (i++, 4) : 3;
-    }
-    return bytes;
-  }
   // Byte offsets of a text's places (sorted code-unit indexes), as -k
   // measures them in the text's UTF-8.
   function byteOffsets(s, places) {
@@ -548,6 +544,7 @@
     }
     return out;
   }
+  function utf8Length(s) { return byteOffsets(s, [s.length])[0]; }
   // Whether the bytes between two words let them stand side by side:
   // blanks and line ends only, or a few signs ("copy-file", "copy, file").
   function sideGap(gap) {
@@ -617,8 +614,8 @@
       var word = words[w], length = word.length, places = ft === null ? null : placesIn(ft, word);
       inText.push(places);
       c.words.push({
-        name: weighted(qualified, placesIn(fq, word), length, ascii),
-        summary: weighted(summary, placesIn(fs, word), length, ascii),
+        name: weightIn(qualified, fq, word, ascii, 0),
+        summary: weightIn(summary, fs, word, ascii, 0),
         text: places === null ? chunkCount(w) : weighted(text, places, length, ascii)
       });
     }

@@ -168,15 +168,22 @@ struct Chunked {
   std::size_t bytes;
   bool found;
 };
-Chunked chunked(const std::vector<std::string>& texts, const std::string& inside,
-                const std::string& holder) {
+// A module of the texts, an entry each, its words indexed as the export
+// indexes them.
+ModuleData indexedModule(const std::vector<std::string>& texts) {
   ModuleData data;
   for (const std::string& text : texts) {
     data.names.push_back(std::string("e").append(std::to_string(data.names.size())));
-    data.words.push_back(wordsOf(text));
+    data.words.push_back(indexedWordsOf(text));
     data.textBytes += text.size();
   }
   data.segments.push_back(indexWords(data, 0, data.words.size()));
+  return data;
+}
+
+Chunked chunked(const std::vector<std::string>& texts, const std::string& inside,
+                const std::string& holder) {
+  ModuleData data = indexedModule(texts);
   const WordChunks chunks({&data}, 2);
   Chunked out{chunks.depths(), 0, false};
   for (std::size_t g = 0; g < chunks.groups(); ++g) {
@@ -214,13 +221,7 @@ std::vector<std::string> randomTexts(int entries, int lines, int letters, std::u
 // by the depths.
 TEST(SiteSearch, TheChunksNameWhatTheyLeaveOut) {
   auto unreached = [](const std::vector<std::string>& texts) {
-    ModuleData data;
-    for (const std::string& text : texts) {
-      data.names.push_back(std::string("e").append(std::to_string(data.names.size())));
-      data.words.push_back(wordsOf(text));
-      data.textBytes += text.size();
-    }
-    data.segments.push_back(indexWords(data, 0, data.words.size()));
+    ModuleData data = indexedModule(texts);
     return WordChunks({&data}, 2).unreached();
   };
   const Unreached prose = unreached({"f x\n  A function and its arguments, row_factory.\n"});
