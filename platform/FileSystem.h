@@ -19,7 +19,18 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Failure.h"
+
 namespace quibbet::platform {
+
+// A write that failed once its file was opened, created or truncated: the
+// file may hold part of the text, or none, and a writer that made it
+// removes it. A failure before the open is a plain IOError and touched
+// nothing. Its record is the same as any other ("writeFile").
+class WriteFailure : public IOError {
+ public:
+  explicit WriteFailure(IOError record) : IOError(std::move(record)) {}
+};
 
 // How far a written file is pushed before writeTextFile returns: to the
 // system's buffers, or to the disk itself (one flush, for the index).
@@ -108,7 +119,7 @@ class FileSystem {
                                     const std::function<void(std::string_view)>& piece) = 0;
 
   // Creates or truncates the file and writes the text ("openFile" for the
-  // open, "writeFile" for a failed write, flush or close). No other opener
+  // open, a WriteFailure "writeFile" for a failed write, flush or close). No other opener
   // is admitted while it is open. A symbolic link at the name is never
   // written through: it is refused with kind "inappropriate type" ("openFile",
   // detail "is a symbolic link"), and nothing is written. Every allocation the write needs is made

@@ -283,7 +283,7 @@ class PosixPlatform final : public FileSystem, public Console, public Process {
         if (errno == EINTR) continue;
         int err = errno;
         closeKeepingErrno(fd);
-        throw posixError("writeFile", host, err);
+        throw WriteFailure(posixError("writeFile", host, err));
       }
       p += n;
       left -= static_cast<std::size_t>(n);
@@ -291,11 +291,12 @@ class PosixPlatform final : public FileSystem, public Console, public Process {
     if (mode == WriteMode::Durable && ::fsync(fd) != 0) {
       int err = errno;
       closeKeepingErrno(fd);
-      throw posixError("writeFile", host, err);
+      throw WriteFailure(posixError("writeFile", host, err));
     }
     // A full disk on a network or delayed-allocation file system may show
     // only here.
-    if (::close(fd) != 0 && errno != EINTR) throw posixError("writeFile", host, errno);
+    if (::close(fd) != 0 && errno != EINTR)
+      throw WriteFailure(posixError("writeFile", host, errno));
     return true;
   }
 

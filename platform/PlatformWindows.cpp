@@ -517,14 +517,14 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
         !FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))))) {
       DWORD code = GetLastError();
       closeKeepingErrno(file);
-      throw win32Error("writeFile", path, code);
+      throw WriteFailure(win32Error("writeFile", path, code));
     }
     if (!written) {
       int err = errno;
       closeKeepingErrno(file);
-      throw windowsError("writeFile", path, err);
+      throw WriteFailure(windowsError("writeFile", path, err));
     }
-    if (std::fclose(file) != 0) throw windowsError("writeFile", path, errno);
+    if (std::fclose(file) != 0) throw WriteFailure(windowsError("writeFile", path, errno));
     return true;
   }
 

@@ -64,8 +64,8 @@ std::string createTemporary(const std::string& dir, std::string_view prefix,
     const std::string path = PathUtils::joinPath(dir, name);
     try {
       if (fs.createTextFile(path, text, mode)) return path;
-    } catch (const IOError& e) {
-      if (e.operation() == "writeFile") removeQuietly(path);
+    } catch (const platform::WriteFailure&) {
+      removeQuietly(path);  // made by this call and not whole
       throw;
     }
     if (attempt == 16) {
@@ -78,9 +78,9 @@ std::string createTemporary(const std::string& dir, std::string_view prefix,
 bool createAnew(const std::string& path, std::string_view text) {
   try {
     return platform::fileSystem().createTextFile(path, text);
-  } catch (const IOError& e) {
+  } catch (const platform::WriteFailure&) {
     // Made by this call and not whole (a full disk, say): it goes.
-    if (e.operation() == "writeFile") removeQuietly(path);
+    removeQuietly(path);
     throw;
   }
 }

@@ -166,6 +166,10 @@ void FakePlatform::writeTextFile(const std::string& path, std::string_view text,
     throw IOError(IOErrorKind::InappropriateType, "openFile", path, "is a symbolic link");
   }
   if (readOnly.count(path)) throw ioErrorFromErrno("openFile", path, EACCES);
+  if (const auto fault = writeFaults.find(path); fault != writeFaults.end()) {
+    files[path] = std::string(text.substr(0, std::min(fault->second.kept, text.size())));
+    throw platform::WriteFailure(ioErrorFromErrno("writeFile", path, fault->second.errnum));
+  }
   files[path] = std::string(text);
   if (mode == platform::WriteMode::Durable) durableWrites.push_back(path);
 }

@@ -67,6 +67,15 @@ class FakePlatform final : public platform::FileSystem,
   // Fails the call numbered `number` (1-based, over all calls) with errnum;
   // with `persistent`, every call from then on fails too.
   void failCall(std::size_t number, int errnum, bool persistent = false);
+  // A write that fails once its file is truncated, as a full disk fails
+  // it: the file keeps the first `kept` bytes of the text and the write
+  // fails with errnum as a WriteFailure. failCall and failWhen fail a
+  // write before it opens the file.
+  struct WriteFault {
+    std::size_t kept = 0;
+    int errnum = 0;
+  };
+  std::map<std::string, WriteFault> writeFaults;
   // Fails every call for which the predicate returns an error.
   std::function<std::optional<IOError>(const std::string& operation, const std::string& path)>
       failWhen;

@@ -23,6 +23,10 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <sys/resource.h>
+
+#include <csignal>
 #endif
 
 namespace quibbet {
@@ -212,6 +216,63 @@ TEST(PlatformContract, CreateTextFileOnlyWhereNothingStands) {
   EXPECT_FALSE(double_.createTextFile("C:\\t\\sub", "y"));
   EXPECT_EQ(kindOf([&] { double_.createTextFile("C:\\t\\none\\x", "y"); }),
             "openFile: does not exist");
+}
+
+// A write fails either before it opens the file, which keeps its text, or
+// after it truncated it, where the file holds what got written and the
+// failure is a WriteFailure, so that a writer knows what to clean up.
+// The real platform's faults: a link at the name, and a file size limit.
+TEST(PlatformContract, WriteFaultsBeforeAndAfterTruncation) {
+  // What a write of "abcdefgh" over "x" left: the failure and the bytes.
+  const auto outcome = [](platform::FileSystem& p, const std::string& path,
+                          const std::function<std::string()>& bytes) {
+    std::string failure = "ok";
+    try {
+      p.writeTextFile(path, "abcdefgh", platform::WriteMode::Buffered);
+    } catch (const platform::WriteFailure& e) {
+      failure = "after the open, " + e.operation() + ": " + std::string(kindText(e.kind()));
+    } catch (const IOError& e) {
+      failure = "before the open, " + e.operation() + ": " + std::string(kindText(e.kind()));
+    }
+    return failure + ", left " + bytes();
+  };
+  const std::string before = "before the open, openFile: inappropriate type, left x";
+  const std::string after =
+      "after the open, writeFile: " + std::string(kindText(kindFromErrno(EFBIG))) + ", left abcd";
+  {
+    testing::FakePlatform fake;
+    seedFake(fake, "C:\\t");
+    fake.links.insert("C:\\t\\link");
+    EXPECT_EQ(outcome(fake, "C:\\t\\link", [&] { return fake.files["C:\\t\\file"]; }), before);
+    fake.writeFaults["C:\\t\\file"] = {4, EFBIG};
+    EXPECT_EQ(outcome(fake, "C:\\t\\file", [&] { return fake.files["C:\\t\\file"]; }), after);
+  }
+  TempDir dir;
+  const auto held = [&] {
+    std::ifstream in(dir.host() / "file", std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  };
+  std::ofstream(dir.host() / "file") << "x";
+  std::error_code linked;
+  fs::create_symlink(dir.host() / "file", dir.host() / "link", linked);
+  if (!linked) {
+    EXPECT_EQ(outcome(platform::fileSystem(), dir.core() + "\\link", held), before);
+  }
+#ifndef _WIN32
+  // A file may grow to 4 bytes: the write past them fails with EFBIG.
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct rlimit small = saved;
+  small.rlim_cur = 4;
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::string real = outcome(platform::fileSystem(), dir.core() + "\\file", held);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(real, after);
+#endif
 }
 
 TEST(RealPlatform, TextModeRoundTripAndReadingADirectory) {
