@@ -26,6 +26,8 @@
 
 #include "base/DisplayText.h"
 #include "base/Failure.h"
+#include "platform/CallFailure.h"
+#include "platform/Owned.h"
 #include "platform/Platform.h"
 #include "platform/TextMode.h"
 
@@ -62,24 +64,29 @@ IOError outOfMemory(const char* operation, const std::string& host) {
   return IOError(IOErrorKind::ResourceExhausted, operation, host, "out of memory");
 }
 
-int closeKeepingErrno(int fd) {
-  int saved = errno;
-  int rc = ::close(fd);
-  errno = saved;
-  return rc;
-}
+// A descriptor. EINTR from close leaves it closed: no failure.
+struct DescriptorTraits {
+  using Handle = int;
+  static int none() { return -1; }
+  static bool holds(int fd) { return fd >= 0; }
+  static bool close(int fd) { return ::close(fd) == 0 || errno == EINTR; }
+};
+using UniqueFd = Owned<DescriptorTraits>;
+
+struct DirectoryTraits {
+  using Handle = DIR*;
+  static DIR* none() { return nullptr; }
+  static bool holds(DIR* dir) { return dir != nullptr; }
+  static bool close(DIR* dir) { return ::closedir(dir) == 0; }
+};
+using UniqueDir = Owned<DirectoryTraits>;
 
 // Opens a file for reading as the platform promises: a directory is refused.
-int openForReading(const std::string& host, struct stat& st) {
-  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw posixError("openFile", host, errno, true);
-  if (::fstat(fd, &st) != 0) {
-    int err = errno;
-    ::close(fd);
-    throw posixError("openFile", host, err);
-  }
+UniqueFd openForReading(const std::string& host, struct stat& st) {
+  UniqueFd fd(::open(host.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) throw posixError("openFile", host, errno, true);
+  if (::fstat(fd.get(), &st) != 0) throw posixError("openFile", host, errno);
   if (S_ISDIR(st.st_mode)) {
-    ::close(fd);
     throw IOError(IOErrorKind::InappropriateType, "openFile", host, "is a directory");
   }
   return fd;
@@ -97,16 +104,11 @@ const char* notRegularDetail(mode_t mode) {
 // Opens a file of the store for reading: anything but a regular file is
 // refused, and the open never waits (a FIFO without a writer would hold
 // it), so no odd file in a store can hang a reader.
-int openRegularForReading(const std::string& host, struct stat& st) {
-  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) throw posixError("openFile", host, errno, true);
-  if (::fstat(fd, &st) != 0) {
-    int err = errno;
-    ::close(fd);
-    throw posixError("openFile", host, err);
-  }
+UniqueFd openRegularForReading(const std::string& host, struct stat& st) {
+  UniqueFd fd(::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!fd) throw posixError("openFile", host, errno, true);
+  if (::fstat(fd.get(), &st) != 0) throw posixError("openFile", host, errno);
   if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
     throw IOError(IOErrorKind::InappropriateType, "openFile", host, notRegularDetail(st.st_mode));
   }
   // O_NONBLOCK stays: it changes nothing for a regular file.
@@ -127,20 +129,6 @@ std::optional<struct winsize> terminalSize() {
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) size = {};
   return size;
 }
-
-struct ClosedAtExit {
-  int fd;
-  ~ClosedAtExit() { ::close(fd); }
-};
-
-// A descriptor closed on every way out unless it is released to an owner.
-struct ClosedUnlessKept {
-  int fd;
-  ~ClosedUnlessKept() {
-    if (fd >= 0) ::close(fd);
-  }
-  int release() { return std::exchange(fd, -1); }
-};
 
 // A mapping of a whole file, unmapped with it. The file is closed once it
 // is mapped: a mapping holds no descriptor, so that it may go to another
@@ -163,14 +151,13 @@ class PosixPlatform final : public FileSystem, public Console, public Process {
   StoreFileContents readOrMapStoreFile(const std::string& path, std::size_t mapAtLeast) override {
     const std::string host = hostPath(path);
     struct stat st;
-    const int fd = openRegularForReading(host, st);
+    UniqueFd fd = openRegularForReading(host, st);
     const auto size = static_cast<std::size_t>(st.st_size);
-    if (size < mapAtLeast || size == 0) return {readWhole(host, fd, st), nullptr};
-    void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    const int err = errno;
-    ::close(fd);
-    if (data == MAP_FAILED) throw posixError("readFile", host, err);
-    ::madvise(data, size, MADV_SEQUENTIAL);
+    if (size < mapAtLeast || size == 0) return {readWhole(host, std::move(fd), st), nullptr};
+    void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd.get(), 0);
+    if (data == MAP_FAILED) throw posixError("readFile", host, errno);
+    // Only advice: a mapping the system will not read ahead reads as well.
+    (void)::madvise(data, size, MADV_SEQUENTIAL);
     return {{}, std::make_unique<PosixMappedFile>(data, size)};
   }
 
@@ -178,12 +165,12 @@ class PosixPlatform final : public FileSystem, public Console, public Process {
                             const std::function<void(std::string_view)>& piece) override {
     const std::string host = hostPath(path);
     struct stat st;
-    const ClosedAtExit file{openRegularForReading(host, st)};
+    const UniqueFd file = openRegularForReading(host, st);
     std::string buffer(std::size_t{1} << 18, '\0');
     std::size_t used = 0;
     for (;;) {
       if (used == buffer.size()) buffer.resize(buffer.size() * 2);  // a line longer than it
-      ssize_t n = ::read(file.fd, buffer.data() + used, buffer.size() - used);
+      ssize_t n = ::read(file.get(), buffer.data() + used, buffer.size() - used);
       if (n < 0) {
         if (errno == EINTR) continue;
         throw posixError("readFile", host, errno);
@@ -218,14 +205,13 @@ class PosixPlatform final : public FileSystem, public Console, public Process {
     return readWhole(host, openRegularForReading(host, st), st);
   }
 
-  // The text of the open file, which this closes.
-  static std::string readWhole(const std::string& host, int fd, const struct stat& st) {
+  // The text of the open file.
+  static std::string readWhole(const std::string& host, UniqueFd fd, const struct stat& st) {
     std::string bytes;
     std::size_t used = 0;
     try {
       bytes.resize(S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) + 1 : 65536);
     } catch (const std::bad_alloc&) {
-      ::close(fd);
       throw outOfMemory("readFile", host);
     }
     for (;;) {
@@ -233,21 +219,17 @@ class PosixPlatform final : public FileSystem, public Console, public Process {
         try {
           bytes.resize(bytes.size() * 2);
         } catch (const std::bad_alloc&) {
-          ::close(fd);
           throw outOfMemory("readFile", host);
         }
       }
-      ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
+      ssize_t n = ::read(fd.get(), bytes.data() + used, bytes.size() - used);
       if (n == 0) break;
       if (n < 0) {
         if (errno == EINTR) continue;
-        int err = errno;
-        ::close(fd);
-        throw posixError("readFile", host, err);
+        throw posixError("readFile", host, errno);
       }
       used += static_cast<std::size_t>(n);
     }
-    ::close(fd);
     bytes.resize(used);
     textFromFileBytes(bytes);
     return bytes;
@@ -272,31 +254,26 @@ class PosixPlatform final : public FileSystem, public Console, public Process {
     } catch (const std::bad_alloc&) {
       throw outOfMemory("writeFile", host);
     }
-    int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
-    if (fd < 0 && errno == EEXIST && (flags & O_EXCL)) return false;
-    if (fd < 0) throw openError("openFile", host, errno);
+    UniqueFd fd(::open(host.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666));
+    if (!fd && errno == EEXIST && (flags & O_EXCL)) return false;
+    if (!fd) throw openError("openFile", host, errno);
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
-      ssize_t n = ::write(fd, p, left);
+      ssize_t n = ::write(fd.get(), p, left);
       if (n < 0) {
         if (errno == EINTR) continue;
-        int err = errno;
-        closeKeepingErrno(fd);
-        throw WriteFailure(posixError("writeFile", host, err));
+        throw WriteFailure(posixError("writeFile", host, errno));
       }
       p += n;
       left -= static_cast<std::size_t>(n);
     }
-    if (mode == WriteMode::Durable && ::fsync(fd) != 0) {
-      int err = errno;
-      closeKeepingErrno(fd);
-      throw WriteFailure(posixError("writeFile", host, err));
+    if (mode == WriteMode::Durable && ::fsync(fd.get()) != 0) {
+      throw WriteFailure(posixError("writeFile", host, errno));
     }
     // A full disk on a network or delayed-allocation file system may show
     // only here.
-    if (::close(fd) != 0 && errno != EINTR)
-      throw WriteFailure(posixError("writeFile", host, errno));
+    if (!fd.close()) throw WriteFailure(posixError("writeFile", host, errno));
     return true;
   }
 
@@ -327,9 +304,10 @@ class PosixPlatform final : public FileSystem, public Console, public Process {
 
   bool holdsText(const std::string& path, std::string_view text) override {
     const std::string host = hostPath(path);
-    const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
-    if (fd < 0) return false;
-    const ClosedAtExit file{fd};
+    const UniqueFd file(
+        ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW));
+    if (!file) return false;
+    const int fd = file.get();
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) return false;
     try {
@@ -367,8 +345,8 @@ class PosixPlatform final : public FileSystem, public Console, public Process {
   template <typename Each>
   void readDirectory(const std::string& path, Each each) {
     const std::string host = hostPath(path);
-    DIR* dir = ::opendir(host.c_str());
-    if (dir == nullptr) {
+    const UniqueDir dir(::opendir(host.c_str()));
+    if (!dir) {
       int err = errno;
       struct stat st;
       // A file standing above the path means the path does not exist; only
@@ -376,15 +354,14 @@ class PosixPlatform final : public FileSystem, public Console, public Process {
       if (err == ENOTDIR && ::stat(host.c_str(), &st) != 0) err = ENOENT;
       throw posixError("getDirectoryContents", host, err);
     }
-    const std::unique_ptr<DIR, int (*)(DIR*)> open(dir, ::closedir);
     for (;;) {
       errno = 0;
-      struct dirent* entry = ::readdir(dir);
+      struct dirent* entry = ::readdir(dir.get());
       if (entry == nullptr) {
         if (errno != 0) throw posixError("getDirectoryContents", host, errno);
         break;
       }
-      each(::dirfd(dir), entry->d_name);
+      each(::dirfd(dir.get()), entry->d_name);
     }
   }
 
@@ -431,9 +408,9 @@ class PosixPlatform final : public FileSystem, public Console, public Process {
   std::unique_ptr<FileLock> tryLock(const std::string& path, LockMode mode) override {
     const std::string host = hostPath(path);
     for (;;) {
-      const int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-      if (fd < 0) throw openError("lockFile", host, errno);
-      ClosedUnlessKept file{fd};
+      UniqueFd file(::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644));
+      if (!file) throw openError("lockFile", host, errno);
+      const int fd = file.get();
       // flock: the lock goes with the open file, so another open of the same
       // file in this process is refused as another process would be.
       if (::flock(fd, (mode == LockMode::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
@@ -445,14 +422,14 @@ class PosixPlatform final : public FileSystem, public Console, public Process {
       struct stat held;
       if (::fstat(fd, &held) != 0) throw posixError("lockFile", host, errno);
       if (!namesOpenFile(host, fd)) continue;
+      // Closing the descriptor releases the lock.
       struct Held final : FileLock {
-        Held(int f, std::string h) : fd(f), host(std::move(h)) {}
-        ~Held() override { ::close(fd); }
-        bool stillHeld() const override { return namesOpenFile(host, fd); }
-        int fd;
+        Held(UniqueFd f, std::string h) : fd(std::move(f)), host(std::move(h)) {}
+        bool stillHeld() const override { return namesOpenFile(host, fd.get()); }
+        UniqueFd fd;
         std::string host;
       };
-      return std::make_unique<Held>(file.release(), host);
+      return std::make_unique<Held>(std::move(file), host);
     }
   }
 
@@ -474,11 +451,8 @@ class PosixPlatform final : public FileSystem, public Console, public Process {
     char buffer[512];
     ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
     if (n < 0 || static_cast<std::size_t>(n) >= sizeof buffer) {
-      int err = n < 0 ? errno : ENAMETOOLONG;
-      char detail[600];
-      std::snprintf(detail, sizeof detail, "%s: %s (error code: %x)", "GetModuleFileName",
-                    std::strerror(err), static_cast<unsigned>(err));
-      throw userError(detail);
+      const int err = n < 0 ? errno : ENAMETOOLONG;
+      throw callFailure("GetModuleFileName", std::strerror(err), static_cast<unsigned>(err));
     }
     return corePath(std::string_view(buffer, static_cast<std::size_t>(n)));
   }
@@ -487,7 +461,8 @@ class PosixPlatform final : public FileSystem, public Console, public Process {
 
   // Threads of one process open and close files under one lock of the
   // kernel's: a thread of its own table opens without the others.
-  void ownFileTable() override { ::unshare(CLONE_FILES); }
+  // Refused, the thread keeps the shared table: slower, never wrong.
+  void ownFileTable() override { (void)::unshare(CLONE_FILES); }
 
   void writeStandardOutput(std::string_view text,
                            const DisplayText::Highlights& highlights) override {
@@ -577,7 +552,8 @@ class PosixPlatform final : public FileSystem, public Console, public Process {
       shown = DisplayText::forTerminal(text, terminalCharset());
       text = shown;
     }
-    std::fwrite(text.data(), 1, text.size(), stderr);
+    // Standard error is where a failure would be told: nowhere is left.
+    (void)std::fwrite(text.data(), 1, text.size(), stderr);
   }
 
   void flushStandardStreams() override {

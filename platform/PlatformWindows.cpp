@@ -21,6 +21,8 @@
 
 #include "base/DisplayText.h"
 #include "base/Failure.h"
+#include "platform/CallFailure.h"
+#include "platform/Owned.h"
 #include "platform/Platform.h"
 #include "platform/TextMode.h"
 #include "platform/Win32Error.h"
@@ -79,27 +81,87 @@ int errnoFromWin32(DWORD code) {
 
 std::string systemMessage(DWORD code);
 
-// A Win32 error with no C runtime number keeps the system's own words and
-// code rather than becoming an empty "failed".
-IOError unmappedError(const char* operation, const std::string& path, DWORD code) {
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "%lx", static_cast<unsigned long>(code));
+// What a failed call left: the C runtime's errno, or Win32's code.
+struct SystemCode {
+  int errnum = 0;
+  DWORD win32 = ERROR_SUCCESS;
+};
+
+// A C runtime call that failed without setting errno leaves the reason in
+// GetLastError.
+SystemCode fromErrno(int errnum) { return {errnum, errnum == 0 ? GetLastError() : 0}; }
+SystemCode fromWin32(DWORD code) { return {errnoFromWin32(code), code}; }
+
+// The one place where a system error becomes our record. A Win32 error
+// with no C runtime number keeps the system's own words and code rather
+// than becoming an empty "failed".
+IOError systemError(const char* operation, const std::string& path, SystemCode code) {
+  if (code.errnum != 0) return ioErrorFromErrno(operation, path, code.errnum);
   return IOError(IOErrorKind::OtherError, operation, path,
-                 systemMessage(code) + " (error code: " + hex + ")");
+                 withErrorCode(systemMessage(code.win32), code.win32));
 }
 
-// The one place where a system error becomes our record. A C runtime call
-// that failed without setting errno leaves the reason in GetLastError.
-IOError windowsError(const char* operation, const std::string& path, int errnum) {
-  if (errnum == 0) return unmappedError(operation, path, GetLastError());
-  return ioErrorFromErrno(operation, path, errnum);
+IOError crtError(const char* operation, const std::string& path, int errnum) {
+  return systemError(operation, path, fromErrno(errnum));
 }
 
 IOError win32Error(const char* operation, const std::string& path, DWORD code) {
-  int errnum = errnoFromWin32(code);
-  if (errnum == 0) return unmappedError(operation, path, code);
-  return ioErrorFromErrno(operation, path, errnum);
+  return systemError(operation, path, fromWin32(code));
 }
+
+// The owners of the handles used here.
+struct HandleTraits {
+  using Handle = HANDLE;
+  static HANDLE none() { return nullptr; }
+  // CreateFile fails with INVALID_HANDLE_VALUE, the others with null.
+  static bool holds(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
+  static bool close(HANDLE h) { return CloseHandle(h) != 0; }
+};
+using UniqueHandle = Owned<HandleTraits>;
+
+struct FileTraits {
+  using Handle = std::FILE*;
+  static std::FILE* none() { return nullptr; }
+  static bool holds(std::FILE* file) { return file != nullptr; }
+  static bool close(std::FILE* file) { return std::fclose(file) == 0; }
+};
+using UniqueFile = Owned<FileTraits>;
+
+// A C runtime descriptor, until a stream takes it.
+struct CrtDescriptorTraits {
+  using Handle = int;
+  static int none() { return -1; }
+  static bool holds(int fd) { return fd >= 0; }
+  static bool close(int fd) { return _close(fd) == 0; }
+};
+using UniqueCrtFd = Owned<CrtDescriptorTraits>;
+
+struct FindTraits {
+  using Handle = HANDLE;
+  static HANDLE none() { return INVALID_HANDLE_VALUE; }
+  static bool holds(HANDLE h) { return h != INVALID_HANDLE_VALUE; }
+  static bool close(HANDLE h) { return FindClose(h) != 0; }
+};
+using UniqueFind = Owned<FindTraits>;
+
+struct ViewTraits {
+  using Handle = const void*;
+  static const void* none() { return nullptr; }
+  static bool holds(const void* view) { return view != nullptr; }
+  static bool close(const void* view) { return UnmapViewOfFile(view) != 0; }
+};
+using UniqueView = Owned<ViewTraits>;
+
+// A buffer the system allocated for us (FormatMessage).
+struct LocalTraits {
+  using Handle = char*;
+  static char* none() { return nullptr; }
+  static bool holds(char* p) { return p != nullptr; }
+  static bool close(char* p) { return LocalFree(p) == nullptr; }
+};
+using UniqueLocal = Owned<LocalTraits>;
+
+HANDLE osHandle(std::FILE* file) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))); }
 
 IOError outOfMemory(const char* operation, const std::string& path) {
   return IOError(IOErrorKind::ResourceExhausted, operation, path, "out of memory");
@@ -109,6 +171,8 @@ IOError outOfMemory(const char* operation, const std::string& path) {
 // (the updater and the reader), or are refused (the importer).
 bool unicodeNames = false;
 
+// The text as UTF-16; empty where the code page refuses it (invalid UTF-8
+// with MB_ERR_INVALID_CHARS), which callers take as no name.
 std::wstring wideFrom(UINT codePage, std::string_view text, DWORD flags = 0) {
   std::wstring wide;
   if (text.empty()) return wide;
@@ -116,7 +180,9 @@ std::wstring wideFrom(UINT codePage, std::string_view text, DWORD flags = 0) {
       MultiByteToWideChar(codePage, flags, text.data(), static_cast<int>(text.size()), nullptr, 0);
   if (n <= 0) return wide;
   wide.resize(static_cast<std::size_t>(n));
-  MultiByteToWideChar(codePage, flags, text.data(), static_cast<int>(text.size()), wide.data(), n);
+  const int made = MultiByteToWideChar(codePage, flags, text.data(), static_cast<int>(text.size()),
+                                       wide.data(), n);
+  if (made != n) wide.clear();
   return wide;
 }
 
@@ -131,8 +197,10 @@ std::optional<std::string> ansiFromWide(std::wstring_view text) {
                               nullptr, &lossy);
   if (n <= 0 || lossy) return std::nullopt;
   std::string out(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), length, out.data(), n, nullptr,
-                      nullptr);
+  if (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), length, out.data(), n, nullptr,
+                          nullptr) != n) {
+    return std::nullopt;
+  }
   return out;
 }
 
@@ -144,8 +212,10 @@ std::optional<std::string> utf8FromWide(std::wstring_view text) {
                                     nullptr, nullptr);
   if (n <= 0) return std::nullopt;
   std::string out(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), length, out.data(), n, nullptr,
-                      nullptr);
+  if (WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), length, out.data(), n,
+                          nullptr, nullptr) != n) {
+    return std::nullopt;
+  }
   return out;
 }
 
@@ -209,9 +279,9 @@ std::string shownAnsi(const wchar_t* text) {
   int n =
       WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, length, nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-  if (n > 0) {
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, length, out.data(), n, nullptr,
-                        nullptr);
+  if (n > 0 && WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, length, out.data(), n,
+                                   nullptr, nullptr) != n) {
+    out.clear();
   }
   return out;
 }
@@ -239,8 +309,8 @@ std::string systemMessage(DWORD code) {
   DWORD n = FormatMessageA(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, code, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
+  const UniqueLocal owned(text);
   std::string message = n ? std::string(text, n) : std::string();
-  if (text) LocalFree(text);
   // The system's messages end with CR LF; the report wants them on one line.
   while (!message.empty() &&
          (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
@@ -250,19 +320,7 @@ std::string systemMessage(DWORD code) {
 }
 
 IOError moduleError(const char* function, DWORD code) {
-  std::string message = systemMessage(code);
-  std::string detail(function);
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "%lx", static_cast<unsigned long>(code));
-  detail.append(": ").append(message).append(" (error code: ").append(hex).append(")");
-  return userError(detail);
-}
-
-int closeKeepingErrno(std::FILE* file) {
-  int saved = errno;
-  int rc = std::fclose(file);
-  errno = saved;
-  return rc;
+  return callFailure(function, systemMessage(code), code);
 }
 
 // Writes UTF-16 to the console in chunks.
@@ -283,12 +341,8 @@ void writeWide(HANDLE console, const std::wstring& lines) {
 // UTF-8 as the console's UTF-16, each LF written CR LF as the C runtime's
 // text mode would.
 std::wstring consoleLines(std::string_view utf8) {
-  std::wstring wide;
-  if (!utf8.empty()) {
-    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    wide.resize(static_cast<std::size_t>(n));
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
-  }
+  // Valid UTF-8 always converts: forTerminal and linesToUtf8 make it so.
+  const std::wstring wide = wideFrom(CP_UTF8, utf8);
   std::wstring lines;
   lines.reserve(wide.size() + wide.size() / 16);
   for (wchar_t c : wide) {
@@ -331,24 +385,20 @@ void writeConsole(HANDLE console, std::string_view text, bool visibleControls,
   }
 }
 
-// A view of a whole file, unmapped and closed with it.
+// A view of a whole file, unmapped and closed with it (members go in the
+// reverse order: the view, the mapping, the file).
 class WindowsMappedFile final : public MappedFile {
  public:
-  WindowsMappedFile(std::FILE* file, HANDLE mapping, const void* view, std::size_t size)
-      : file_(file), mapping_(mapping), view_(view), size_(size) {}
-  ~WindowsMappedFile() override {
-    UnmapViewOfFile(view_);
-    CloseHandle(mapping_);
-    std::fclose(file_);
-  }
+  WindowsMappedFile(UniqueFile file, UniqueHandle mapping, UniqueView view, std::size_t size)
+      : file_(std::move(file)), mapping_(std::move(mapping)), view_(std::move(view)), size_(size) {}
   std::string_view bytes() const override {
-    return std::string_view(static_cast<const char*>(view_), size_);
+    return std::string_view(static_cast<const char*>(view_.get()), size_);
   }
 
  private:
-  std::FILE* file_;
-  HANDLE mapping_;
-  const void* view_;
+  UniqueFile file_;
+  UniqueHandle mapping_;
+  UniqueView view_;
   std::size_t size_;
 };
 
@@ -356,18 +406,15 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
  public:
   void readTextFileInPieces(const std::string& path,
                             const std::function<void(std::string_view)>& piece) override {
-    std::FILE* file = openStoreFile(path);
-    struct Closer {
-      std::FILE* file;
-      ~Closer() { std::fclose(file); }
-    } closer{file};
+    const UniqueFile owned = openStoreFile(path);
+    std::FILE* const file = owned.get();
     // The C runtime's text mode converts; only line boundaries are kept here.
     std::string buffer(std::size_t{1} << 18, '\0');
     std::size_t used = 0;
     for (;;) {
       if (used == buffer.size()) buffer.resize(buffer.size() * 2);
       std::size_t n = std::fread(buffer.data() + used, 1, buffer.size() - used, file);
-      if (n == 0 && std::ferror(file)) throw windowsError("readFile", path, errno);
+      if (n == 0 && std::ferror(file)) throw crtError("readFile", path, errno);
       const bool end = n == 0;
       used += n;
       std::size_t cut = used;
@@ -389,45 +436,33 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
   }
 
   StoreFileContents readOrMapStoreFile(const std::string& path, std::size_t mapAtLeast) override {
-    std::FILE* file = openStoreFile(path);
-    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    UniqueFile file = openStoreFile(path);
+    const HANDLE handle = osHandle(file.get());
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(handle, &size)) {
-      const DWORD error = GetLastError();
-      std::fclose(file);
-      throw win32Error("readFile", path, error);
-    }
+    if (!GetFileSizeEx(handle, &size)) throw win32Error("readFile", path, GetLastError());
     const auto bytes = static_cast<unsigned long long>(size.QuadPart);
     if (bytes < mapAtLeast || bytes == 0 || bytes > SIZE_MAX) {
-      return {readOpenFile(file, path), nullptr};
+      return {readOpenFile(std::move(file), path), nullptr};
     }
-    const HANDLE mapping = CreateFileMappingA(handle, nullptr, PAGE_READONLY, 0, 0, nullptr);
-    const void* view = mapping ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
-    if (view == nullptr) {
-      const DWORD error = GetLastError();
-      if (mapping) CloseHandle(mapping);
-      std::fclose(file);
-      throw win32Error("readFile", path, error);
-    }
-    return {
-        {},
-        std::make_unique<WindowsMappedFile>(file, mapping, view, static_cast<std::size_t>(bytes))};
+    UniqueHandle mapping(CreateFileMappingA(handle, nullptr, PAGE_READONLY, 0, 0, nullptr));
+    if (!mapping) throw win32Error("readFile", path, GetLastError());
+    UniqueView view(MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0));
+    if (!view) throw win32Error("readFile", path, GetLastError());
+    return {{},
+            std::make_unique<WindowsMappedFile>(std::move(file), std::move(mapping),
+                                                std::move(view), static_cast<std::size_t>(bytes))};
   }
 
   // Opens a file of the store for reading. A directory, or anything but a
   // file on the disk (a device, a pipe), is refused; an import writing the
   // file holds it alone for a moment, so a sharing violation is tried again
   // a few times over about 100 ms.
-  static std::FILE* openStoreFile(const std::string& path) {
+  static UniqueFile openStoreFile(const std::string& path) {
     for (int attempt = 1;; ++attempt) {
       errno = 0;
-      std::FILE* file = _wfsopen(systemPath(path).c_str(), L"r", _SH_DENYWR);
-      if (file != nullptr) {
-        if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)))) ==
-            FILE_TYPE_DISK) {
-          return file;
-        }
-        std::fclose(file);
+      UniqueFile file(_wfsopen(systemPath(path).c_str(), L"r", _SH_DENYWR));
+      if (file) {
+        if (GetFileType(osHandle(file.get())) == FILE_TYPE_DISK) return file;
         throw IOError(IOErrorKind::InappropriateType, "openFile", path, "is not a regular file");
       }
       const int err = errno;
@@ -437,35 +472,30 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
         throw IOError(IOErrorKind::InappropriateType, "openFile", path, "is a directory");
       }
       if (attempt == 5 || err != EACCES || dosError != ERROR_SHARING_VIOLATION) {
-        throw windowsError("openFile", path, err);
+        throw crtError("openFile", path, err);
       }
       Sleep(25);
     }
   }
 
-  // The text of the open file, which this closes.
-  static std::string readOpenFile(std::FILE* file, const std::string& path) {
+  // The text of the open file.
+  static std::string readOpenFile(UniqueFile file, const std::string& path) {
     std::string text;
     char buffer[65536];
     for (;;) {
-      std::size_t n = std::fread(buffer, 1, sizeof buffer, file);
+      std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
       text.append(buffer, n);
       if (n < sizeof buffer) break;
     }
-    if (std::ferror(file)) {
-      int err = errno;
-      std::fclose(file);
-      throw windowsError("readFile", path, err);
-    }
-    std::fclose(file);
+    if (std::ferror(file.get())) throw crtError("readFile", path, errno);
     return text;
   }
 
   std::string readTextFile(const std::string& path) override {
     errno = 0;
-    std::FILE* file = _wfsopen(systemPath(path).c_str(), L"r", _SH_DENYWR);
-    if (file == nullptr) throw windowsError("openFile", path, errno);
-    return readOpenFile(file, path);
+    UniqueFile file(_wfsopen(systemPath(path).c_str(), L"r", _SH_DENYWR));
+    if (!file) throw crtError("openFile", path, errno);
+    return readOpenFile(std::move(file), path);
   }
 
   void writeTextFile(const std::string& path, std::string_view text, WriteMode mode) override {
@@ -486,58 +516,49 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
     constexpr std::size_t kBufferSize = 65536;
     std::unique_ptr<char[]> buffer;
     try {
-      buffer.reset(new char[kBufferSize]);
+      buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
     } catch (const std::bad_alloc&) {
       throw outOfMemory("writeFile", path);
     }
     errno = 0;
-    std::FILE* file = nullptr;
+    UniqueFile file;
     if (fresh) {
-      const int fd = _wsopen(systemPath(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT,
-                             _SH_DENYRW, _S_IREAD | _S_IWRITE);
-      if (fd < 0 && errno == EEXIST) return false;
-      if (fd >= 0 && (file = _fdopen(fd, "w")) == nullptr) {
-        const int err = errno;
-        _close(fd);
-        errno = err;
-      }
+      UniqueCrtFd fd(_wsopen(systemPath(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT,
+                             _SH_DENYRW, _S_IREAD | _S_IWRITE));
+      if (!fd && errno == EEXIST) return false;
+      // The stream owns the descriptor once it has it.
+      if (fd && (file = UniqueFile(_fdopen(fd.get(), "w")))) (void)fd.release();
+      // A stream refused leaves the name made and empty: that is a failure
+      // after the open, and the writer removes it.
+      if (fd) throw WriteFailure(crtError("writeFile", path, errno));
     } else {
       // A link at the name is refused, never written through.
       const DWORD attributes = GetFileAttributesW(systemPath(path).c_str());
       if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
         throw IOError(IOErrorKind::InappropriateType, "openFile", path, "is a symbolic link");
       }
-      file = _wfsopen(systemPath(path).c_str(), L"w", _SH_DENYRW);
+      file = UniqueFile(_wfsopen(systemPath(path).c_str(), L"w", _SH_DENYRW));
     }
-    if (file == nullptr) throw windowsError("openFile", path, errno);
-    std::setvbuf(file, buffer.get(), _IOFBF, kBufferSize);
-    bool written =
-        std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
-    if (written && mode == WriteMode::Durable &&
-        !FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))))) {
-      DWORD code = GetLastError();
-      closeKeepingErrno(file);
-      throw WriteFailure(win32Error("writeFile", path, code));
+    if (!file) throw crtError("openFile", path, errno);
+    // Our buffer, made above: setvbuf cannot fail for want of memory.
+    (void)std::setvbuf(file.get(), buffer.get(), _IOFBF, kBufferSize);
+    const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size() &&
+                         std::fflush(file.get()) == 0;
+    if (!written) throw WriteFailure(crtError("writeFile", path, errno));
+    if (mode == WriteMode::Durable && !FlushFileBuffers(osHandle(file.get()))) {
+      throw WriteFailure(win32Error("writeFile", path, GetLastError()));
     }
-    if (!written) {
-      int err = errno;
-      closeKeepingErrno(file);
-      throw WriteFailure(windowsError("writeFile", path, err));
-    }
-    if (std::fclose(file) != 0) throw WriteFailure(windowsError("writeFile", path, errno));
+    if (!file.close()) throw WriteFailure(crtError("writeFile", path, errno));
     return true;
   }
 
   bool holdsText(const std::string& path, std::string_view text) override {
     // The name itself: a link or junction is opened, not followed.
-    HANDLE file =
+    const UniqueHandle owned(
         CreateFileW(systemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    struct Closed {
-      HANDLE handle;
-      ~Closed() { CloseHandle(handle); }
-    } closed{file};
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!owned) return false;
+    const HANDLE file = owned.get();
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(file, &info) || info.nNumberOfLinks != 1 ||
         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
@@ -568,14 +589,14 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
     DWORD attributes = GetFileAttributesW(systemPath(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
         !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      throw windowsError("openFile", path, EACCES);
+      throw crtError("openFile", path, EACCES);
     }
   }
 
   bool createDirectory(const std::string& path) override {
     if (_wmkdir(systemPath(path).c_str()) == 0) return true;
     if (errno == EEXIST) return false;
-    throw windowsError("createDirectory", path, errno);
+    throw crtError("createDirectory", path, errno);
   }
 
   std::vector<std::string> listDirectory(const std::string& path) override {
@@ -584,7 +605,7 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
       throw win32Error("getDirectoryContents", path, GetLastError());
     }
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      throw windowsError("getDirectoryContents", path, ENOTDIR);
+      throw crtError("getDirectoryContents", path, ENOTDIR);
     }
     std::string pattern = path;
     if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/' &&
@@ -594,8 +615,8 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
     pattern.push_back('*');
     std::vector<std::string> names;
     WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW(systemPath(pattern).c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) {
+    const UniqueFind find(FindFirstFileW(systemPath(pattern).c_str(), &data));
+    if (!find) {
       DWORD code = GetLastError();
       if (code == ERROR_FILE_NOT_FOUND || code == ERROR_NO_MORE_FILES) return names;
       throw win32Error("getDirectoryContents", path, code);
@@ -606,9 +627,8 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
       // another file), a character no Windows file name holds.
       std::optional<std::string> name = coreFromWide(data.cFileName);
       names.push_back(name ? std::move(*name) : shownAnsi(data.cFileName));
-    } while (FindNextFileW(find, &data));
-    DWORD code = GetLastError();
-    FindClose(find);
+    } while (FindNextFileW(find.get(), &data));
+    const DWORD code = GetLastError();
     if (code != ERROR_NO_MORE_FILES) throw win32Error("getDirectoryContents", path, code);
     return names;
   }
@@ -655,16 +675,15 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
   }
 
   FileStatus fileStatus(const std::string& path) override {
-    HANDLE h = CreateFileW(systemPath(path).c_str(), 0,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) throw win32Error("getFileStatus", path, GetLastError());
+    const UniqueHandle h(CreateFileW(systemPath(path).c_str(), 0,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!h) throw win32Error("getFileStatus", path, GetLastError());
     BY_HANDLE_FILE_INFORMATION info;
-    const bool known = GetFileInformationByHandle(h, &info);
-    const DWORD code = GetLastError();
-    const DWORD type = GetFileType(h);
-    CloseHandle(h);
-    if (!known) throw win32Error("getFileStatus", path, code);
+    if (!GetFileInformationByHandle(h.get(), &info)) {
+      throw win32Error("getFileStatus", path, GetLastError());
+    }
+    const DWORD type = GetFileType(h.get());
     FileStatus status{FileKind::Other, 0, info.dwVolumeSerialNumber,
                       (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
     if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
@@ -680,43 +699,40 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
     // The link itself is opened, not followed, and refused. Without
     // FILE_SHARE_DELETE no one can remove or replace the name while a lock
     // is held, so the locked file is always the one the name holds.
-    HANDLE h = CreateFileW(systemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (h == INVALID_HANDLE_VALUE) throw win32Error("lockFile", path, GetLastError());
+    UniqueHandle h(CreateFileW(systemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!h) throw win32Error("lockFile", path, GetLastError());
     BY_HANDLE_FILE_INFORMATION info;
-    if (GetFileInformationByHandle(h, &info) &&
+    if (GetFileInformationByHandle(h.get(), &info) &&
         (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-      CloseHandle(h);
       throw IOError(IOErrorKind::InappropriateType, "lockFile", path, "is a symbolic link");
     }
     OVERLAPPED at{};
     const DWORD flags =
         LOCKFILE_FAIL_IMMEDIATELY | (mode == LockMode::Exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
-    if (!LockFileEx(h, flags, 0, 1, 0, &at)) {
+    if (!LockFileEx(h.get(), flags, 0, 1, 0, &at)) {
       const DWORD err = GetLastError();
-      CloseHandle(h);
       if (err == ERROR_LOCK_VIOLATION || err == ERROR_IO_PENDING) return nullptr;
       throw win32Error("lockFile", path, err);
     }
     // Closing the handle releases the lock, as the system does for a
     // process that dies.
     struct Held final : FileLock {
-      explicit Held(HANDLE handle) : h(handle) {}
-      ~Held() override { CloseHandle(h); }
+      explicit Held(UniqueHandle handle) : h(std::move(handle)) {}
       // No one can remove the name while the handle is open.
       bool stillHeld() const override { return true; }
-      HANDLE h;
+      UniqueHandle h;
     };
-    return std::make_unique<Held>(h);
+    return std::make_unique<Held>(std::move(h));
   }
 
   bool isRunning(unsigned long id) override {
-    HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
-    if (h == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER;
+    const UniqueHandle h(
+        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id)));
+    if (!h) return GetLastError() != ERROR_INVALID_PARAMETER;
     DWORD code = 0;
-    const bool known = GetExitCodeProcess(h, &code);
-    CloseHandle(h);
+    const bool known = GetExitCodeProcess(h.get(), &code);
     return !known || code == STILL_ACTIVE;
   }
 
@@ -774,14 +790,14 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
     }
     errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
-      throw windowsError("writeStandardOutput", "<stdout>", errno);
+      throw crtError("writeStandardOutput", "<stdout>", errno);
     }
   }
 
   void finishStandardOutput() override {
     errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-      throw windowsError("writeStandardOutput", "<stdout>", errno);
+      throw crtError("writeStandardOutput", "<stdout>", errno);
     }
   }
 
@@ -809,7 +825,8 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
     const std::string shown =
         showText_ ? DisplayText::forTerminal(text, DisplayText::Charset::Bytes, highlights)
                   : std::string(text);
-    std::fwrite(shown.data(), 1, shown.size(), pipe);
+    // A pager quit early closes the pipe: that ends the writing, not us.
+    (void)std::fwrite(shown.data(), 1, shown.size(), pipe);
     // cmd's status: the pager's own, or 9009 for a command it does not know.
     const int status = _pclose(pipe);
     if (status == 0) return std::nullopt;
@@ -826,10 +843,12 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
       try {
         writeConsole(console, text, true);
       } catch (const IOError&) {
+        // Standard error is where a failure would be told: nowhere is left.
       }
       return;
     }
-    std::fwrite(text.data(), 1, text.size(), stderr);
+    // Standard error is where a failure would be told: nowhere is left.
+    (void)std::fwrite(text.data(), 1, text.size(), stderr);
   }
 
   void showTextOnTerminals() override { showText_ = true; }
@@ -856,7 +875,7 @@ Console& realConsole() { return realPlatform; }
 Process& realProcess() { return realPlatform; }
 
 IOError win32ErrorRecord(const char* operation, const std::string& path, unsigned long code) {
-  return win32Error(operation, path, code);
+  return win32Error(operation, path, static_cast<DWORD>(code));
 }
 
 std::string shownPath(std::string_view path) { return std::string(path); }
@@ -879,7 +898,9 @@ std::vector<std::string> commandLineArguments(int, char**) {
   wchar_t** env = nullptr;
   StartupInfo startup{0};
   if (__wgetmainargs(&argc, &argv, &env, 1, &startup) < 0 || argv == nullptr) {
-    throw unmappedError("GetCommandLine", "", GetLastError());
+    const DWORD code = GetLastError();
+    throw IOError(IOErrorKind::OtherError, "GetCommandLine", "",
+                  withErrorCode(systemMessage(code), code));
   }
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
