@@ -21,8 +21,9 @@
 #include "search/Resolve.h"
 #include "site/HtmlExport.h"
 #include "store/Listing.h"
-#include "store/QuibbetDatabase.h"
+#include "store/Records.h"
 #include "store/StoreCheck.h"
+#include "store/StoreLocation.h"
 #include "store/StoreLock.h"
 #include "store/StoreView.h"
 #include "store/Summary.h"
@@ -424,10 +425,10 @@ Outcome run(const std::string& program, const Options& options) {
     // The store's rule as this build follows it: beside the executable, or
     // for the installed package the user's own store.
     const std::string_view beside =
-        QuibbetDatabase::storeRuleText(QuibbetDatabase::StoreRule::BesideExecutable);
+        store::StoreLocation::storeRuleText(store::StoreLocation::StoreRule::BesideExecutable);
     if (const std::size_t at = usage.find(beside); at != std::string::npos) {
       usage.replace(at, beside.size(),
-                    QuibbetDatabase::storeRuleText(QuibbetDatabase::storeRule()));
+                    store::StoreLocation::storeRuleText(store::StoreLocation::storeRule()));
     }
     const std::optional<std::string> text =
         makePrinter(options.format, {})
@@ -440,7 +441,7 @@ Outcome run(const std::string& program, const Options& options) {
     console.writeStandardOutput(*text, {});
     return kFound;
   }
-  std::string dir = QuibbetDatabase::usableDatabasePrefix();
+  std::string dir = store::StoreLocation::usableDatabasePrefix();
   const PrintStyle style = printStyle(options);
   const std::unique_ptr<Printer> printer = makePrinter(options.format, style);
   Session session(program, *printer, std::move(dir));

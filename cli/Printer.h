@@ -16,7 +16,7 @@
 
 #include "base/DisplayText.h"
 #include "search/Apropos.h"
-#include "store/QuibbetDatabase.h"
+#include "store/Records.h"
 #include "store/ShownName.h"
 #include "store/StoreCheck.h"
 

@@ -12,6 +12,7 @@ set(quibbet_public_headers
   support/URLEncoding.h
   support/Utils.h
   store/QuibbetDatabase.h
+  store/Records.h
 )
 foreach(header IN LISTS quibbet_public_headers)
   get_filename_component(dir ${header} DIRECTORY)

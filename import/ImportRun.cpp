@@ -2,13 +2,15 @@
 
 #include "base/Failure.h"
 #include "import/DocumentParser.h"
-#include "store/QuibbetDatabase.h"
+#include "store/Records.h"
+#include "store/StoreLocation.h"
+#include "store/StoreWriter.h"
 
 namespace quibbet::Main {
 
 void importRun(const std::vector<std::string>& paths) {
   using QuibbetDatabase::EntrySpec;
-  const std::string dir = QuibbetDatabase::usableDatabasePrefix();
+  const std::string dir = store::StoreLocation::usableDatabasePrefix();
 
   std::vector<EntryFile> files;
   files.reserve(paths.size());
@@ -24,10 +26,10 @@ void importRun(const std::vector<std::string>& paths) {
     for (const EntrySlice& slice : file.entries) {
       std::string_view text = file.entryText(slice);
       index.push_back({file.module, entryName(text)});
-      QuibbetDatabase::putEntryText(dir, index.back(), text);
+      store::StoreWriter::putEntryText(dir, index.back(), text);
     }
   }
-  QuibbetDatabase::putIndexSpecs(dir, index);
+  store::StoreWriter::putIndexSpecs(dir, index);
 }
 
 }  // namespace quibbet::Main

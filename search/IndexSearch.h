@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "search/Pattern.h"
-#include "store/QuibbetDatabase.h"
+#include "store/Records.h"
 #include "store/StoreReader.h"
 
 namespace quibbet::search {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "search/FoldedWord.h"
-#include "store/QuibbetDatabase.h"
+#include "store/Records.h"
 
 namespace quibbet::search {
 

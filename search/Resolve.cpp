@@ -7,6 +7,7 @@
 #include "platform/Console.h"
 #include "search/Pattern.h"
 #include "store/Listing.h"
+#include "store/QuibbetDatabase.h"
 #include "store/ShownName.h"
 
 namespace quibbet::search {

@@ -12,7 +12,7 @@
 #include "base/Latin1.h"
 #include "pool/WorkPool.h"
 #include "site/SiteFormat.h"
-#include "store/QuibbetDatabase.h"
+#include "store/Records.h"
 #include "store/ShownName.h"
 
 namespace quibbet::site::SiteSearch {

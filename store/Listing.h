@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "store/QuibbetDatabase.h"
+#include "store/Records.h"
 
 namespace quibbet::store {
 

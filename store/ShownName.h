@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "store/QuibbetDatabase.h"
+#include "store/Records.h"
 
 namespace quibbet::store {
 

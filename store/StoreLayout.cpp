@@ -153,6 +153,10 @@ std::string moduleDirectory(std::string_view dir, std::string_view module) {
   return PathUtils::joinPath(dir, urlencodeModule(module));
 }
 
+std::string entryPath(std::string_view dir, std::string_view module, std::string_view name) {
+  return PathUtils::joinPath(moduleDirectory(dir, module), URLEncoding::urlencode(name));
+}
+
 bool isEncodedModule(std::string_view stored) {
   return urlencodeModule(URLEncoding::urldecode(stored)) == stored;
 }

@@ -96,6 +96,9 @@ std::vector<bool> caseTwinsOf(const Specs& specs) {
 // D\<encoded module>.
 std::string moduleDirectory(std::string_view dir, std::string_view module);
 
+// D\<encoded module>\<encoded name>: where an entry's file is.
+std::string entryPath(std::string_view dir, std::string_view module, std::string_view name);
+
 // Why an index line cannot be read as an entry.
 enum class LineDamage { None, NoComma, EmptyModule };
 

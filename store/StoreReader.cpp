@@ -102,7 +102,8 @@ std::optional<std::vector<StoredEntry>> moduleEntriesIfAny(const std::string& di
 }
 
 std::string entryText(const std::string& dir, const EntrySpec& spec) {
-  return platform::fileSystem().readTextFile(QuibbetDatabase::entryPath(dir, spec));
+  return platform::fileSystem().readTextFile(
+      StoreLayout::entryPath(dir, spec.specModule, spec.specFunction));
 }
 
 namespace {
@@ -135,7 +136,7 @@ EntryRead readEntry(const std::string& dir, const EntrySpec& spec,
     EntryRead read = readEntryAt(escaped, mapAtLeast);
     if (read.state != EntryState::Missing) return read;
   }
-  return readEntryAt(QuibbetDatabase::entryPath(dir, spec), mapAtLeast);
+  return readEntryAt(StoreLayout::entryPath(dir, spec.specModule, spec.specFunction), mapAtLeast);
 }
 
 }  // namespace quibbet::store::StoreReader

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
-#include "store/QuibbetDatabase.h"
+#include "store/Records.h"
 #include "store/StoreLayout.h"
 
 namespace quibbet::store::StoreReader {

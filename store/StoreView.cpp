@@ -118,7 +118,8 @@ std::string StoreView::missingMessage(const EntrySpec& spec) const {
 }
 
 std::string StoreView::emptyMessage(const EntrySpec& spec) const {
-  return shortened(platform::shownPath(QuibbetDatabase::entryPath(dir_, spec))) +
+  return shortened(platform::shownPath(
+             StoreLayout::entryPath(dir_, spec.specModule, spec.specFunction))) +
          ": readFile: the entry is empty (is an import running?)";
 }
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/DisplayText.h"
-#include "store/QuibbetDatabase.h"
+#include "store/Records.h"
 #include "store/StoreReader.h"
 
 namespace quibbet::store {

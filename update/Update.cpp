@@ -12,11 +12,13 @@
 #include "import/DocumentParser.h"
 #include "platform/Platform.h"
 #include "store/Listing.h"
-#include "store/QuibbetDatabase.h"
+#include "store/Records.h"
 #include "store/ShownName.h"
 #include "store/StoreLayout.h"
+#include "store/StoreLocation.h"
 #include "store/StoreLock.h"
 #include "store/StoreReader.h"
+#include "store/StoreWriter.h"
 #include "support/PathUtils.h"
 #include "support/ReplaceFile.h"
 #include "support/URLEncoding.h"
@@ -163,7 +165,7 @@ void forEachLineByModule(std::string_view text, store::StoreLayout::IndexReporte
 class Run {
  public:
   Run(const std::string& program, const Options& options)
-      : program_(program), options_(options), dir_(QuibbetDatabase::usableDatabasePrefix()) {}
+      : program_(program), options_(options), dir_(store::StoreLocation::usableDatabasePrefix()) {}
 
   void go() {
     if (options_.reindex) return reindex();
@@ -190,7 +192,7 @@ class Run {
     if (options_.prune) prune();
     if (freeFirst) {
       Utils::makePath(dir_);
-      QuibbetDatabase::commitIndex(dir_, QuibbetDatabase::stageIndexText(dir_, newIndex_));
+      store::StoreWriter::commitIndex(dir_, store::StoreWriter::stageIndexText(dir_, newIndex_));
     }
     report();
     // The rest is imported, but nothing is passed over in silence.
@@ -249,10 +251,10 @@ class Run {
     }
     if (!options_.dryRun) {
       platform::fileSystem().requireWritable(store::StoreLayout::indexPath(dir_));
-      stagedIndex_ = QuibbetDatabase::stageIndex(dir_, index);
+      stagedIndex_ = store::StoreWriter::stageIndex(dir_, index);
       try {
         requireLock(*lock);
-        QuibbetDatabase::commitIndex(dir_, stagedIndex_);
+        store::StoreWriter::commitIndex(dir_, stagedIndex_);
       } catch (...) {
         support::ReplaceFile::removeQuietly(stagedIndex_);
         throw;
@@ -374,7 +376,7 @@ class Run {
                       "a file stands in its place");
       }
     } catch (const IOError& e) {
-      const std::string variable(QuibbetDatabase::kDataDirVariable);
+      const std::string variable(store::StoreLocation::kDataDirVariable);
       if (platform::process().getEnv(variable)) throw;
       throw ProgramError("cannot make the store " + platform::shownPath(dir_) + " (" +
                          std::string(kindText(e.kind())) + "): set " + variable +
@@ -718,7 +720,7 @@ class Run {
       }
       // The index's own refusal of a read-only index, before anything moves.
       fs.requireWritable(store::StoreLayout::indexPath(dir_));
-      stagedIndex_ = QuibbetDatabase::stageIndexText(dir_, newIndex_);
+      stagedIndex_ = store::StoreWriter::stageIndexText(dir_, newIndex_);
       requireLock(lock);
     } catch (...) {
       unstage();
@@ -802,7 +804,7 @@ class Run {
         if (!s.otherCase.empty()) fs.renameFile(s.otherCase, s.target);
         fs.renameFile(s.temporary, s.target);
       }
-      QuibbetDatabase::commitIndex(dir_, stagedIndex_);
+      store::StoreWriter::commitIndex(dir_, stagedIndex_);
     } catch (const IOError& failure) {
       for (std::size_t i = done; i < staged_.size(); ++i)
         support::ReplaceFile::removeQuietly(staged_[i].temporary);

@@ -11,7 +11,7 @@
 #include "base/Failure.h"
 #include "platform/Platform.h"
 #include "report/FailureReport.h"
-#include "store/QuibbetDatabase.h"
+#include "store/StoreLocation.h"
 #include "update/Update.h"
 
 namespace {
@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
     return quibbet::report::runReportingFailures(program, [&] {
       std::string text = parsed.help ? kUsage : "quibbet-update " QUIBBET_VERSION "\n";
       if (const std::size_t at = text.find("STORE_RULE"); at != std::string::npos) {
-        namespace db = quibbet::QuibbetDatabase;
+        namespace db = quibbet::store::StoreLocation;
         text.replace(at, 10, db::storeRuleText(db::storeRule()));
       }
       quibbet::platform::console().writeStandardOutput(text, {});

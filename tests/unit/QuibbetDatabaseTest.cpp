@@ -7,6 +7,7 @@
 #include "platform/Platform.h"
 #include "store/QuibbetDatabase.h"
 #include "store/ShownName.h"
+#include "store/StoreLocation.h"
 #include "support/Expect.h"
 #include "support/FakePlatform.h"
 
@@ -17,6 +18,10 @@ using quibbet::testing::errnoText;
 using quibbet::testing::FakePlatform;
 using quibbet::testing::throwsIOError;
 using quibbet::testing::throwsProgramError;
+using store::StoreLocation::StoreRule;
+using store::StoreLocation::storeRule;
+using store::StoreLocation::storeRuleText;
+using store::StoreLocation::usableDatabasePrefix;
 
 TEST(StoreLocation, Table) {
   struct Case {

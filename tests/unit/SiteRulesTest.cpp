@@ -12,7 +12,7 @@
 #include "search/Pattern.h"
 #include "search/Relevance.h"
 #include "site/SiteFormat.h"
-#include "store/QuibbetDatabase.h"
+#include "store/Records.h"
 #include "store/ShownName.h"
 
 namespace quibbet::testing {
