@@ -1068,6 +1068,22 @@
       return key ? [key[1], key[3], key[2], key[4]] : null;
     },
     words: wordsOf,
+    // The text search over the site's own data, once names.js and the
+    // chunks it asks for are loaded: the entries holding every word of a
+    // query, null while a chunk is still to come.
+    textsFound: function (query) {
+      var found = searchTexts(wordsOf(query));
+      return found && found.entries;
+    },
+    entry: entryOf,
+    bucket: bucketOf,
+    nameOf: function (e) { return names.data.m[names.moduleOf[e]][0] + "." + names.all[e]; },
+    entryNamed: function (module, name) {
+      for (var e = 0; e < names.all.length; e++) {
+        if (names.all[e] === name && names.data.m[names.moduleOf[e]][0] === module) return e;
+      }
+      return -1;
+    },
     // -k's scores of entries {module, name, summary, text} for a query of
     // words cut at blanks, the entries the whole collection searched.
     scores: function (query, entries) {
