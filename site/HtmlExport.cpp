@@ -36,35 +36,37 @@ constexpr std::size_t kPieceSize = 250;
 constexpr std::size_t kSegmentSize = 1000;
 constexpr std::size_t kBucketsAnItem = 8;
 
-struct ModulePage {
+// What a module lists: its names, indexed and stale, in its page order;
+// their listing order and sizes; its place in the store's listing.
+struct ModuleListing {
   std::string module;
-  std::vector<std::string> indexed;      // index order, each once
-  std::vector<std::string> stale;        // in the directory, not in the index; sorted
-  std::size_t parts = 1;                 // pages, cut by count and weight
+  std::vector<std::string> indexed;        // index order, each once
+  std::vector<std::string> stale;          // in the directory, not in the index; sorted
+  std::vector<std::size_t> listed;         // each indexed name's place in the listing order
+  std::vector<std::uint64_t> listedSizes;  // its entries' sizes, in listing order
+  std::size_t first = 0;                   // its first name's place in the store's listing
+  std::uint64_t bytes = 0;                 // its entries' texts, stale ones too
+  bool isListed = false;
+
+  std::size_t entries() const { return indexed.size() + stale.size(); }
+  // The name at place i of the page order (indexed, then stale).
+  std::pair<const std::string&, bool> nameAt(std::size_t i) const {
+    if (i < indexed.size()) return {indexed[i], false};
+    return {stale[i - indexed.size()], true};
+  }
+};
+
+// How a module pages: its parts, cut by count and weight, each part's
+// pieces (a shared module's work items), and where it is linked.
+struct ModulePaging {
+  std::size_t entries = 0;               // in the page order
+  std::size_t parts = 1;                 // pages
   std::vector<std::size_t> partStart;    // each part's first entry, in page order
   std::vector<std::size_t> pieceStart;   // each piece's first entry; a piece is in one part
   std::vector<std::size_t> pieceOfPart;  // each part's first piece
-  // The search's data: the indexed names in listing order, with their
-  // words and texts, and where each stands in that order.
-  SiteSearch::ModuleData search;
-  std::vector<std::string> texts;
-  std::vector<std::size_t> listed;  // each indexed name's place in the listing order
-  // Made once the module is listed: its part of names.js.
-  SiteSearch::NamesPart names;
-  std::size_t first = 0;                   // its first name's place in the store's listing
-  std::uint64_t bytes = 0;                 // its entries' texts, stale ones too
-  std::string href;                        // its page, or its section of a shared page
-  std::string section;                     // on a shared page, its section's id; else empty
-  std::vector<std::uint64_t> listedSizes;  // its entries' sizes, in listing order
-  bool isListed = false;
-  std::string summary;  // its first entry's summary line, for the index page
-  std::vector<std::vector<std::string>> problems;  // by piece, in page order
-  // A shared module's entries are made in pieces, each a work item; the
-  // last piece of a part made writes the part.
-  std::vector<std::string> pieces;
-  std::unique_ptr<std::atomic<std::size_t>[]> left;  // each part's pieces still to make
+  std::string href;                      // its page, or its section of a shared page
+  std::string section;                   // on a shared page, its section's id; else empty
 
-  std::size_t entries() const { return indexed.size() + stale.size(); }
   // The part of the entry at place i of the page order.
   std::size_t partOf(std::size_t i) const {
     return static_cast<std::size_t>(std::upper_bound(partStart.begin(), partStart.end(), i) -
@@ -72,17 +74,34 @@ struct ModulePage {
            1;
   }
   std::size_t pieceEnd(std::size_t piece) const {
-    return piece + 1 < pieceStart.size() ? pieceStart[piece + 1] : entries();
+    return piece + 1 < pieceStart.size() ? pieceStart[piece + 1] : entries;
   }
   std::size_t piecesOf(std::size_t part) const {
     return (part + 1 < parts ? pieceOfPart[part + 1] : pieceStart.size()) - pieceOfPart[part];
   }
+};
+
+// What a module writes beside its pages: the search's data (its indexed
+// names in listing order, with their words and texts), its part of
+// names.js, the index page's summary, and the problems met.
+struct ModuleOutput {
+  SiteSearch::ModuleData search;
+  std::vector<std::string> texts;  // in listing order
+  SiteSearch::NamesPart names;     // made once the module is linked
+  std::string summary;             // its first entry's summary line, for the index page
+  std::vector<std::vector<std::string>> problems;  // by piece, in page order
+  // A shared module's entries are made in pieces, each a work item; the
+  // last piece of a part made writes the part.
+  std::vector<std::string> pieces;
+  std::unique_ptr<std::atomic<std::size_t>[]> left;  // each part's pieces still to make
+
   std::size_t buckets() const { return search.buckets.size(); }
-  // The name at place i of the page order (indexed, then stale).
-  std::pair<const std::string&, bool> nameAt(std::size_t i) const {
-    if (i < indexed.size()) return {indexed[i], false};
-    return {stale[i - indexed.size()], true};
-  }
+};
+
+struct ModulePage {
+  ModuleListing list;
+  ModulePaging paging;
+  ModuleOutput out;
 };
 
 // A page that small modules share: its modules in listing order, its link
@@ -125,7 +144,7 @@ class SiteExport {
     std::map<std::string, std::size_t> pageOf;
     for (const std::string& module : store_.modules().value_or(std::vector<std::string>{})) {
       pageOf[module] = pages_.size();
-      pages_.emplace_back().module = module;
+      pages_.emplace_back().list.module = module;
     }
     // The index lists a module's entries together, mostly: one look-up a run.
     const std::string* lastModule = nullptr;
@@ -135,12 +154,12 @@ class SiteExport {
         last = &pages_[pageOf.at(spec.specModule)];
         lastModule = &spec.specModule;
       }
-      last->indexed.push_back(spec.specFunction);
+      last->list.indexed.push_back(spec.specFunction);
     }
     std::size_t first = 0;
     for (ModulePage& page : pages_) {
-      page.first = first;
-      first += page.indexed.size();
+      page.list.first = first;
+      first += page.list.indexed.size();
     }
   }
 
@@ -149,14 +168,16 @@ class SiteExport {
   void listModule(std::size_t module) {
     ModulePage& page = pages_[module];
     std::unordered_map<std::string_view, std::size_t> placeOf;  // an indexed name's place
-    placeOf.reserve(page.indexed.size());
-    for (std::size_t i = 0; i < page.indexed.size(); ++i) placeOf.emplace(page.indexed[i], i);
-    std::vector<std::uint64_t> sizes(page.indexed.size(), 0);  // in page order, stale ones after
+    placeOf.reserve(page.list.indexed.size());
+    for (std::size_t i = 0; i < page.list.indexed.size(); ++i)
+      placeOf.emplace(page.list.indexed[i], i);
+    std::vector<std::uint64_t> sizes(page.list.indexed.size(),
+                                     0);  // in page order, stale ones after
     std::vector<std::pair<std::string, std::uint64_t>> stored;
     for (store::StoreReader::StoredEntry& entry :
-         store::StoreReader::moduleEntriesIfAny(store_.dir(), page.module)
+         store::StoreReader::moduleEntriesIfAny(store_.dir(), page.list.module)
              .value_or(std::vector<store::StoreReader::StoredEntry>{})) {
-      page.bytes += entry.size;
+      page.list.bytes += entry.size;
       if (const auto at = placeOf.find(entry.name); at != placeOf.end()) {
         sizes[at->second] = entry.size;
       } else {
@@ -167,37 +188,38 @@ class SiteExport {
       return Latin1::lessForListing(a.first, b.first);
     });
     for (auto& [name, size] : stored) {
-      if (!page.stale.empty() && page.stale.back() == name) continue;
-      page.stale.push_back(std::move(name));
+      if (!page.list.stale.empty() && page.list.stale.back() == name) continue;
+      page.list.stale.push_back(std::move(name));
       sizes.push_back(size);
     }
-    cutParts(page, sizes);
+    cutParts(page.list, sizes, page.paging);
     // The listing order, and each indexed name's place in it.
-    std::vector<std::size_t> order(page.indexed.size());
+    std::vector<std::size_t> order(page.list.indexed.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-      return Latin1::lessForListing(page.indexed[a], page.indexed[b]);
+      return Latin1::lessForListing(page.list.indexed[a], page.list.indexed[b]);
     });
-    page.listed.assign(order.size(), 0);
-    page.search.names.reserve(order.size());
-    page.listedSizes.reserve(order.size());
+    page.list.listed.assign(order.size(), 0);
+    page.out.search.names.reserve(order.size());
+    page.list.listedSizes.reserve(order.size());
     for (std::size_t k = 0; k < order.size(); ++k) {
-      page.listed[order[k]] = k;
-      page.search.names.push_back(page.indexed[order[k]]);
-      page.listedSizes.push_back(sizes[order[k]]);
-      page.search.textBytes += sizes[order[k]];
+      page.list.listed[order[k]] = k;
+      page.out.search.names.push_back(page.list.indexed[order[k]]);
+      page.list.listedSizes.push_back(sizes[order[k]]);
+      page.out.search.textBytes += sizes[order[k]];
     }
-    page.search.buckets = SiteSearch::bucketStarts(page.listedSizes);
-    page.search.words.assign(page.search.names.size(), {});
-    page.search.summaries.assign(page.search.names.size(), {});
-    page.search.lengths.assign(page.search.names.size(), 0);
-    page.search.parts.assign(page.search.names.size(), 0);
-    page.texts.assign(page.search.names.size(), {});
-    page.problems.assign(page.pieceStart.size(), {});
-    for (std::size_t i = 0; i < page.indexed.size(); ++i) {
-      page.search.parts[page.listed[i]] = static_cast<std::uint32_t>(page.partOf(i));
+    page.out.search.buckets = SiteSearch::bucketStarts(page.list.listedSizes);
+    page.out.search.words.assign(page.out.search.names.size(), {});
+    page.out.search.summaries.assign(page.out.search.names.size(), {});
+    page.out.search.lengths.assign(page.out.search.names.size(), 0);
+    page.out.search.parts.assign(page.out.search.names.size(), 0);
+    page.out.texts.assign(page.out.search.names.size(), {});
+    page.out.problems.assign(page.paging.pieceStart.size(), {});
+    for (std::size_t i = 0; i < page.list.indexed.size(); ++i) {
+      page.out.search.parts[page.list.listed[i]] =
+          static_cast<std::uint32_t>(page.paging.partOf(i));
     }
-    page.isListed = true;
+    page.list.isListed = true;
   }
 
   // A module of few entries may be small: listed before the rest, on the
@@ -208,13 +230,14 @@ class SiteExport {
   void listModules() {
     std::vector<std::size_t> few;
     for (std::size_t i = 0; i < pages_.size(); ++i) {
-      if (pages_[i].indexed.size() <= SiteFormat::kSmallModuleEntries) few.push_back(i);
+      if (pages_[i].list.indexed.size() <= SiteFormat::kSmallModuleEntries) few.push_back(i);
     }
     rethrow(pool::forEachIndex(few.size(), threads_,
                                [&](std::size_t i, std::size_t) { listModule(few[i]); }));
     auto small = [&](const ModulePage& page) {
-      return page.isListed && page.parts == 1 && page.bytes < SiteFormat::kSmallModuleBytes &&
-             page.entries() <= SiteFormat::kSmallModuleEntries;
+      return page.list.isListed && page.paging.parts == 1 &&
+             page.list.bytes < SiteFormat::kSmallModuleBytes &&
+             page.list.entries() <= SiteFormat::kSmallModuleEntries;
     };
     const auto smallOnes =
         static_cast<std::size_t>(std::count_if(pages_.begin(), pages_.end(), small));
@@ -234,26 +257,26 @@ class SiteExport {
         continue;
       }
       if (!group.empty() &&
-          (entries + page.entries() > kPartSize || bytes + page.bytes > kPartBytes)) {
+          (entries + page.list.entries() > kPartSize || bytes + page.list.bytes > kPartBytes)) {
         close();
       }
       group.push_back(i);
-      entries += page.entries();
-      bytes += page.bytes;
+      entries += page.list.entries();
+      bytes += page.list.bytes;
     }
     close();
-    for (ModulePage& page : pages_) page.href = SiteFormat::pageHref(page.module);
+    for (ModulePage& page : pages_) page.paging.href = SiteFormat::pageHref(page.list.module);
     // A shared page's modules keep their texts in buckets of the page's:
     // theirs are its.
     for (SharedPage& shared : shared_pages_) {
-      shared.href = SiteFormat::sharedHref(pages_[shared.modules.front()].module);
+      shared.href = SiteFormat::sharedHref(pages_[shared.modules.front()].list.module);
       std::vector<std::uint64_t> sizes;
       for (std::size_t k = 0; k < shared.modules.size(); ++k) {
         ModulePage& page = pages_[shared.modules[k]];
-        page.section = SiteFormat::sharedModuleId(k);
-        page.href = shared.href + "#" + page.section;
-        page.search.buckets = {0};
-        sizes.insert(sizes.end(), page.listedSizes.begin(), page.listedSizes.end());
+        page.paging.section = SiteFormat::sharedModuleId(k);
+        page.paging.href = shared.href + "#" + page.paging.section;
+        page.out.search.buckets = {0};
+        sizes.insert(sizes.end(), page.list.listedSizes.begin(), page.list.listedSizes.end());
       }
       shared.buckets = SiteSearch::bucketStarts(sizes);
     }
@@ -262,39 +285,43 @@ class SiteExport {
   // A listed module's part of names.js, once its link is known.
   void nameModule(std::size_t module) {
     ModulePage& page = pages_[module];
-    page.names = SiteSearch::namesPart({page.module, page.href, page.parts, &page.search}, module,
-                                       page.first);
-    page.listedSizes = {};
+    page.out.names = SiteSearch::namesPart(
+        {page.list.module, page.paging.href, page.paging.parts, &page.out.search}, module,
+        page.list.first);
+    page.list.listedSizes = {};
   }
 
   // The module's parts: a new one when the last holds kPartSize entries,
   // or about kPartBytes of text, so that an entry bigger than that stands
   // alone; and within each part its pieces. The first part's list of every
-  // name counts in its weight: a long list leaves it one entry.
-  static void cutParts(ModulePage& page, const std::vector<std::uint64_t>& sizes) {
-    page.partStart = {0};
+  // name counts in its weight: a long list leaves it one entry. `sizes`
+  // are the entries' in the page order. The link is left as it is.
+  static void cutParts(const ModuleListing& list, const std::vector<std::uint64_t>& sizes,
+                       ModulePaging& paging) {
+    paging.entries = list.entries();
+    paging.partStart = {0};
     std::size_t count = 0;
     std::uint64_t bytes = 0;
     // A line of the list: the link to the part and anchor, and the name.
-    for (std::size_t i = 0; i < page.entries(); ++i) bytes += 2 * page.nameAt(i).first.size() + 48;
-    for (std::size_t i = 0; i < page.entries(); ++i) {
+    for (std::size_t i = 0; i < paging.entries; ++i) bytes += 2 * list.nameAt(i).first.size() + 48;
+    for (std::size_t i = 0; i < paging.entries; ++i) {
       const std::uint64_t size = sizes[i];
       if (count > 0 && (count == kPartSize || bytes + size > kPartBytes)) {
-        page.partStart.push_back(i);
+        paging.partStart.push_back(i);
         count = 0;
         bytes = 0;
       }
       ++count;
       bytes += size;
     }
-    page.parts = page.partStart.size();
-    page.pieceStart.clear();
-    page.pieceOfPart.clear();
-    for (std::size_t k = 0; k < page.parts; ++k) {
-      const std::size_t end = k + 1 < page.parts ? page.partStart[k + 1] : page.entries();
-      page.pieceOfPart.push_back(page.pieceStart.size());
-      for (std::size_t at = page.partStart[k]; at < end || at == 0; at += kPieceSize) {
-        page.pieceStart.push_back(at);
+    paging.parts = paging.partStart.size();
+    paging.pieceStart.clear();
+    paging.pieceOfPart.clear();
+    for (std::size_t k = 0; k < paging.parts; ++k) {
+      const std::size_t end = k + 1 < paging.parts ? paging.partStart[k + 1] : paging.entries;
+      paging.pieceOfPart.push_back(paging.pieceStart.size());
+      for (std::size_t at = paging.partStart[k]; at < end || at == 0; at += kPieceSize) {
+        paging.pieceStart.push_back(at);
         if (end == 0) break;
       }
     }
@@ -303,8 +330,8 @@ class SiteExport {
   // An entry's section; its text and words kept for the search's data.
   void appendEntry(std::string& html, ModulePage& page, std::size_t i,
                    std::vector<std::string>& problems) {
-    const auto [name, stale] = page.nameAt(i);
-    const EntrySpec spec{page.module, name};
+    const auto [name, stale] = page.list.nameAt(i);
+    const EntrySpec spec{page.list.module, name};
     store::StoreReader::EntryRead entry{store::StoreReader::EntryState::Missing, {}, nullptr};
     SitePages::EntryState state = SitePages::EntryState::Missing;
     try {
@@ -322,28 +349,29 @@ class SiteExport {
       problems.push_back(DisplayText::shortened(e.what()));
       state = SitePages::EntryState::Unreadable;
     }
-    SitePages::appendEntry(html, name, stale, state, entry.text, page.section,
+    SitePages::appendEntry(html, name, stale, state, entry.text, page.paging.section,
                            [this](std::string_view module, std::string_view target) {
                              return entryHref(module, target);
                            });
     // The first entry stands in the first piece: one worker sets this.
-    if (!stale && state == SitePages::EntryState::Present && name == page.indexed.front()) {
+    if (!stale && state == SitePages::EntryState::Present && name == page.list.indexed.front()) {
       // Cut short: a line of the index page, not a text.
       constexpr std::size_t kSummaryBytes = 160;
       const std::string_view line = store::summaryLine(entry.text);
-      page.summary = line.substr(0, DisplayText::isValidUtf8(line)
-                                        ? DisplayText::wholeCharacterCut(line, kSummaryBytes)
-                                        : kSummaryBytes);
+      page.out.summary = line.substr(0, DisplayText::isValidUtf8(line)
+                                            ? DisplayText::wholeCharacterCut(line, kSummaryBytes)
+                                            : kSummaryBytes);
     }
     if (state == SitePages::EntryState::Present) {
       if (!stale) {
         // The summary beside the name in the search's results.
         const std::string line = DisplayText::linesToUtf8(store::summaryLine(entry.text));
         const std::size_t cut = DisplayText::wholeCharacterCut(line, SiteSearch::kSummaryBytes);
-        page.search.summaries[page.listed[i]] = line.substr(0, cut);
-        page.search.lengths[page.listed[i]] = static_cast<std::uint32_t>(entry.text.size());
-        page.search.words[page.listed[i]] = SiteFormat::indexedWordsOf(entry.text);
-        page.texts[page.listed[i]] = std::move(entry.text);
+        page.out.search.summaries[page.list.listed[i]] = line.substr(0, cut);
+        page.out.search.lengths[page.list.listed[i]] =
+            static_cast<std::uint32_t>(entry.text.size());
+        page.out.search.words[page.list.listed[i]] = SiteFormat::indexedWordsOf(entry.text);
+        page.out.texts[page.list.listed[i]] = std::move(entry.text);
       }
     }
   }
@@ -352,21 +380,22 @@ class SiteExport {
   // the problems. Pieces of one module may be made at once: each fills its
   // own names' places of the search's data.
   std::string entriesHtml(ModulePage& page, std::size_t piece) {
-    std::vector<std::string>& problems = page.problems[piece];
+    std::vector<std::string>& problems = page.out.problems[piece];
     std::string html;
-    for (std::size_t i = page.pieceStart[piece]; i < page.pieceEnd(piece); ++i) {
+    for (std::size_t i = page.paging.pieceStart[piece]; i < page.paging.pieceEnd(piece); ++i) {
       appendEntry(html, page, i, problems);
     }
     return html;
   }
 
   void writePart(const ModulePage& page, std::size_t part, std::string_view entries) {
-    files_->write(SiteFormat::partName(page.module, part),
-                  SitePages::modulePage(page.module, part, page.parts, entries, page.entries(),
-                                        [&](std::size_t i) {
-                                          const auto [name, stale] = page.nameAt(i);
-                                          return SitePages::ListedName{name, stale, page.partOf(i)};
-                                        }));
+    files_->write(
+        SiteFormat::partName(page.list.module, part),
+        SitePages::modulePage(page.list.module, part, page.paging.parts, entries,
+                              page.list.entries(), [&](std::size_t i) {
+                                const auto [name, stale] = page.list.nameAt(i);
+                                return SitePages::ListedName{name, stale, page.paging.partOf(i)};
+                              }));
   }
 
   // Text buckets [from, to) of `buckets` over `texts`, keyed by `module`.
@@ -379,14 +408,14 @@ class SiteExport {
     }
   }
   void writeBuckets(std::size_t module, std::size_t from, std::size_t to) {
-    writeBuckets(module, pages_[module].search.buckets, pages_[module].texts, from, to);
+    writeBuckets(module, pages_[module].out.search.buckets, pages_[module].out.texts, from, to);
   }
 
   // Once a module's pages and excerpt texts are written, its texts go.
   static void releaseTexts(ModulePage& page) {
-    page.texts = {};
-    page.listed = {};
-    page.search.words = {};
+    page.out.texts = {};
+    page.list.listed = {};
+    page.out.search.words = {};
   }
 
   // Every module is a work item: its listing, and unless it is shared,
@@ -399,14 +428,14 @@ class SiteExport {
   // Every module is listed first, so that its parts are known.
   void indexNames() {
     rethrow(pool::forEachIndex(pages_.size(), threads_, [&](std::size_t m, std::size_t) {
-      if (!pages_[m].isListed) listModule(m);
+      if (!pages_[m].list.isListed) listModule(m);
     }));
     sortedNames_.resize(pages_.size());
     for (std::size_t m = 0; m < pages_.size(); ++m) {
-      moduleByName_.emplace(pages_[m].module, m);
+      moduleByName_.emplace(pages_[m].list.module, m);
       std::vector<std::pair<std::string_view, std::uint32_t>>& names = sortedNames_[m];
-      for (std::size_t i = 0; i < pages_[m].indexed.size(); ++i) {
-        names.emplace_back(pages_[m].indexed[i], static_cast<std::uint32_t>(i));
+      for (std::size_t i = 0; i < pages_[m].list.indexed.size(); ++i) {
+        names.emplace_back(pages_[m].list.indexed[i], static_cast<std::uint32_t>(i));
       }
       std::sort(names.begin(), names.end());
     }
@@ -424,19 +453,19 @@ class SiteExport {
     if (at == names.end() || at->first != name) return std::nullopt;
     const ModulePage& page = pages_[it->second];
     const std::string anchor = SiteFormat::anchorId(name);
-    if (!page.section.empty()) return page.href + SiteFormat::kSharedJoin + anchor;
-    return SiteFormat::partHref(page.module, page.partOf(at->second)) + "#" + anchor;
+    if (!page.paging.section.empty()) return page.paging.href + SiteFormat::kSharedJoin + anchor;
+    return SiteFormat::partHref(page.list.module, page.paging.partOf(at->second)) + "#" + anchor;
   }
 
   void writeModules() {
     indexNames();
     std::vector<std::size_t> order;
     for (std::size_t i = 0; i < pages_.size(); ++i) {
-      if (pages_[i].indexed.size() > kPartSize / 2) order.push_back(i);
+      if (pages_[i].list.indexed.size() > kPartSize / 2) order.push_back(i);
     }
     const std::size_t big = order.size();
     for (std::size_t i = 0; i < pages_.size(); ++i) {
-      if (pages_[i].indexed.size() <= kPartSize / 2 && pages_[i].section.empty()) {
+      if (pages_[i].list.indexed.size() <= kPartSize / 2 && pages_[i].paging.section.empty()) {
         order.push_back(i);
       }
     }
@@ -447,21 +476,22 @@ class SiteExport {
           const std::size_t module = order[i];
           ModulePage& page = pages_[module];
           nameModule(module);
-          if (i < big && page.parts > 1) return;
-          for (std::size_t k = 0; k < page.parts; ++k) {
+          if (i < big && page.paging.parts > 1) return;
+          for (std::size_t k = 0; k < page.paging.parts; ++k) {
             std::string html;
-            for (std::size_t p = page.pieceOfPart[k]; p < page.pieceOfPart[k] + page.piecesOf(k);
-                 ++p) {
+            for (std::size_t p = page.paging.pieceOfPart[k];
+                 p < page.paging.pieceOfPart[k] + page.paging.piecesOf(k); ++p) {
               html.append(entriesHtml(page, p));
             }
             writePart(page, k, html);
           }
-          writeBuckets(module, 0, page.buckets());
-          page.search.segments = {SiteSearch::indexWords(page.search, 0, page.search.words.size())};
+          writeBuckets(module, 0, page.out.buckets());
+          page.out.search.segments = {
+              SiteSearch::indexWords(page.out.search, 0, page.out.search.words.size())};
           releaseTexts(page);
         }));
     for (std::size_t i = 0; i < big; ++i) {
-      if (pages_[order[i]].parts > 1) shared_.push_back(order[i]);
+      if (pages_[order[i]].paging.parts > 1) shared_.push_back(order[i]);
     }
   }
 
@@ -476,21 +506,25 @@ class SiteExport {
       ModulePage& page = pages_[modules[k]];
       nameModule(modules[k]);
       std::string entries;
-      for (std::size_t p = 0; p < page.pieceStart.size(); ++p) entries.append(entriesHtml(page, p));
-      SitePages::appendSharedModule(sections, page.module, k, entries, page.entries(),
+      for (std::size_t p = 0; p < page.paging.pieceStart.size(); ++p)
+        entries.append(entriesHtml(page, p));
+      SitePages::appendSharedModule(sections, page.list.module, k, entries, page.list.entries(),
                                     [&](std::size_t i) {
-                                      const auto [name, stale] = page.nameAt(i);
+                                      const auto [name, stale] = page.list.nameAt(i);
                                       return SitePages::ListedName{name, stale, 0};
                                     });
-      std::move(page.texts.begin(), page.texts.end(), std::back_inserter(texts));
-      page.search.segments = {SiteSearch::indexWords(page.search, 0, page.search.words.size())};
+      std::move(page.out.texts.begin(), page.out.texts.end(), std::back_inserter(texts));
+      page.out.search.segments = {
+          SiteSearch::indexWords(page.out.search, 0, page.out.search.words.size())};
       releaseTexts(page);
     }
     writeBuckets(modules.front(), shared.buckets, texts, 0, shared.buckets.size());
     ModulePage& first = pages_[modules.front()];
-    first.names.s = SiteSearch::sharedBuckets(modules.front(), first.first, shared.buckets);
-    files_->write(SiteFormat::sharedName(first.module),
-                  SitePages::sharedPage(first.module, pages_[modules.back()].module, sections));
+    first.out.names.s =
+        SiteSearch::sharedBuckets(modules.front(), first.list.first, shared.buckets);
+    files_->write(
+        SiteFormat::sharedName(first.list.module),
+        SitePages::sharedPage(first.list.module, pages_[modules.back()].list.module, sections));
   }
 
   // The shared modules' pieces; the last piece of a part made writes it.
@@ -498,22 +532,23 @@ class SiteExport {
     std::vector<std::pair<std::size_t, std::size_t>> items;  // module, piece
     for (std::size_t module : shared_) {
       ModulePage& page = pages_[module];
-      page.pieces.assign(page.pieceStart.size(), {});
-      page.left = std::make_unique<std::atomic<std::size_t>[]>(page.parts);
-      for (std::size_t k = 0; k < page.parts; ++k) page.left[k].store(page.piecesOf(k));
-      for (std::size_t j = 0; j < page.pieces.size(); ++j) items.push_back({module, j});
+      page.out.pieces.assign(page.paging.pieceStart.size(), {});
+      page.out.left = std::make_unique<std::atomic<std::size_t>[]>(page.paging.parts);
+      for (std::size_t k = 0; k < page.paging.parts; ++k)
+        page.out.left[k].store(page.paging.piecesOf(k));
+      for (std::size_t j = 0; j < page.out.pieces.size(); ++j) items.push_back({module, j});
     }
     rethrow(pool::forEachIndex(items.size(), threads_, [&](std::size_t i, std::size_t) {
       ModulePage& page = pages_[items[i].first];
       const std::size_t piece = items[i].second;
-      const std::size_t part = page.partOf(page.pieceStart[piece]);
-      page.pieces[piece] = entriesHtml(page, piece);
-      if (page.left[part].fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+      const std::size_t part = page.paging.partOf(page.paging.pieceStart[piece]);
+      page.out.pieces[piece] = entriesHtml(page, piece);
+      if (page.out.left[part].fetch_sub(1, std::memory_order_acq_rel) != 1) return;
       std::string html;
-      for (std::size_t j = page.pieceOfPart[part]; j < page.pieceOfPart[part] + page.piecesOf(part);
-           ++j) {
-        html.append(page.pieces[j]);
-        page.pieces[j] = {};
+      for (std::size_t j = page.paging.pieceOfPart[part];
+           j < page.paging.pieceOfPart[part] + page.paging.piecesOf(part); ++j) {
+        html.append(page.out.pieces[j]);
+        page.out.pieces[j] = {};
       }
       writePart(page, part, html);
     }));
@@ -529,22 +564,22 @@ class SiteExport {
     };
     std::vector<Item> items;
     for (std::size_t i : shared_) {
-      const std::size_t names = pages_[i].search.names.size();
-      pages_[i].search.segments.assign((names + kSegmentSize - 1) / kSegmentSize, {});
+      const std::size_t names = pages_[i].out.search.names.size();
+      pages_[i].out.search.segments.assign((names + kSegmentSize - 1) / kSegmentSize, {});
       for (std::size_t n = 0; n < names; n += kSegmentSize) items.push_back({i, true, n});
-      for (std::size_t b = 0; b < pages_[i].buckets(); b += kBucketsAnItem) {
+      for (std::size_t b = 0; b < pages_[i].out.buckets(); b += kBucketsAnItem) {
         items.push_back({i, false, b});
       }
     }
     rethrow(pool::forEachIndex(items.size(), threads_, [&](std::size_t i, std::size_t) {
       const Item& item = items[i];
-      SiteSearch::ModuleData& data = pages_[item.module].search;
+      SiteSearch::ModuleData& data = pages_[item.module].out.search;
       if (item.words) {
         data.segments[item.from / kSegmentSize] = SiteSearch::indexWords(
             data, item.from, std::min(item.from + kSegmentSize, data.names.size()));
       } else {
         writeBuckets(item.module, item.from,
-                     std::min(item.from + kBucketsAnItem, pages_[item.module].buckets()));
+                     std::min(item.from + kBucketsAnItem, pages_[item.module].out.buckets()));
       }
     }));
     for (std::size_t i : shared_) releaseTexts(pages_[i]);
@@ -556,11 +591,11 @@ class SiteExport {
     std::vector<SiteSearch::ModuleData*> modules;
     std::vector<SiteSearch::NamesPart> names;
     for (ModulePage& page : pages_) {
-      modules.push_back(&page.search);
-      names.push_back(std::move(page.names));
-      SiteSearch::scoringPart(page.search, names.back());
-      page.search.summaries = {};
-      page.search.lengths = {};
+      modules.push_back(&page.out.search);
+      names.push_back(std::move(page.out.names));
+      SiteSearch::scoringPart(page.out.search, names.back());
+      page.out.search.summaries = {};
+      page.out.search.lengths = {};
     }
     chunks_.emplace(modules, threads_);
     const std::vector<std::string> keys = chunks_->keys();
@@ -569,19 +604,20 @@ class SiteExport {
     // module (shared pages are in listing order).
     for (std::size_t i = 0, g = 0; i < pages_.size();) {
       const ModulePage& page = pages_[i];
-      if (page.section.empty()) {
-        listing.push_back({page.module, page.href, page.entries(), page.summary});
+      if (page.paging.section.empty()) {
+        listing.push_back(
+            {page.list.module, page.paging.href, page.list.entries(), page.out.summary});
         ++i;
         continue;
       }
       const SharedPage& shared = shared_pages_[g++];
       std::size_t entries = 0;
-      for (std::size_t m : shared.modules) entries += pages_[m].entries();
-      listing.push_back({page.module,
+      for (std::size_t m : shared.modules) entries += pages_[m].list.entries();
+      listing.push_back({page.list.module,
                          shared.href,
                          entries,
                          {},
-                         pages_[shared.modules.back()].module,
+                         pages_[shared.modules.back()].list.module,
                          shared.modules.size()});
       i += shared.modules.size();
     }
@@ -617,16 +653,16 @@ class SiteExport {
                                [&](std::size_t i, std::size_t) {
                                  if (i < SiteSearch::kWordShards) return chunks_->release(i);
                                  ModulePage& page = pages_[i - SiteSearch::kWordShards];
-                                 page.indexed = {};
-                                 page.stale = {};
-                                 page.search = {};
+                                 page.list.indexed = {};
+                                 page.list.stale = {};
+                                 page.out.search = {};
                                }));
   }
 
   ExportResult result() {
     ExportResult result{pages_.size(), {}};
     for (ModulePage& page : pages_) {
-      for (std::vector<std::string>& piece : page.problems) {
+      for (std::vector<std::string>& piece : page.out.problems) {
         for (std::string& problem : piece) result.problems.push_back(std::move(problem));
       }
     }
