@@ -264,135 +264,157 @@ constexpr std::size_t kKeyGroups = 64;
 // A word whose entries stand in its first pair's chunk alone.
 bool isShared(const WordPlaces& word) { return word.entries.size() > SiteFormat::kSharedEntries; }
 
-// A chunk's script: the words as JSON strings, in order, the entries of
-// each as the gaps between them, an entry that holds the word more than
-// once followed by its count, negative. A word held by more than
-// kSharedEntries entries has them in the chunk of its first two
-// characters alone, and 0 in its other chunks: a common word is written
-// once, not once a pair.
+// Where a word's entries are written in the chunk of `key`: there, or, for
+// a word held by more than kSharedEntries entries, in the chunk of its
+// first pair alone, its other chunks holding a 0 in their place: a common
+// word is written once, not once a pair.
+// `home` is the key of the word's first pair (homeKey).
+bool pointsHome(const WordPlaces& word, std::string_view home, std::string_view key) {
+  return isShared(word) && key != home;
+}
+std::string homeKey(const WordPlaces& word) {
+  return SiteFormat::chunkKey(SiteFormat::foldedIndexWord(word.word));
+}
+
+// What a chunk's script writes of one word: the word as its JSON string
+// (it holds letters, digits and "_" only), a colon, and a 0 for a word
+// written in its home chunk, else its entries as the gaps between them,
+// an entry that holds the word more than once followed by its count,
+// negative. `Out` is a string, or a count of the bytes that would be.
+template <typename Out>
+void appendWord(Out& out, const WordPlaces& word, bool home) {
+  out.push_back('"');
+  out.append(std::string_view(word.word));
+  out.append(std::string_view("\":"));
+  if (home) {
+    out.push_back('0');
+    return;
+  }
+  char number[16];
+  const auto digits = [&](std::uint32_t n) {
+    out.append(
+        std::string_view(number, std::to_chars(number, number + sizeof number, n).ptr - number));
+  };
+  out.push_back('[');
+  std::uint32_t previous = 0;
+  for (std::size_t e = 0; e < word.entries.size(); ++e) {
+    if (e > 0) out.push_back(',');
+    digits(word.entries[e] - previous);
+    previous = word.entries[e];
+    if (word.counts[e] > 1) {
+      out.append(std::string_view(",-"));
+      digits(word.counts[e]);
+    }
+  }
+  out.push_back(']');
+}
+
+// A sink that counts what it is given.
+struct ByteCount {
+  std::uint64_t bytes = 0;
+  void push_back(char) { ++bytes; }
+  void append(std::string_view text) { bytes += text.size(); }
+};
+
+// A word's bytes in a chunk: what appendWord writes, and the comma before it.
+std::uint64_t chunkCost(const WordPlaces& word, bool home) {
+  ByteCount count;
+  appendWord(count, word, home);
+  return count.bytes + 1;
+}
+
+// A chunk's script: its words, in order, each as appendWord writes it.
 std::string chunkScript(const std::string& key, const KeyedWord* first, const KeyedWord* last) {
   std::string text(SiteFormat::kWordsCallback);
   text.append("([\"").append(key).append("\",{");
-  char number[16];
   for (const KeyedWord* w = first; w != last; ++w) {
     if (w != first) text.push_back(',');
     const WordPlaces& word = *w->second;
-    // A word is letters, digits and "_" only: quoted, it is its JSON string.
-    text.append("\"").append(word.word).append("\":");
-    if (isShared(word) && SiteFormat::chunkKey(SiteFormat::foldedIndexWord(word.word)) != key) {
-      text.push_back('0');
-      continue;
-    }
-    text.push_back('[');
-    std::uint32_t previous = 0;
-    for (std::size_t e = 0; e < word.entries.size(); ++e) {
-      if (e > 0) text.push_back(',');
-      const std::uint32_t place = word.entries[e];
-      text.append(number, std::to_chars(number, number + sizeof number, place - previous).ptr);
-      previous = place;
-      if (word.counts[e] > 1) {
-        text.append(",-").append(number,
-                                 std::to_chars(number, number + sizeof number, word.counts[e]).ptr);
-      }
-    }
-    text.push_back(']');
+    appendWord(text, word, isShared(word) && pointsHome(word, homeKey(word), key));
   }
   text.append("}]);\n");
   return text;
 }
 
-}  // namespace
+// One word in the chunk of one of its pairs, before the depths are chosen.
+struct Placed {
+  std::string key;
+  const WordPlaces* word;
+  std::size_t place;
+  bool longWord;
+};
 
-WordChunks::WordChunks(const std::vector<ModuleData*>& modules, std::size_t threads)
-    : words_(kWordShards), groups_(kKeyGroups) {
-  std::vector<std::uint32_t> offsets;  // each module's first place in the store
-  std::uint32_t global = 0;
-  for (const ModuleData* data : modules) {
-    offsets.push_back(global);
-    global += static_cast<std::uint32_t>(data->names.size());
+// Where a shard's words stand: by key group, each word in the chunk of
+// every pair it holds, with the pair's place; and the bytes the words would
+// take in the chunks of the pairs at each place, short words' places first,
+// then long words' (placed at kIndexedChars).
+struct ShardPlan {
+  std::vector<std::vector<Placed>> keyed;
+  std::vector<std::uint64_t> costs;
+};
+
+// Merge: shard s of every module's words in module order, each word once,
+// its entries in store order (they rise). The segments' shards are taken.
+void mergeShard(std::size_t s, const std::vector<ModuleData*>& modules,
+                const std::vector<std::uint32_t>& offsets, std::deque<WordPlaces>& words) {
+  std::unordered_map<std::string_view, std::size_t> at;
+  for (std::size_t m = 0; m < modules.size(); ++m) {
+    for (Segment& segment : modules[m]->segments) {
+      for (WordPlaces& word : segment.shards[s]) {
+        for (std::uint32_t& local : word.entries) local += offsets[m];
+        const auto it = at.find(word.word);
+        if (it == at.end()) {
+          // Kept, and the map views the copy kept.
+          words.push_back(std::move(word));
+          at.emplace(words.back().word, words.size() - 1);
+          continue;
+        }
+        WordPlaces& kept = words[it->second];
+        kept.entries.insert(kept.entries.end(), word.entries.begin(), word.entries.end());
+        kept.counts.insert(kept.counts.end(), word.counts.begin(), word.counts.end());
+      }
+      segment.shards[s] = {};
+    }
   }
-  // Shard by shard, every module's words in module order: each word's
-  // entries rise. A word stands in the chunk of every pair of characters it
-  // holds, so that a query word's first pair finds every word holding it.
-  // Each word's chunks, with the place of the pair there; and by shard,
-  // the bytes the words would take in the chunks of the pairs at each place.
-  struct Placed {
-    std::string key;
-    const WordPlaces* word;
-    std::size_t place;
-    bool longWord;
-  };
-  std::vector<std::vector<std::vector<Placed>>> keyed(kWordShards,
-                                                      std::vector<std::vector<Placed>>(kKeyGroups));
-  // By shard, short words' places then long words'.
-  std::vector<std::vector<std::uint64_t>> costs(
-      kWordShards, std::vector<std::uint64_t>(2 * SiteFormat::kIndexedChars, 0));
-  std::uint64_t textBytes = 0;
-  for (const ModuleData* data : modules) textBytes += data->textBytes;
+}
+
+// Cost: each word of the shard in the chunk of each of its pairs, and what
+// it would take there.
+ShardPlan planShard(const std::deque<WordPlaces>& words, std::size_t groups) {
+  ShardPlan plan{std::vector<std::vector<Placed>>(groups),
+                 std::vector<std::uint64_t>(2 * SiteFormat::kIndexedChars, 0)};
   const std::hash<std::string_view> hash;
-  std::optional<pool::PoolFailure> failure =
-      pool::forEachIndex(kWordShards, threads, [&](std::size_t s, std::size_t) {
-        std::unordered_map<std::string_view, std::size_t> at;
-        std::deque<WordPlaces>& words = words_[s];
-        for (std::size_t m = 0; m < modules.size(); ++m) {
-          for (Segment& segment : modules[m]->segments) {
-            for (WordPlaces& word : segment.shards[s]) {
-              for (std::uint32_t& local : word.entries) local += offsets[m];
-              const auto it = at.find(word.word);
-              if (it == at.end()) {
-                // Kept, and the map views the copy kept.
-                words.push_back(std::move(word));
-                at.emplace(words.back().word, words.size() - 1);
-                continue;
-              }
-              WordPlaces& kept = words[it->second];
-              kept.entries.insert(kept.entries.end(), word.entries.begin(), word.entries.end());
-              kept.counts.insert(kept.counts.end(), word.counts.begin(), word.counts.end());
-            }
-            segment.shards[s] = {};
-          }
-        }
-        for (const WordPlaces& word : words) {
-          // What the word takes in a chunk: itself quoted, a colon and a
-          // comma, and its entries as gaps (or a 0 for a common one).
-          std::uint64_t gaps = 1 + word.entries.size();
-          std::uint32_t previous = 0;
-          for (std::size_t e = 0; e < word.entries.size(); ++e) {
-            const std::uint32_t place = word.entries[e];
-            // A count after its entry: ",-" and its digits.
-            if (word.counts[e] > 1) {
-              gaps += 2;
-              for (std::uint32_t c = word.counts[e]; c > 0; c /= 10) ++gaps;
-            }
-            for (std::uint32_t gap = place - previous; gap >= 10; gap /= 10) ++gaps;
-            ++gaps;
-            previous = place;
-          }
-          const std::uint64_t own = word.word.size() + 4;
-          const bool shared = isShared(word);
-          // Its characters: the bytes that start one.
-          const auto chars = static_cast<std::size_t>(
-              std::count_if(word.word.begin(), word.word.end(),
-                            [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-          const bool longWord = chars > SiteFormat::kLongWordChars;
-          const std::size_t at = longWord ? SiteFormat::kIndexedChars : 0;
-          for (auto& [key, place] :
-               SiteFormat::placedChunkKeys(SiteFormat::foldedIndexWord(word.word))) {
-            costs[s][at + std::min(place, SiteFormat::kIndexedChars - 1)] +=
-                own + (place > 0 && shared ? 1 : gaps);
-            keyed[s][hash(key) % kKeyGroups].push_back({std::move(key), &word, place, longWord});
-          }
-        }
-      });
-  if (failure) std::rethrow_exception(failure->error);
-  // The deepest places whose pairs keep every chunk within the budget,
-  // the short words' first, then the long words'. The first pairs are kept
-  // whatever they cost; if they alone take the budget, the later pairs
-  // still have an eighth of it, which the short words take first.
+  for (const WordPlaces& word : words) {
+    const std::uint64_t whole = chunkCost(word, false);
+    // Its characters: the bytes that start one.
+    const auto chars =
+        static_cast<std::size_t>(std::count_if(word.word.begin(), word.word.end(), [](char c) {
+          return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        }));
+    const bool longWord = chars > SiteFormat::kLongWordChars;
+    const std::size_t at = longWord ? SiteFormat::kIndexedChars : 0;
+    const std::string folded = SiteFormat::foldedIndexWord(word.word);
+    const std::string home = isShared(word) ? SiteFormat::chunkKey(folded) : std::string();
+    for (auto& [key, place] : SiteFormat::placedChunkKeys(folded)) {
+      plan.costs[at + std::min(place, SiteFormat::kIndexedChars - 1)] +=
+          pointsHome(word, home, key) ? chunkCost(word, true) : whole;
+      plan.keyed[hash(key) % groups].push_back({std::move(key), &word, place, longWord});
+    }
+  }
+  return plan;
+}
+
+// Budget: the deepest places whose pairs keep every chunk within the
+// budget of the text, the short words' first, then the long words'. The
+// first pairs are kept whatever they cost; if they alone take the budget,
+// the later pairs still have an eighth of it, which the short words take
+// first. Each depth is 0 where every place is kept.
+std::pair<std::size_t, std::size_t> keptDepths(const std::vector<ShardPlan>& plans,
+                                               std::uint64_t textBytes) {
   const std::uint64_t bound = SiteFormat::chunkBudget(textBytes);
   auto cost = [&](std::size_t at) {
     std::uint64_t sum = 0;
-    for (std::size_t s = 0; s < kWordShards; ++s) sum += costs[s][at];
+    for (const ShardPlan& plan : plans) sum += plan.costs[at];
     return sum;
   };
   std::uint64_t total = cost(0) + cost(SiteFormat::kIndexedChars);
@@ -410,27 +432,56 @@ WordChunks::WordChunks(const std::vector<ModuleData*>& modules, std::size_t thre
   const std::size_t shortKept = deepest(0);
   const std::size_t longKept =
       shortKept < SiteFormat::kIndexedChars ? 1 : deepest(SiteFormat::kIndexedChars);
-  depths_ = {shortKept < SiteFormat::kIndexedChars ? shortKept : 0,
-             longKept < SiteFormat::kIndexedChars ? longKept : 0};
+  return {shortKept < SiteFormat::kIndexedChars ? shortKept : 0,
+          longKept < SiteFormat::kIndexedChars ? longKept : 0};
+}
+
+// Group: key group g of every shard, the words kept by the depths sorted by
+// key and word; the keys of the pairs left out, sorted, each once.
+void groupKeys(std::size_t g, std::vector<ShardPlan>& plans,
+               std::pair<std::size_t, std::size_t> depths, std::vector<KeyedWord>& kept,
+               std::vector<std::string>& deep) {
+  for (ShardPlan& plan : plans) {
+    for (Placed& placed : plan.keyed[g]) {
+      const std::size_t depth = placed.longWord ? depths.second : depths.first;
+      if (depth == 0 || placed.place < depth) {
+        kept.push_back({std::move(placed.key), placed.word});
+      } else {
+        deep.push_back(std::move(placed.key));
+      }
+    }
+    plan.keyed[g] = {};
+  }
+  std::sort(kept.begin(), kept.end(), [](const KeyedWord& a, const KeyedWord& b) {
+    return a.first != b.first ? a.first < b.first : a.second->word < b.second->word;
+  });
+  std::sort(deep.begin(), deep.end());
+  deep.erase(std::unique(deep.begin(), deep.end()), deep.end());
+}
+
+}  // namespace
+
+WordChunks::WordChunks(const std::vector<ModuleData*>& modules, std::size_t threads)
+    : words_(kWordShards), groups_(kKeyGroups) {
+  std::vector<std::uint32_t> offsets;  // each module's first place in the store
+  std::uint32_t global = 0;
+  std::uint64_t textBytes = 0;
+  for (const ModuleData* data : modules) {
+    offsets.push_back(global);
+    global += static_cast<std::uint32_t>(data->names.size());
+    textBytes += data->textBytes;
+  }
+  std::vector<ShardPlan> plans(kWordShards);
+  std::optional<pool::PoolFailure> failure =
+      pool::forEachIndex(kWordShards, threads, [&](std::size_t s, std::size_t) {
+        mergeShard(s, modules, offsets, words_[s]);
+        plans[s] = planShard(words_[s], kKeyGroups);
+      });
+  if (failure) std::rethrow_exception(failure->error);
+  depths_ = keptDepths(plans, textBytes);
   std::vector<std::vector<std::string>> deep(kKeyGroups);  // by group, the keys left out
   failure = pool::forEachIndex(kKeyGroups, threads, [&](std::size_t g, std::size_t) {
-    std::vector<KeyedWord>& all = groups_[g];
-    for (std::size_t s = 0; s < kWordShards; ++s) {
-      for (Placed& placed : keyed[s][g]) {
-        const std::size_t depth = placed.longWord ? depths_.second : depths_.first;
-        if (depth == 0 || placed.place < depth) {
-          all.push_back({std::move(placed.key), placed.word});
-        } else {
-          deep[g].push_back(std::move(placed.key));
-        }
-      }
-      keyed[s][g] = {};
-    }
-    std::sort(all.begin(), all.end(), [](const KeyedWord& a, const KeyedWord& b) {
-      return a.first != b.first ? a.first < b.first : a.second->word < b.second->word;
-    });
-    std::sort(deep[g].begin(), deep[g].end());
-    deep[g].erase(std::unique(deep[g].begin(), deep[g].end()), deep[g].end());
+    groupKeys(g, plans, depths_, groups_[g], deep[g]);
   });
   if (failure) std::rethrow_exception(failure->error);
   for (std::vector<std::string>& keys : deep) {
