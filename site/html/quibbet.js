@@ -471,10 +471,13 @@
       // its module's or its own (a word holds no dot).
       var q = qualifiedAsText();
       for (var m = 0, first = 0; m < q.modules.length; first += names.data.n[m].length, m++) {
-        var whole = q.modules[m].indexOf(word) >= 0;
-        for (var i = first; i < first + names.data.n[m].length; i++) {
-          if ((whole || q.names[i].indexOf(word) >= 0) && stamp[i] !== needed) hold(i);
-        }
+        if (q.modules[m].indexOf(word) < 0) continue;
+        for (var i = first; i < first + names.data.n[m].length; i++) if (stamp[i] !== needed) hold(i);
+      }
+      var inNames = q.joinedNames, at = q.joinedNames.folded.indexOf(word), owner = 0;
+      for (; at >= 0; at = inNames.folded.indexOf(word, at + 1)) {
+        while (inNames.starts[owner + 1] <= at) owner++;
+        if (stamp[owner] !== needed) hold(owner);
       }
       looked.push(word);
       counts.push(tf);
@@ -669,20 +672,34 @@
   // A word holds no dot: its places in a qualified name are those in the
   // module, then those in the name, and each stands there as in the whole
   // (the dot is no letter); the module's weight is found once a module.
-  function baseScore(e, found, collection, idf, moduleWeights) {
-    var d = names.data, m = names.moduleOf[e], local = names.localOf[e], asText = names.asText;
-    var fs = asText.summaries[e], fn = asText.names[e], words = found.words.length;
+  function baseScore(e, found, collection, idf, fields) {
+    var m = names.moduleOf[e], words = found.words.length;
     var nameNorm = 1 - R.nameB + R.nameB * names.nameBytes[e] / collection.meanNameLength;
     var textNorm = 1 - R.textB + R.textB * names.lengths[e] / collection.meanTextLength;
     var sum = 0;
     for (var w = 0; w < words; w++) {
-      var word = found.words[w], summary = 0, name = moduleWeights[m * words + w];
-      if (name < 0) name = moduleWeights[m * words + w] = weightIn(d.m[m][0], asText.modules[m], word, found.ascii, 0);
-      name = weightIn(names.all[e], fn, word, found.ascii, name);
-      if (fs.indexOf(word) >= 0) summary = weightIn(d.u[m][local], fs, word, found.ascii, 0);
+      var f = fields[w], name = f.names.hit[e] ? f.names.sums[e] : f.moduleWeight(m);
+      var summary = f.summaries.hit[e] ? f.summaries.sums[e] : 0;
       sum += part(idf[w], name, summary, found.counts[w][e], nameNorm, textNorm);
     }
     return Math.round(sum * 1e6) / 1e6;
+  }
+  // Each query word's weighted places in every entry's qualified name and
+  // summary, found at once: a name's sum starts at its module's weight,
+  // found once a module.
+  function fieldsOf(found) {
+    var asText = qualifiedAsText(), d = names.data;
+    return found.words.map(function (word) {
+      var modules = new Float64Array(d.m.length).fill(-1);
+      var moduleWeight = function (m) {
+        if (modules[m] < 0) modules[m] = weightIn(d.m[m][0], asText.modules[m], word, found.ascii, 0);
+        return modules[m];
+      };
+      return { moduleWeight: moduleWeight,
+               names: placesInField(asText.joinedNames, word, found.ascii,
+                                    function (e) { return moduleWeight(names.moduleOf[e]); }),
+               summaries: placesInField(asText.joinedSummaries, word, found.ascii, function () { return 0; }) };
+    });
   }
   // An entry's whole text: its bucket's piece and every further piece;
   // null while one is loading.
@@ -711,9 +728,8 @@
     if (found.entries.length === 0) return [];
     var collection = collectionOf(found), entries = found.entries, idf = idfs(collection);
     var base = new Float64Array(names.all.length);
-    qualifiedAsText();
-    var moduleWeights = new Float64Array(names.data.m.length * found.words.length).fill(-1);
-    for (var i = 0; i < entries.length; i++) base[entries[i]] = baseScore(entries[i], found, collection, idf, moduleWeights);
+    var fields = fieldsOf(found);
+    for (var i = 0; i < entries.length; i++) base[entries[i]] = baseScore(entries[i], found, collection, idf, fields);
     var before = function (a, b) { return base[b] - base[a] || a - b; };
     // The best first, as many as are shown or read; the rest in any order,
     // counted only, until they are asked for.
@@ -776,6 +792,41 @@
     }
     return rest.join(" ");
   }
+  // Between ASCII neighbours a place's standing is found from a table.
+  var asciiLetterOrDigit = new Uint8Array(128);
+  for (var code = 0; code < 128; code++) asciiLetterOrDigit[code] = code !== 95 && alnum[code] ? 1 : 0;
+  // One field of every entry at once: its strings joined by line feeds, as
+  // they are and folded, and where each entry's starts.
+  function joined(strings, foldedJoin) {
+    var starts = new Int32Array(strings.length + 1);
+    for (var i = 0; i < strings.length; i++) starts[i + 1] = starts[i] + strings[i].length + 1;
+    return { raw: strings.join("\n"), folded: foldedJoin, starts: starts };
+  }
+  // The weighted places of `word` in every entry's string of a field,
+  // found in one search over the joined strings: a line feed stands as no
+  // letter does, so each place stands as it does in its own string. An
+  // entry's sum starts at first(e), taken at its first place; entries
+  // without a place are left out of `sums` (their sum is first(e)).
+  function placesInField(field, word, camel, first) {
+    var sums = new Float64Array(field.starts.length - 1), hit = new Uint8Array(sums.length), e = 0;
+    var raw = field.raw, f = field.folded, length = word.length, end = raw.length;
+    var place = function (at) {
+      while (field.starts[e + 1] <= at) e++;
+      if (!hit[e]) { hit[e] = 1; sums[e] = first(e); }
+      var b = at === 0 ? 32 : raw.charCodeAt(at - 1), a = at + length >= end ? 32 : raw.charCodeAt(at + length);
+      if (b >= 128 || a >= 128) { sums[e] += standing(raw, at, length, camel); return; }
+      var after = asciiLetterOrDigit[a];
+      if (!asciiLetterOrDigit[b]) {
+        sums[e] += after ? R.atStart : R.whole;
+      } else if (camel && b >= 97 && b <= 122 && raw.charCodeAt(at) >= 65 && raw.charCodeAt(at) <= 90) {
+        sums[e] += after ? R.atStart : R.whole;
+      } else {
+        sums[e] += R.inside;
+      }
+    };
+    for (var at = f.indexOf(word); at >= 0; at = f.indexOf(word, at + 1)) place(at);
+    return { sums: sums, hit: hit };
+  }
   // The modules and names folded as texts are, made once.
   function qualifiedAsText() {
     if (!names.asText) {
@@ -785,9 +836,11 @@
       for (var m = 0; m < d.n.length; m++) {
         for (var i = 0; i < d.n[m].length; i++) flat.push((d.u[m] || [])[i] || "");
       }
-      var summaries = folded(flat.join("\n"), true).split("\n");
-      names.asText = { modules: modules, names: names.all.map(function (n) { return folded(n, true); }),
-                       summaries: summaries };
+      var joinedSummaries = folded(flat.join("\n"), true);
+      var fnames = names.all.map(function (n) { return folded(n, true); });
+      names.asText = { modules: modules, names: fnames, summaries: joinedSummaries.split("\n"),
+                       joinedNames: joined(names.all, fnames.join("\n")),
+                       joinedSummaries: joined(flat, joinedSummaries) };
     }
     return names.asText;
   }
