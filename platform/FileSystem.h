@@ -118,6 +118,19 @@ class FileSystem {
   virtual void readTextFileInPieces(const std::string& path,
                                     const std::function<void(std::string_view)>& piece) = 0;
 
+  // The same pieces, each either text already or its bytes as they lie on
+  // the disk, up to the byte 26 that ends the text, for the receiver to
+  // make text with textFromFileBytes (TextMode.h): a reader that hands its
+  // pieces to other threads leaves the conversion to them. By default, text.
+  struct FilePiece {
+    std::string_view bytes;
+    bool isText;
+  };
+  virtual void readFileInPieces(const std::string& path,
+                                const std::function<void(const FilePiece&)>& piece) {
+    readTextFileInPieces(path, [&](std::string_view text) { piece({text, true}); });
+  }
+
   // Creates or truncates the file and writes the text ("openFile" for the
   // open, a WriteFailure "writeFile" for a failed write, flush or close). No other opener
   // is admitted while it is open. A symbolic link at the name is never

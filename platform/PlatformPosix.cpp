@@ -163,6 +163,17 @@ class PosixPlatform final : public FileSystem, public Console, public Process {
 
   void readTextFileInPieces(const std::string& path,
                             const std::function<void(std::string_view)>& piece) override {
+    readPieces(path, true, [&](const FilePiece& p) { piece(p.bytes); });
+  }
+
+  void readFileInPieces(const std::string& path,
+                        const std::function<void(const FilePiece&)>& piece) override {
+    readPieces(path, false, piece);
+  }
+
+  // The file in pieces of whole lines, made text here when asked.
+  template <typename Piece>
+  static void readPieces(const std::string& path, bool asText, const Piece& piece) {
     const std::string host = hostPath(path);
     struct stat st;
     const UniqueFd file = openRegularForReading(host, st);
@@ -184,9 +195,14 @@ class PosixPlatform final : public FileSystem, public Console, public Process {
         if (lf == nullptr) continue;
         cut = static_cast<const char*>(lf) - buffer.data() + 1;
       }
-      const bool stopped = std::memchr(buffer.data(), 26, cut) != nullptr;
-      const std::size_t length = textFromFileBytes(buffer.data(), cut);
-      if (length > 0) piece(std::string_view(buffer.data(), length));
+      const void* eof = std::memchr(buffer.data(), 26, cut);
+      const bool stopped = eof != nullptr;
+      const std::size_t length =
+          asText
+              ? textFromFileBytes(buffer.data(), cut)
+              : (stopped ? static_cast<std::size_t>(static_cast<const char*>(eof) - buffer.data())
+                         : cut);
+      if (length > 0) piece(FilePiece{std::string_view(buffer.data(), length), asText});
       if (end || stopped) return;
       std::memmove(buffer.data(), buffer.data() + cut, used - cut);
       used -= cut;

@@ -2,31 +2,81 @@
 
 #include <iterator>
 
+#include "base/Latin1.h"
+#include "platform/TextMode.h"
 #include "pool/WorkPool.h"
 
 namespace quibbet::search {
 
-void IndexSearch::feed(const store::StoreReader::IndexPiece& piece) {
-  piece.forEachEntry(damage_, [&](const store::StoreLayout::IndexLine& line) {
-    if (!modulePattern_.empty() && !modules_.contains(line.module)) return;
-    if (std::optional<Placing> p = pattern_.place(line.module, line.name)) {
-      hits_.push_back({*p, {std::string(line.module), std::string(line.name)}});
-    }
+void IndexSearch::feed(std::string_view lines, std::size_t order) {
+  store::StoreReader::FirstDamage damage;
+  const std::size_t count = store::StoreLayout::forEachIndexEntry(
+      lines, 1, damage, [&](const store::StoreLayout::IndexLine& line) {
+        if (!modulePattern_.empty() && !modules_.contains(line.module)) return;
+        if (std::optional<Placing> p = pattern_.place(line.module, line.name)) {
+          hits_.push_back({*p,
+                           {std::string(line.module), std::string(line.name)},
+                           Latin1::folded(line.module),
+                           Latin1::folded(line.name)});
+        }
+      });
+  lineCounts_.emplace_back(order, count);
+  if (damage.first() && (!damage_ || order < damage_->order)) {
+    damage_ = PieceDamage{order, *damage.first()};
+  }
+}
+
+void IndexSearch::mergeDamage(const IndexSearch& other) {
+  if (other.damage_ && (!damage_ || other.damage_->order < damage_->order)) {
+    damage_ = other.damage_;
+  }
+  lineCounts_.insert(lineCounts_.end(), other.lineCounts_.begin(), other.lineCounts_.end());
+}
+
+void IndexSearch::sort() {
+  std::sort(hits_.begin(), hits_.end(), [](const Found& a, const Found& b) {
+    return hitBefore(a.placing, a.key(), b.placing, b.key());
   });
 }
 
-void IndexSearch::merge(IndexSearch&& other) {
-  damage_.merge(other.damage_);
-  hits_.insert(hits_.end(), std::make_move_iterator(other.hits_.begin()),
-               std::make_move_iterator(other.hits_.end()));
-  other.hits_.clear();
+std::vector<EntrySpec> IndexSearch::mergedResults(std::vector<IndexSearch>& searches) {
+  // A heap of the searches by their next hit, the best on top.
+  std::vector<std::size_t> next(searches.size(), 0), heap;
+  const auto first = [&](std::size_t s) -> const Found& { return searches[s].hits_[next[s]]; };
+  const auto after = [&](std::size_t a, std::size_t b) {
+    return hitBefore(first(b).placing, first(b).key(), first(a).placing, first(a).key());
+  };
+  std::size_t total = 0;
+  for (std::size_t s = 0; s < searches.size(); ++s) {
+    total += searches[s].hits_.size();
+    if (!searches[s].hits_.empty()) heap.push_back(s);
+  }
+  std::make_heap(heap.begin(), heap.end(), after);
+  std::vector<EntrySpec> found;
+  found.reserve(total);
+  while (!heap.empty()) {
+    std::pop_heap(heap.begin(), heap.end(), after);
+    const std::size_t s = heap.back();
+    Found& hit = searches[s].hits_[next[s]];
+    // An entry listed twice is found twice, next to itself.
+    if (found.empty() || !(found.back() == hit.spec)) found.push_back(std::move(hit.spec));
+    if (++next[s] < searches[s].hits_.size()) {
+      std::push_heap(heap.begin(), heap.end(), after);
+    } else {
+      heap.pop_back();
+    }
+  }
+  for (IndexSearch& search : searches) search.hits_ = {};
+  return found;
 }
 
-std::vector<EntrySpec> IndexSearch::results() {
-  std::vector<Hit> views;
-  views.reserve(hits_.size());
-  for (const Found& f : hits_) views.push_back({f.placing, f.spec.specModule, f.spec.specFunction});
-  return ordered(views);
+std::optional<store::StoreReader::IndexDamage> IndexSearch::damage() {
+  if (!damage_) return std::nullopt;
+  store::StoreReader::IndexDamage damage = damage_->damage;
+  for (const auto& [order, lines] : lineCounts_) {
+    if (order < damage_->order) damage.line += lines;
+  }
+  return damage;
 }
 
 namespace {
@@ -35,7 +85,8 @@ namespace {
 // (fresh memory costs a page fault per page).
 struct Piece {
   std::string lines;
-  std::size_t firstLine = 0;
+  bool isText = true;  // else made text by its worker
+  std::size_t order = 0;
 };
 
 }  // namespace
@@ -47,7 +98,8 @@ std::optional<SearchResult> searchIndex(const std::string& dir, std::string_view
   bool found = false;
   {
     pool::WorkPool<Piece> pool(threads, [&](Piece& piece, std::size_t worker) {
-      searches[worker].feed({piece.lines, piece.firstLine});
+      if (!piece.isText) platform::textFromFileBytes(piece.lines);
+      searches[worker].feed(piece.lines, piece.order);
     });
     // A worker's failure stops the reading. It concerns lines read before
     // anything the reading could fail on later, so it is the one reported,
@@ -55,12 +107,14 @@ std::optional<SearchResult> searchIndex(const std::string& dir, std::string_view
     struct Stopped {};
     std::exception_ptr readFailure;
     try {
-      found = store::StoreReader::readIndex(dir, [&](const store::StoreReader::IndexPiece& lines) {
-        Piece piece = pool.spare();
-        piece.lines.assign(lines.lines);
-        piece.firstLine = lines.firstLine;
-        if (!pool.push(std::move(piece))) throw Stopped{};
-      });
+      found = store::StoreReader::readIndexInOrder(
+          dir, [&](const platform::FileSystem::FilePiece& lines, std::size_t order) {
+            Piece piece = pool.spare();
+            piece.lines.assign(lines.bytes);
+            piece.isText = lines.isText;
+            piece.order = order;
+            if (!pool.push(std::move(piece))) throw Stopped{};
+          });
     } catch (const Stopped&) {
       found = true;
     } catch (...) {
@@ -71,8 +125,14 @@ std::optional<SearchResult> searchIndex(const std::string& dir, std::string_view
     if (readFailure) std::rethrow_exception(readFailure);
   }
   if (!found) return std::nullopt;
-  for (std::size_t t = 1; t < threads; ++t) searches[0].merge(std::move(searches[t]));
-  return SearchResult{searches[0].results(), searches[0].damage()};
+  // Each worker's hits sorted on the pool, then merged.
+  if (std::optional<pool::PoolFailure> failure = pool::forEachIndex(
+          threads, threads, [&](std::size_t t, std::size_t) { searches[t].sort(); })) {
+    std::rethrow_exception(failure->error);
+  }
+  for (std::size_t t = 1; t < threads; ++t) searches[0].mergeDamage(searches[t]);
+  std::vector<EntrySpec> results = IndexSearch::mergedResults(searches);
+  return SearchResult{std::move(results), searches[0].damage()};
 }
 
 }  // namespace quibbet::search

@@ -26,28 +26,45 @@ class IndexSearch {
   IndexSearch(std::string_view pattern, std::string_view modulePattern)
       : pattern_(pattern), modulePattern_(modulePattern), modules_(modulePattern) {}
 
-  // Damaged lines are passed over, the first of them noted.
-  void feed(const store::StoreReader::IndexPiece& piece);
+  // Ranks the piece of the index read `order`-th. Damaged lines are passed
+  // over, the first of them noted by its place in the piece: lines are
+  // numbered in the whole index only when one is reported.
+  void feed(std::string_view lines, std::size_t order);
 
-  // Takes over what another search of the same pattern found.
-  void merge(IndexSearch&& other);
+  // Sorts what this search found, best first: each worker its own.
+  void sort();
 
-  // What was found, best first.
-  std::vector<EntrySpec> results();
+  // What the searches found, each sorted, merged best first, each entry
+  // once. Their hits are taken.
+  static std::vector<EntrySpec> mergedResults(std::vector<IndexSearch>& searches);
 
-  // The first damaged line fed.
-  const std::optional<store::StoreReader::IndexDamage>& damage() const { return damage_.first(); }
+  // Takes over the damage another search of the same pattern met and the
+  // lines it counted.
+  void mergeDamage(const IndexSearch& other);
+
+  // The first damaged line fed, numbered in the whole index, once every
+  // piece before it has been fed (to this search or one merged into it).
+  std::optional<store::StoreReader::IndexDamage> damage();
 
  private:
   struct Found {
     Placing placing;
     EntrySpec spec;
+    std::string foldedModule, foldedName;  // folded once, for the order
+    ListingKey key() const {
+      return {spec.specModule, spec.specFunction, foldedModule, foldedName};
+    }
+  };
+  struct PieceDamage {
+    std::size_t order;
+    store::StoreReader::IndexDamage damage;  // its line numbered in its piece
   };
   SearchPattern pattern_;
   std::string modulePattern_;
   Pattern modules_;
   std::vector<Found> hits_;
-  store::StoreReader::FirstDamage damage_;
+  std::vector<std::pair<std::size_t, std::size_t>> lineCounts_;  // each piece's order and lines
+  std::optional<PieceDamage> damage_;
 };
 
 struct SearchResult {

@@ -156,24 +156,40 @@ std::optional<Placing> SearchPattern::place(std::string_view module, std::string
   return best;
 }
 
-namespace {
-
-bool hitBefore(const Hit& a, const Hit& b) {
-  if (!(a.placing == b.placing)) return placedBefore(a.placing, b.placing);
-  if (a.module != b.module) return Latin1::lessForListing(a.module, b.module);
-  return Latin1::lessForListing(a.name, b.name);
+// The order is total over the bytes. The listing order compares the
+// folded bytes first (Latin1::lessForListing): each hit's are folded once,
+// and compared as strings compare, shorter first where one begins the
+// other; equal folded, the bytes decide.
+bool hitBefore(const Placing& a, const ListingKey& ka, const Placing& b, const ListingKey& kb) {
+  if (!(a == b)) return placedBefore(a, b);
+  if (const int c = ka.foldedModule.compare(kb.foldedModule)) return c < 0;
+  if (ka.module != kb.module) return ka.module < kb.module;
+  if (const int c = ka.foldedName.compare(kb.foldedName)) return c < 0;
+  return ka.name < kb.name;
 }
 
-}  // namespace
-
-// The order is total over the bytes.
 std::vector<EntrySpec> ordered(std::vector<Hit>& hits) {
-  std::sort(hits.begin(), hits.end(), hitBefore);
+  struct Keyed {
+    const Hit* hit;
+    std::string module, name;  // folded
+    ListingKey key() const { return {hit->module, hit->name, module, name}; }
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(hits.size());
+  for (const Hit& hit : hits) {
+    keyed.push_back({&hit, Latin1::folded(hit.module), Latin1::folded(hit.name)});
+  }
+  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    return hitBefore(a.hit->placing, a.key(), b.hit->placing, b.key());
+  });
   std::vector<EntrySpec> found;
-  found.reserve(hits.size());
-  for (std::size_t i = 0; i < hits.size(); ++i) {
-    if (i > 0 && hits[i].module == hits[i - 1].module && hits[i].name == hits[i - 1].name) continue;
-    found.push_back({std::string(hits[i].module), std::string(hits[i].name)});
+  found.reserve(keyed.size());
+  for (std::size_t i = 0; i < keyed.size(); ++i) {
+    const Hit& hit = *keyed[i].hit;
+    if (i > 0 && hit.module == keyed[i - 1].hit->module && hit.name == keyed[i - 1].hit->name) {
+      continue;
+    }
+    found.push_back({std::string(hit.module), std::string(hit.name)});
   }
   return found;
 }

@@ -85,6 +85,16 @@ struct Hit {
   std::string_view name;
 };
 
+// A hit's module and name with their folded bytes (Latin1::folded), made
+// once a hit: what the listing order compares first.
+struct ListingKey {
+  std::string_view module, name, foldedModule, foldedName;
+};
+
+// Whether a hit goes before another: by placing, then in listing order
+// (Latin1::lessForListing over the module, then the name).
+bool hitBefore(const Placing& a, const ListingKey& ka, const Placing& b, const ListingKey& kb);
+
 // The hits best rank first, each rank in listing order, and each entry
 // once: equal entries have equal ranks and sort next to each other.
 std::vector<EntrySpec> ordered(std::vector<Hit>& hits);

@@ -45,6 +45,19 @@ bool readIndex(const std::string& dir, const std::function<void(const IndexPiece
       .has_value();
 }
 
+bool readIndexInOrder(
+    const std::string& dir,
+    const std::function<void(const platform::FileSystem::FilePiece&, std::size_t order)>& piece) {
+  std::size_t next = 0;
+  return unlessMissing([&] {
+           platform::fileSystem().readFileInPieces(
+               StoreLayout::indexPath(dir),
+               [&](const platform::FileSystem::FilePiece& lines) { piece(lines, next++); });
+           return true;
+         })
+      .has_value();
+}
+
 std::string readIndexText(const std::string& dir) {
   return platform::fileSystem().readTextFile(StoreLayout::indexPath(dir));
 }

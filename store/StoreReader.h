@@ -65,6 +65,14 @@ class FirstDamage final : public StoreLayout::IndexReporter {
 // when there is no index; an exception from `piece` passes through.
 bool readIndex(const std::string& dir, const std::function<void(const IndexPiece&)>& piece);
 
+// The same pieces unnumbered, each with its place in the order (0, 1, ...),
+// and perhaps not yet text (FileSystem::readFileInPieces): for a reader
+// that hands them to other threads, which make them text and number their
+// lines only when they report one.
+bool readIndexInOrder(
+    const std::string& dir,
+    const std::function<void(const platform::FileSystem::FilePiece&, std::size_t order)>& piece);
+
 // The same, line by line: f(const IndexLine&) for each entry line in index
 // order, each damaged line to the reporter.
 template <typename F>

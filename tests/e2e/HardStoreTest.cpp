@@ -2,6 +2,7 @@
 // time, holding odd files, with a damaged index, or an export directory
 // holding links. Every case ends with the whole text or a report, never an
 // empty success or a hang.
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -97,6 +98,35 @@ TEST(HardStore, DamagedIndexLinesAreNamedAndPassedOver) {
     EXPECT_EQ(check.out, lines({"index: line 2"})) << d.label;
     EXPECT_EQ(check.err, "") << d.label;
   }
+}
+
+// An index read in pieces on several threads names its first damaged line
+// by its number in the whole index, however deep it lies and whichever
+// thread met it.
+TEST(HardStore, ADamagedLineDeepInABigIndexIsNamedByItsNumber) {
+  Sandbox box;
+  importExamples(box);
+  std::string index = box.read("db/comptable");
+  const auto lineCount = [](const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  };
+  for (int i = 0; i < 60000; ++i) index += "Lists,f" + std::to_string(i) + "\r\n";
+  const std::size_t first = lineCount(index) + 1;
+  index += "no comma\r\n";
+  for (int i = 0; i < 60000; ++i) index += "Lists,g" + std::to_string(i) + "\r\n";
+  const std::size_t second = lineCount(index) + 1;
+  index += ",empty module\r\n";
+  box.write("db/comptable", index);
+  RunResult r = box.lookup({"-s", "sort"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, lines({"Lists.sort"}));
+  EXPECT_EQ(r.err, lookupLine(hp("db/comptable") + ": line " + std::to_string(first) +
+                              ": no comma (" + kLookup + " --check lists them all)"));
+  // The entries the filler lines name are missing: their findings follow.
+  const std::string findings =
+      lines({"index: line " + std::to_string(first), "index: line " + std::to_string(second)});
+  RunResult check = box.lookup({"--check"});
+  EXPECT_EQ(check.out.substr(0, findings.size()), findings);
 }
 
 // A huge name gives a report of a few hundred bytes.
