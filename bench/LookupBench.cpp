@@ -127,7 +127,26 @@ int lookupBenchmark(const fs::path& programs, const fs::path& dir, bool quick, i
   print("-s ction99 / grep -c -i -F ction99",
         pair({{lookup, "-s", "ction99"}, inBigStore},
              {{"grep", "-c", "-i", "-F", "ction99", index}, {}}, pairs),
-        "<= 2");
+        "<= 1");
+  // The same size of index with names made of syllables, as documentation's
+  // words are: a pattern of them finds its letters in every name.
+  const fs::path syllableStore = dir / "syllables";
+  fs::create_directories(syllableStore);
+  {
+    const char* syllables[] = {"ka",  "lo",  "mi",  "ne", "ru", "sa", "ti", "vo", "xe",  "zu",
+                               "bra", "cle", "dro", "fi", "gu", "ha", "jo", "pe", "qui", "wy"};
+    std::ofstream out(syllableStore / "comptable", std::ios::binary);
+    for (int i = 0; i < lines; ++i) {
+      out << "Module" << i / 1000 << ",";
+      for (int n = i * 7919 + 13, k = 0; k < 2 + i % 3; ++k, n /= 20) out << syllables[n % 20];
+      out << "\r\n";
+    }
+  }
+  print(
+      "-s kalo / grep -c -i -F kalo, syllable names",
+      pair({{lookup, "-s", "kalo"}, {{"QUIBBET_DATADIR", syllableStore.string()}}},
+           {{"grep", "-c", "-i", "-F", "kalo", (syllableStore / "comptable").string()}, {}}, pairs),
+      "<= 1");
   // Long names whose every letter but one is the pattern's first: the
   // fuzzy span is found in one walk over each name.
   const fs::path longStore = dir / "long";
