@@ -199,12 +199,19 @@ int lookupBenchmark(const fs::path& programs, const fs::path& dir, bool quick, i
     for (long long written = 0; written < bytes; written += static_cast<long long>(line.size())) {
       out << line;
     }
+    out << "    ultimus\r\n";  // a word of common letters only, at the end
     std::ofstream(loremStore / "comptable", std::ios::binary) << "Lorem,text\r\n";
   }
   if (have("rg")) {
     print("-k thexyz, one 37 MB entry / rg -ci thexyz",
           pair({{lookup, "-k", "thexyz"}, {{"QUIBBET_DATADIR", loremStore.string()}}},
                {{"rg", "-c", "-i", "thexyz", loremEntry.string()}, {}}, pairs),
+          "<= 1.5");
+    // Every letter of the word is common in the text: the scan looks for
+    // two of them at once.
+    print("-k ultimus, the same entry / rg -ci ultimus",
+          pair({{lookup, "-k", "ultimus"}, {{"QUIBBET_DATADIR", loremStore.string()}}},
+               {{"rg", "-c", "-i", "ultimus", loremEntry.string()}, {}}, pairs),
           "<= 1.5");
   }
   // Into a new directory each time, and over the previous export, whose

@@ -164,13 +164,7 @@ std::vector<AproposHit> aproposSearch(StoreView& store, const std::vector<EntryS
         const std::string name = specs[i].specModule + "." + specs[i].specFunction;
         // A mapped file is measured as the reader reads it: line ends alone,
         // so that a big entry's length is the same whatever the words.
-        std::size_t lineEnds = 0;
-        if (entry.mapped) {
-          for (std::size_t at = text.find("\r\n"); at != std::string_view::npos;
-               at = text.find("\r\n", at + 2)) {
-            ++lineEnds;
-          }
-        }
+        const std::size_t lineEnds = entry.mapped ? ByteScan::countPairs(text, '\r', '\n') : 0;
         ++searched;
         textBytes += text.size() - lineEnds;
         const std::vector<bool> held = query.held(text, name);

@@ -17,4 +17,19 @@ unsigned char commonness(unsigned char c);
 // is an ASCII letter, the same letter in the other case; npos when none.
 std::size_t findEitherCase(std::string_view text, std::size_t from, unsigned char c);
 
+// How many times the byte stands in the text (a vector count): the line
+// number of a place deep in a big entry.
+std::size_t count(std::string_view text, unsigned char c);
+
+// How many places hold `first` followed by `second` (CR LF: the line ends
+// of a file's bytes), overlapping ones too.
+std::size_t countPairs(std::string_view text, unsigned char first, unsigned char second);
+
+// Two bytes at once: the first place p at or after `from` where the byte
+// at p + firstAt is `first` and the one at p + secondAt is `second`, each
+// an ASCII letter in either case or else the byte itself; npos when none.
+// Where a word's letters are all common, a pair of them is still rare.
+std::size_t findPairEitherCase(std::string_view text, std::size_t from, unsigned char first,
+                               std::size_t firstAt, unsigned char second, std::size_t secondAt);
+
 }  // namespace quibbet::search::ByteScan

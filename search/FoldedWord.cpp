@@ -16,9 +16,14 @@ FoldedWord::FoldedWord(std::string_view word) {
   ascii_ = DisplayText::isAscii(word_);
   fileBytes_ = ascii_ && !word_.empty() && word_.find_first_of("\r\n\x1A") == std::string::npos;
   const std::size_t m = word_.size();
+  const auto at = [&](std::size_t k) { return static_cast<unsigned char>(word_[k]); };
   for (std::size_t i = 1; i < m; ++i) {
-    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(word_[k]); };
     if (ByteScan::commonness(at(i)) < ByteScan::commonness(at(rare_))) rare_ = i;
+  }
+  // The next rarest, at another place.
+  second_ = rare_ == 0 && m > 1 ? 1 : 0;
+  for (std::size_t i = 0; i < m; ++i) {
+    if (i != rare_ && ByteScan::commonness(at(i)) < ByteScan::commonness(at(second_))) second_ = i;
   }
   // The shift of a text byte is that of its folded form: how far the last
   // place of the window is from that byte's last place in the word, the
@@ -62,11 +67,20 @@ std::optional<std::size_t> FoldedWord::byRareByte(std::string_view text) const {
   const unsigned char* t = reinterpret_cast<const unsigned char*>(text.data());
   const unsigned char* w = reinterpret_cast<const unsigned char*>(word_.data());
   const auto rare = static_cast<unsigned char>(word_[rare_]);
+  const auto second = static_cast<unsigned char>(word_[second_]);
   // The candidates found and the bytes they were found in: once the scan
   // stops every few bytes, it costs more than it saves.
   std::size_t candidates = 0;
   for (std::size_t next = rare_;;) {
-    const std::size_t hit = ByteScan::findEitherCase(text, next, rare);
+    // A word of two bytes or more by its two rarest at once.
+    std::size_t hit = std::string_view::npos;
+    if (m == 1) {
+      hit = ByteScan::findEitherCase(text, next, rare);
+    } else if (const std::size_t p =
+                   ByteScan::findPairEitherCase(text, next - rare_, rare, rare_, second, second_);
+               p != std::string_view::npos) {
+      hit = p + rare_;
+    }
     if (hit == std::string_view::npos || hit - rare_ + m > text.size()) return std::nullopt;
     const std::size_t at = hit - rare_;
     std::size_t i = 0;
@@ -107,8 +121,7 @@ std::optional<Excerpt> FoldedWord::find(std::string_view text) const {
   auto excerpt = [&](std::string_view within, std::size_t at, bool utf8Offsets) {
     const std::size_t start =
         within.rfind('\n', at) == std::string_view::npos ? 0 : within.rfind('\n', at) + 1;
-    std::size_t lineNumber = 0;
-    for (std::size_t i = 0; i < start; ++i) lineNumber += within[i] == '\n';
+    const std::size_t lineNumber = ByteScan::count(within.substr(0, start), '\n');
     std::string_view line = text;
     for (std::size_t n = 0; n < lineNumber; ++n) line.remove_prefix(line.find('\n') + 1);
     line = line.substr(0, line.find('\n'));
@@ -156,9 +169,7 @@ std::optional<Excerpt> FoldedWord::findInFileBytes(std::string_view bytes) const
     line.remove_suffix(1);
   }
   std::optional<Excerpt> e = find(line);
-  if (e)
-    e->lineNumber =
-        static_cast<std::size_t>(std::count(bytes.begin(), bytes.begin() + start, '\n'));
+  if (e) e->lineNumber = ByteScan::count(bytes.substr(0, start), '\n');
   return e;
 }
 

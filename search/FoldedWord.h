@@ -60,6 +60,7 @@ class FoldedWord {
   bool ascii_;
   bool fileBytes_;
   std::size_t rare_ = 0;                // the place in the word of its rarest byte
+  std::size_t second_ = 0;              // and of the next rarest, at another place
   std::array<std::size_t, 256> shift_;  // by the text's byte
 };
 

@@ -4,6 +4,7 @@
 // bytes of 0x80 and over, which no case folds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "search/ByteScan.h"
@@ -50,6 +51,75 @@ TEST(ByteScan, FindsWhatAPlainScanFinds) {
         }
       }
     }
+  }
+}
+
+// The pair scan against the same plain loop, both bytes at their offsets:
+// a pair planted at every place, one of its bytes alone elsewhere (no
+// match), and the pair's reach past the text's end.
+TEST(ByteScan, FindsThePairsAPlainScanFinds) {
+  const auto plainPair = [](std::string_view text, std::size_t from, unsigned char first,
+                            std::size_t firstAt, unsigned char second, std::size_t secondAt) {
+    const std::size_t reach = std::max(firstAt, secondAt);
+    for (std::size_t p = from; p + reach < text.size(); ++p) {
+      if (plainFind(text.substr(p + firstAt, 1), 0, first) == 0 &&
+          plainFind(text.substr(p + secondAt, 1), 0, second) == 0) {
+        return p;
+      }
+    }
+    return std::string_view::npos;
+  };
+  struct Case {
+    unsigned char first;
+    std::size_t firstAt;
+    unsigned char second;
+    std::size_t secondAt;
+    unsigned char plantedFirst, plantedSecond;
+  };
+  const Case cases[] = {
+      {'m', 3, 'u', 0, 'M', 'u'},  {'u', 0, 's', 6, 'U', 'S'},    // letters, either case
+      {'@', 1, 'x', 0, '@', 'X'},  {0xE9, 0, 'e', 2, 0xE9, 'E'},  // a sign, a byte over 0x80
+      {'q', 20, 'z', 1, 'Q', 'z'},                                // offsets past a block
+  };
+  for (const Case& c : cases) {
+    const std::size_t reach = std::max(c.firstAt, c.secondAt);
+    for (std::size_t length = 0; length <= 70; ++length) {
+      const std::string filler(length, 'a');
+      EXPECT_EQ(findPairEitherCase(filler, 0, c.first, c.firstAt, c.second, c.secondAt),
+                std::string_view::npos);
+      for (std::size_t at = 0; at + reach < length; ++at) {
+        std::string text = filler;
+        text[at + c.firstAt] = static_cast<char>(c.plantedFirst);
+        text[at + c.secondAt] = static_cast<char>(c.plantedSecond);
+        if (at + reach + 5 < length) text[at + reach + 5] = static_cast<char>(c.plantedFirst);
+        for (std::size_t from : {std::size_t{0}, at, at + 1}) {
+          ASSERT_EQ(findPairEitherCase(text, from, c.first, c.firstAt, c.second, c.secondAt),
+                    plainPair(text, from, c.first, c.firstAt, c.second, c.secondAt))
+              << int(c.first) << " at " << at << " of " << length << " from " << from;
+        }
+      }
+    }
+  }
+}
+
+// The counts against a plain count: lengths over a few rounds of 255
+// blocks, matches at the block edges and at the end, a CR without its LF.
+TEST(ByteScan, CountsWhatAPlainCountCounts) {
+  for (std::size_t length : {0, 1, 2, 15, 16, 17, 31, 33, 4079, 4080, 4081, 4096, 9000}) {
+    std::string text(length, 'x');
+    for (std::size_t i = 0; i < length; i += 7) text[i] = '\n';
+    for (std::size_t i = 15; i + 1 < length; i += 16) {
+      text[i] = '\r';
+      text[i + 1] = '\n';
+    }
+    if (length > 3) text[length - 1] = '\r';  // no LF after it
+    std::size_t lines = 0, pairs = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+      lines += text[i] == '\n';
+      pairs += i + 1 < length && text[i] == '\r' && text[i + 1] == '\n';
+    }
+    EXPECT_EQ(count(text, '\n'), lines) << length;
+    EXPECT_EQ(countPairs(text, '\r', '\n'), pairs) << length;
   }
 }
 
