@@ -4,6 +4,7 @@
 //
 //   quibbet-bench [--quick] [--files N] [--entries M] [--pairs P] [--dir D]
 //   quibbet-bench --lookup [--quick] [--pairs P] [--dir D]
+//   quibbet-bench --growth [--quick] [--dir D]
 //   quibbet-bench --site [--pagefind] [--quick] [--dir D]
 //   quibbet-bench --relevance [--quick] [--dir D]
 //   quibbet-bench --converters [--quick] [--dir D]
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "Corpus.h"
+#include "GrowthBench.h"
 #include "LookupBench.h"
 #include "Measure.h"
 #include "SiteBench.h"
@@ -65,7 +67,7 @@ int main(int argc, char** argv) {
   CorpusShape shape;
   int pairs = 7;
   bool quick = false, lookup = false, site = false, pagefind = false, relevance = false,
-       converters = false;
+       converters = false, growth = false;
   std::optional<fs::path> given;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -76,6 +78,8 @@ int main(int argc, char** argv) {
       site = true;
     } else if (a == "--relevance") {
       relevance = true;
+    } else if (a == "--growth") {
+      growth = true;
     } else if (a == "--converters") {
       converters = true;
     } else if (a == "--pagefind") {
@@ -94,7 +98,8 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(
           stderr,
-          "usage: quibbet-bench [--lookup | --site [--pagefind] | --relevance | --converters] "
+          "usage: quibbet-bench [--lookup | --growth | --site [--pagefind] | --relevance | "
+          "--converters] "
           "[--quick] "
           "[--files N] "
           "[--entries M] [--pairs P] [--dir D]\n");
@@ -106,6 +111,7 @@ int main(int argc, char** argv) {
   const fs::path self = fs::canonical("/proc/self/exe").parent_path();
   if (lookup)
     return quibbet::bench::lookupBenchmark(self, dir, quick, quick ? 1 : std::max(pairs, 5));
+  if (growth) return quibbet::bench::growthBenchmark(self, dir, quick);
   if (site) return quibbet::bench::siteBenchmark(self, QUIBBET_SITE_MEASURE, dir, quick, pagefind);
   if (relevance || converters) {
     // Real documentation converted here: scripts of the source tree.
