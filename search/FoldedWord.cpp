@@ -69,12 +69,15 @@ std::optional<std::size_t> FoldedWord::byRareByte(std::string_view text) const {
   const auto rare = static_cast<unsigned char>(word_[rare_]);
   const auto second = static_cast<unsigned char>(word_[second_]);
   // The candidates found and the bytes they were found in: once the scan
-  // stops every few bytes, it costs more than it saves.
-  std::size_t candidates = 0;
+  // stops every few bytes, it costs more than it saves. The rarest byte
+  // alone is the fastest scan; where it stands too often, its pair with
+  // the next rarest is scanned for (and counted anew); where even that
+  // stands too often, a Horspool search takes over.
+  std::size_t candidates = 0, since = 0;
+  bool pairs = false;
   for (std::size_t next = rare_;;) {
-    // A word of two bytes or more by its two rarest at once.
     std::size_t hit = std::string_view::npos;
-    if (m == 1) {
+    if (!pairs) {
       hit = ByteScan::findEitherCase(text, next, rare);
     } else if (const std::size_t p =
                    ByteScan::findPairEitherCase(text, next - rare_, rare, rare_, second, second_);
@@ -86,8 +89,13 @@ std::optional<std::size_t> FoldedWord::byRareByte(std::string_view text) const {
     std::size_t i = 0;
     while (i < m && Latin1::toLower(t[at + i]) == w[i]) ++i;
     if (i == m) return at;
-    if (++candidates > 64 && candidates * 16 > hit) {
-      return horspool(text, at + 1, [](unsigned char c) { return Latin1::toLower(c); });
+    if (++candidates > 64 && candidates * 16 > hit - since) {
+      if (pairs || m == 1) {
+        return horspool(text, at + 1, [](unsigned char c) { return Latin1::toLower(c); });
+      }
+      pairs = true;
+      candidates = 0;
+      since = hit;
     }
     next = hit + 1;
   }
