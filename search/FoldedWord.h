@@ -16,8 +16,9 @@ namespace quibbet::search {
 // Latin-1), made once for many texts. An ASCII word is looked for in the
 // stored bytes, with no folded copy of the text: a vector scan finds each
 // place of its rarest byte (in either case), and only there is the word
-// compared whole; where those places come too thick to pay, a Horspool
-// search takes over, so the time grows with the text alone.
+// compared whole; where those places come too thick to pay, its two
+// rarest bytes are looked for at once, and where even they do, a
+// Horspool search takes over, so the time grows with the text alone.
 // The first line of a text that holds the word: its stored bytes, without
 // the line feed, and where the word stands in the line's UTF-8 (the line
 // decoded by the rule), for highlighting, and which line it is.
