@@ -59,7 +59,6 @@ struct ModuleListing {
 // How a module pages: its parts, cut by count and weight, each part's
 // pieces (a shared module's work items), and where it is linked.
 struct ModulePaging {
-  std::size_t entries = 0;               // in the page order
   std::size_t parts = 1;                 // pages
   std::vector<std::size_t> partStart;    // each part's first entry, in page order
   std::vector<std::size_t> pieceStart;   // each piece's first entry; a piece is in one part
@@ -73,7 +72,8 @@ struct ModulePaging {
                                     partStart.begin()) -
            1;
   }
-  std::size_t pieceEnd(std::size_t piece) const {
+  // The end of a piece, the page holding `entries`.
+  std::size_t pieceEnd(std::size_t piece, std::size_t entries) const {
     return piece + 1 < pieceStart.size() ? pieceStart[piece + 1] : entries;
   }
   std::size_t piecesOf(std::size_t part) const {
@@ -298,13 +298,13 @@ class SiteExport {
   // are the entries' in the page order. The link is left as it is.
   static void cutParts(const ModuleListing& list, const std::vector<std::uint64_t>& sizes,
                        ModulePaging& paging) {
-    paging.entries = list.entries();
+    const std::size_t entries = list.entries();
     paging.partStart = {0};
     std::size_t count = 0;
     std::uint64_t bytes = 0;
     // A line of the list: the link to the part and anchor, and the name.
-    for (std::size_t i = 0; i < paging.entries; ++i) bytes += 2 * list.nameAt(i).first.size() + 48;
-    for (std::size_t i = 0; i < paging.entries; ++i) {
+    for (std::size_t i = 0; i < entries; ++i) bytes += 2 * list.nameAt(i).first.size() + 48;
+    for (std::size_t i = 0; i < entries; ++i) {
       const std::uint64_t size = sizes[i];
       if (count > 0 && (count == kPartSize || bytes + size > kPartBytes)) {
         paging.partStart.push_back(i);
@@ -318,7 +318,7 @@ class SiteExport {
     paging.pieceStart.clear();
     paging.pieceOfPart.clear();
     for (std::size_t k = 0; k < paging.parts; ++k) {
-      const std::size_t end = k + 1 < paging.parts ? paging.partStart[k + 1] : paging.entries;
+      const std::size_t end = k + 1 < paging.parts ? paging.partStart[k + 1] : entries;
       paging.pieceOfPart.push_back(paging.pieceStart.size());
       for (std::size_t at = paging.partStart[k]; at < end || at == 0; at += kPieceSize) {
         paging.pieceStart.push_back(at);
@@ -382,7 +382,8 @@ class SiteExport {
   std::string entriesHtml(ModulePage& page, std::size_t piece) {
     std::vector<std::string>& problems = page.out.problems[piece];
     std::string html;
-    for (std::size_t i = page.paging.pieceStart[piece]; i < page.paging.pieceEnd(piece); ++i) {
+    for (std::size_t i = page.paging.pieceStart[piece];
+         i < page.paging.pieceEnd(piece, page.list.entries()); ++i) {
       appendEntry(html, page, i, problems);
     }
     return html;
