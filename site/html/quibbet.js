@@ -223,19 +223,13 @@
   }
   // The level 0 to 6 of a name that holds the folded pattern's letters in
   // order (the caller checked that): equal, prefix, substring, the same
-  // three ignoring case, else scattered.
+  // three ignoring case, else scattered. Folding keeps a name's length.
   function level(name, fname, p, fp) {
-    var best = 7;
-    for (var at = 0; at + p.length <= name.length && best > 2; at++) {
-      var l = 7;
-      if (name.substr(at, p.length) === p) {
-        l = at > 0 ? 2 : p.length === name.length ? 0 : 1;
-      } else if (fname.substr(at, fp.length) === fp) {
-        l = at > 0 ? 5 : p.length === name.length ? 3 : 4;
-      }
-      if (l < best) best = l;
-    }
-    return best < 7 ? best : 6;
+    var at = name.indexOf(p);
+    if (at >= 0) return at > 0 ? 2 : p.length === name.length ? 0 : 1;
+    at = fname.indexOf(fp);
+    if (at >= 0) return at > 0 ? 5 : p.length === name.length ? 3 : 4;
+    return 6;
   }
   function holds(fname, fp) {
     var matched = 0;
@@ -430,7 +424,7 @@
   // counted it last), in typed arrays: a common word's thousands of
   // entries cost a pass over them, no object of them.
   function searchTexts(words) {
-    var n = names.all.length, held = new Uint16Array(n), stamp = new Int32Array(n), needed = 0;
+    var n = names.all.length, held = scratch("held", 0, Uint16Array), stamp = scratch("stamp", 0, Int32Array), needed = 0;
     var lengths = names.lengths, looked = [], counts = [], holding = [];
     var ascii = words.every(function (w) { return !/[^\x00-\x7f]/.test(w); });
     for (var w = 0; w < words.length; w++) {
@@ -439,7 +433,7 @@
       var key = keyOf(word), chunk = names.keys[key] ? chunks[key] : {};
       if (chunk === undefined) { load(F.chunkPrefix + key + F.scriptSuffix); return null; }
       needed++;
-      var waiting = false, tf = new Float64Array(n), holders = 0;
+      var waiting = false, tf = scratch("tf", w, Float64Array), holders = 0;
       // An entry holds the word: counted once, and among the holders -k
       // counts where it reads it.
       var hold = function (e) {
@@ -474,9 +468,9 @@
         if (q.modules[m].indexOf(word) < 0) continue;
         for (var i = first; i < first + names.data.n[m].length; i++) if (stamp[i] !== needed) hold(i);
       }
-      var inNames = q.joinedNames, at = q.joinedNames.folded.indexOf(word), owner = 0;
-      for (; at >= 0; at = inNames.folded.indexOf(word, at + 1)) {
-        while (inNames.starts[owner + 1] <= at) owner++;
+      var inNames = placesOfWord(q.joinedNames, word), starts = q.joinedNames.starts, owner = 0;
+      for (var p = 0; p < inNames.length; p++) {
+        while (starts[owner + 1] <= inNames[p]) owner++;
         if (stamp[owner] !== needed) hold(owner);
       }
       looked.push(word);
@@ -488,6 +482,17 @@
       if (held[r] === needed && lengths[r] > 0 && (!allowed || allowed[names.moduleOf[r]])) result.push(r);
     }
     return { entries: result, words: looked, counts: counts, holding: holding, ascii: ascii };
+  }
+
+  // Typed arrays of an entry each, by use and slot, reused from one search
+  // to the next, zeroed: a keystroke leaves the collector nothing of its
+  // own to free. What a search returns in them lasts until the next.
+  var pool = {};
+  function scratch(use, slot, Type) {
+    var key = use + slot, a = pool[key];
+    if (a === undefined || a.length !== names.all.length) a = pool[key] = new Type(names.all.length);
+    else a.fill(0);
+    return a;
   }
 
   // -k's score (base/Scoring.h), by -k's rules: the same weights, the
@@ -689,7 +694,7 @@
   // found once a module.
   function fieldsOf(found) {
     var asText = qualifiedAsText(), d = names.data;
-    return found.words.map(function (word) {
+    return found.words.map(function (word, w) {
       var modules = new Float64Array(d.m.length).fill(-1);
       var moduleWeight = function (m) {
         if (modules[m] < 0) modules[m] = weightIn(d.m[m][0], asText.modules[m], word, found.ascii, 0);
@@ -697,8 +702,9 @@
       };
       return { moduleWeight: moduleWeight,
                names: placesInField(asText.joinedNames, word, found.ascii,
-                                    function (e) { return moduleWeight(names.moduleOf[e]); }),
-               summaries: placesInField(asText.joinedSummaries, word, found.ascii, function () { return 0; }) };
+                                    function (e) { return moduleWeight(names.moduleOf[e]); }, "names" + w),
+               summaries: placesInField(asText.joinedSummaries, word, found.ascii, function () { return 0; },
+                                        "summaries" + w) };
     });
   }
   // An entry's whole text: its bucket's piece and every further piece;
@@ -727,7 +733,7 @@
     ranked.cut = false;
     if (found.entries.length === 0) return [];
     var collection = collectionOf(found), entries = found.entries, idf = idfs(collection);
-    var base = new Float64Array(names.all.length);
+    var base = scratch("base", 0, Float64Array);
     var fields = fieldsOf(found);
     for (var i = 0; i < entries.length; i++) base[entries[i]] = baseScore(entries[i], found, collection, idf, fields);
     var before = function (a, b) { return base[b] - base[a] || a - b; };
@@ -800,31 +806,71 @@
   function joined(strings, foldedJoin) {
     var starts = new Int32Array(strings.length + 1);
     for (var i = 0; i < strings.length; i++) starts[i + 1] = starts[i] + strings[i].length + 1;
-    return { raw: strings.join("\n"), folded: foldedJoin, starts: starts };
+    return { raw: strings.join("\n"), folded: foldedJoin, starts: starts, recent: [] };
   }
-  // The weighted places of `word` in every entry's string of a field,
-  // found in one search over the joined strings: a line feed stands as no
-  // letter does, so each place stands as it does in its own string. An
-  // entry's sum starts at first(e), taken at its first place; entries
-  // without a place are left out of `sums` (their sum is first(e)).
-  function placesInField(field, word, camel, first) {
-    var sums = new Float64Array(field.starts.length - 1), hit = new Uint8Array(sums.length), e = 0;
-    var raw = field.raw, f = field.folded, length = word.length, end = raw.length;
-    var place = function (at) {
-      while (field.starts[e + 1] <= at) e++;
+  // The places found by a search of a whole field, before they are kept.
+  var placesFound = new Int32Array(1024);
+  // Where `word` stands in a field's folded strings, in order. The words
+  // of the last queries keep their places: a word typed on from one of
+  // them is looked for only where that one stands, so a keystroke after
+  // the second letter checks those places, not the whole field.
+  function placesOfWord(field, word) {
+    var from = null, recent = field.recent;
+    for (var r = 0; r < recent.length; r++) {
+      var known = recent[r].word;
+      if (known === word) return recent[r].places;
+      if (known.length < word.length && word.lastIndexOf(known, 0) === 0 &&
+          (from === null || known.length > from.word.length)) from = recent[r];
+    }
+    var f = field.folded, length = word.length, places;
+    if (from !== null) {
+      var before = from.places, kept = 0, checked = from.word.length;
+      places = new Int32Array(before.length);
+      for (var i = 0; i < before.length; i++) {
+        var at = before[i], k = checked;
+        while (k < length && f.charCodeAt(at + k) === word.charCodeAt(k)) k++;
+        if (k === length) places[kept++] = at;
+      }
+      places = places.subarray(0, kept);
+    } else {
+      var count = 0, all = placesFound;
+      for (var at = f.indexOf(word); at >= 0; at = f.indexOf(word, at + 1)) {
+        if (count === all.length) {
+          var grown = new Int32Array(count * 2);
+          grown.set(all);
+          all = placesFound = grown;
+        }
+        all[count++] = at;
+      }
+      places = all.slice(0, count);
+    }
+    recent.push({ word: word, places: places });
+    if (recent.length > 6) recent.shift();
+    return places;
+  }
+  // The weighted places of `word` in every entry's string of a field: a
+  // line feed stands as no letter does, so each place stands as it does
+  // in its own string. An entry's sum starts at first(e), taken at its
+  // first place; entries without a place are left out of `sums` (their
+  // sum is first(e)).
+  function placesInField(field, word, camel, first, slot) {
+    var sums = scratch("sums", slot, Float64Array), hit = scratch("hit", slot, Uint8Array), e = 0;
+    var raw = field.raw, starts = field.starts, length = word.length, end = raw.length;
+    var places = placesOfWord(field, word), table = asciiLetterOrDigit;
+    var whole = R.whole, atStart = R.atStart, inside = R.inside;
+    for (var p = 0; p < places.length; p++) {
+      var at = places[p];
+      while (starts[e + 1] <= at) e++;
       if (!hit[e]) { hit[e] = 1; sums[e] = first(e); }
       var b = at === 0 ? 32 : raw.charCodeAt(at - 1), a = at + length >= end ? 32 : raw.charCodeAt(at + length);
-      if (b >= 128 || a >= 128) { sums[e] += standing(raw, at, length, camel); return; }
-      var after = asciiLetterOrDigit[a];
-      if (!asciiLetterOrDigit[b]) {
-        sums[e] += after ? R.atStart : R.whole;
-      } else if (camel && b >= 97 && b <= 122 && raw.charCodeAt(at) >= 65 && raw.charCodeAt(at) <= 90) {
-        sums[e] += after ? R.atStart : R.whole;
+      if (b >= 128 || a >= 128) {
+        sums[e] += standing(raw, at, length, camel);
+      } else if (!table[b] || (camel && b >= 97 && b <= 122 && raw.charCodeAt(at) >= 65 && raw.charCodeAt(at) <= 90)) {
+        sums[e] += table[a] ? atStart : whole;
       } else {
-        sums[e] += R.inside;
+        sums[e] += inside;
       }
-    };
-    for (var at = f.indexOf(word); at >= 0; at = f.indexOf(word, at + 1)) place(at);
+    }
     return { sums: sums, hit: hit };
   }
   // The modules and names folded as texts are, made once.
