@@ -21,12 +21,15 @@ const std::string_view kUsage =
     "  -s, --search PATTERN       entries whose name matches PATTERN, best first\n"
     "                             (on a terminal each with its summary line)\n"
     "                             (MODULE.NAME also splits at a dot: json.dumps)\n"
-    "  -m, --module PATTERN       with -s or -k: only modules containing PATTERN\n"
+    "  -m, --module PATTERN       with -s, -k or -i: only modules containing PATTERN\n"
     "  -k, --apropos WORDS...     entries whose text or name holds every word,\n"
     "                             any letter case, also inside a longer word, best\n"
     "                             first (on a terminal each with the line where\n"
     "                             they stand); \"two words\" quoted stand side by side\n"
     "      --order=ORDER          -k's order: relevance (the default) or listing\n"
+    "  -i, --interactive [WORDS]  a finder on the terminal: names and texts found\n"
+    "                             as you type, the entry beside them; Enter pages\n"
+    "                             it, Ctrl-Y prints its name, Esc ends\n"
     "  -n, --max-count N          with -s or -k: the first N results only\n"
     "      --check                the store's faults: missing, stale, twice, case, index\n"
     "      --html DIR             the whole store as a web site in DIR, with search\n"
@@ -76,6 +79,8 @@ std::optional<std::string> parseInto(const std::vector<std::string>& args, Optio
   last(app.add_option("-w,--width", width));
   last(app.add_option("-n,--max-count", maxCount));
   app.add_flag("--check", options.check);
+  bool interactive = false;
+  app.add_flag("-i,--interactive", interactive);
   last(app.add_option("--html", options.html));
   last(app.add_option("--format", format));
   last(app.add_option("--color", color));
@@ -139,11 +144,21 @@ std::optional<std::string> parseInto(const std::vector<std::string>& args, Optio
       return "the count must be a positive whole number: " + *maxCount;
     }
   }
-  if (options.modulePattern && !options.search && !options.apropos) {
+  if (options.modulePattern && !options.search && !options.apropos && !interactive) {
     return "--module needs --search or --apropos";
   }
   if (options.maxCount && !options.search && !options.apropos) {
     return "--max-count needs --search or --apropos";
+  }
+  if (interactive) {
+    if (options.search || options.apropos || options.check || options.html)
+      return "--interactive takes no other form";
+    if (format && *format != "text") return "--interactive shows text only: --format=" + *format;
+    if (options.maxCount) return "--max-count needs --search or --apropos";
+    std::string words;
+    for (const std::string& word : options.positional) words.append(words.empty() ? "" : " ").append(word);
+    options.interactive = words;
+    options.positional.clear();
   }
   if (options.check && (options.search || options.apropos)) return "--check takes no search";
   if (options.html && (options.search || options.apropos || options.check))

@@ -11,6 +11,7 @@
 #include "cli/Arguments.h"
 #include "cli/Pager.h"
 #include "cli/Printer.h"
+#include "cli/finder/FinderRun.h"
 #include "platform/Platform.h"
 #include "pool/WorkPool.h"
 #include "quibbet/Version.h"
@@ -413,10 +414,29 @@ class Session {
   DisplayText::Highlights highlights_;
 };
 
-// --format names a printer that does not print --help or --version.
-struct FormatRefused {
+// A usage error found once the options are read: --format names a
+// printer that does not print --help or --version, or -i finds no
+// terminal.
+struct UsageRefused {
   std::string message;
 };
+
+// -i: the finder, on a terminal that can draw it.
+Outcome interactive(const Options& options) {
+  platform::Process& process = platform::process();
+  if (process.getEnv("TERM") == "dumb") {
+    throw UsageRefused{"--interactive needs a terminal that can move its cursor, not TERM=dumb"};
+  }
+  std::string refusal;
+  std::unique_ptr<platform::RawTerminal> raw = platform::console().openTerminal(refusal);
+  if (!raw) throw UsageRefused{"--interactive needs a terminal: " + refusal};
+  StoreView store(store::StoreLocation::usableDatabasePrefix());
+  if (!store.hasIndex()) return notFound(store.noIndexMessage());
+  const std::optional<std::string> noColor = process.getEnv("NO_COLOR");
+  const bool colour = options.color == Color::Always ||
+                      (options.color == Color::Auto && !(noColor && !noColor->empty()));
+  return {finder::runFinder(store, std::move(raw), options, colour), ""};
+}
 
 Outcome run(const std::string& program, const Options& options) {
   platform::Console& console = platform::console();
@@ -435,12 +455,13 @@ Outcome run(const std::string& program, const Options& options) {
             ->help(options.help ? std::string_view(usage)
                                 : std::string_view("quibbet-lookup " QUIBBET_VERSION "\n"));
     if (!text) {
-      throw FormatRefused{"--format=" + options.format + " does not apply to " +
+      throw UsageRefused{"--format=" + options.format + " does not apply to " +
                           (options.help ? "--help" : "--version")};
     }
     console.writeStandardOutput(*text, {});
     return kFound;
   }
+  if (options.interactive) return interactive(options);
   std::string dir = store::StoreLocation::usableDatabasePrefix();
   const PrintStyle style = printStyle(options);
   const std::unique_ptr<Printer> printer = makePrinter(options.format, style);
@@ -504,7 +525,7 @@ int lookupMain(const std::string& program, const std::vector<std::string>& args)
         const Outcome outcome = withShortNames([&] { return run(program, parsed.options); });
         message(outcome.message);
         status = outcome.status;
-      } catch (const FormatRefused& refused) {
+      } catch (const UsageRefused& refused) {
         usageError(refused.message);
       }
     }

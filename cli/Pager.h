@@ -16,6 +16,12 @@ namespace quibbet::cli {
 // The pager command for this text, or nullopt to write it directly.
 std::optional<std::string> pagerFor(const Options& options, std::string_view text);
 
+// The pager the finder hands an entry to, whatever its length: the user's
+// as for any text; else the platform's own, made to stay on a short text
+// until the user quits it (less without -F, on a screen of its own);
+// nullopt for none.
+std::optional<std::string> finderPager(const Options& options);
+
 // The text to standard output, through the pager where one applies. A
 // pager that cannot be started or fails loses nothing: the text is then
 // written to standard output as if there were no pager, and the returned

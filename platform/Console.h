@@ -3,11 +3,13 @@
 // platform; tests swap in a double with setConsole().
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/DisplayText.h"
+#include "platform/Terminal.h"
 
 namespace quibbet::platform {
 
@@ -71,6 +73,10 @@ class Console {
   // characters: decoded from the locale's charset on Linux (UTF-8 where it
   // is valid, else Latin-1), from the ANSI code page on Windows.
   virtual std::string charactersOfWord(std::string_view word) = 0;
+
+  // The terminal for a full-screen program (Terminal.h), or null with the
+  // reason in `refusal`.
+  virtual std::unique_ptr<RawTerminal> openTerminal(std::string& refusal) = 0;
 };
 
 Console& console();

@@ -27,7 +27,9 @@
 #include "base/DisplayText.h"
 #include "base/Failure.h"
 #include "platform/CallFailure.h"
+#include "platform/LocaleCharset.h"
 #include "platform/Owned.h"
+#include "platform/OwnedPosix.h"
 #include "platform/Platform.h"
 #include "platform/TextMode.h"
 
@@ -63,15 +65,6 @@ IOError posixError(const char* operation, const std::string& host, int errnum,
 IOError outOfMemory(const char* operation, const std::string& host) {
   return IOError(IOErrorKind::ResourceExhausted, operation, host, "out of memory");
 }
-
-// A descriptor. EINTR from close leaves it closed: no failure.
-struct DescriptorTraits {
-  using Handle = int;
-  static int none() { return -1; }
-  static bool holds(int fd) { return fd >= 0; }
-  static bool close(int fd) { return ::close(fd) == 0 || errno == EINTR; }
-};
-using UniqueFd = Owned<DescriptorTraits>;
 
 struct DirectoryTraits {
   using Handle = DIR*;
@@ -579,30 +572,17 @@ class PosixPlatform final : public FileSystem, public Console, public Process {
 
   void showTextOnTerminals() override { showText_ = true; }
 
+  std::unique_ptr<RawTerminal> openTerminal(std::string& refusal) override {
+    return openSystemTerminal(refusal);
+  }
+
   std::string charactersOfWord(std::string_view word) override {
     if (terminalCharset() == DisplayText::Charset::Latin1) return DisplayText::latin1ToUtf8(word);
     return DisplayText::toUtf8(word);
   }
 
  private:
-  // The locale's charset, as the user's environment sets it (LC_ALL,
-  // LC_CTYPE, LANG), read without changing the program's own locale.
-  static DisplayText::Charset terminalCharset() {
-    static const DisplayText::Charset charset = [] {
-      locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-      if (locale == static_cast<locale_t>(0)) return DisplayText::Charset::Bytes;
-      std::string codeset = ::nl_langinfo_l(CODESET, locale);
-      ::freelocale(locale);
-      for (char& c : codeset) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      if (codeset == "UTF-8" || codeset == "UTF8") return DisplayText::Charset::Utf8;
-      // ISO-8859-1 and -15 alike hold the Latin-1 letters where the store has them.
-      for (const char* latin1 : {"ISO-8859-1", "ISO8859-1", "ISO-8859-15", "ISO8859-15"}) {
-        if (codeset == latin1) return DisplayText::Charset::Latin1;
-      }
-      return DisplayText::Charset::Bytes;
-    }();
-    return charset;
-  }
+  static DisplayText::Charset terminalCharset() { return localeCharset(); }
 
   bool showText_ = false;
 };
@@ -610,6 +590,23 @@ class PosixPlatform final : public FileSystem, public Console, public Process {
 PosixPlatform realPlatform;
 
 }  // namespace
+
+DisplayText::Charset localeCharset() {
+  static const DisplayText::Charset charset = [] {
+    locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+    if (locale == static_cast<locale_t>(0)) return DisplayText::Charset::Bytes;
+    std::string codeset = ::nl_langinfo_l(CODESET, locale);
+    ::freelocale(locale);
+    for (char& c : codeset) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (codeset == "UTF-8" || codeset == "UTF8") return DisplayText::Charset::Utf8;
+    // ISO-8859-1 and -15 alike hold the Latin-1 letters where the store has them.
+    for (const char* latin1 : {"ISO-8859-1", "ISO8859-1", "ISO-8859-15", "ISO8859-15"}) {
+      if (codeset == latin1) return DisplayText::Charset::Latin1;
+    }
+    return DisplayText::Charset::Bytes;
+  }();
+  return charset;
+}
 
 FileSystem& realFileSystem() { return realPlatform; }
 Console& realConsole() { return realPlatform; }

@@ -23,6 +23,7 @@
 #include "base/Failure.h"
 #include "platform/CallFailure.h"
 #include "platform/Owned.h"
+#include "platform/OwnedWindows.h"
 #include "platform/Platform.h"
 #include "platform/TextMode.h"
 #include "platform/Win32Error.h"
@@ -110,15 +111,6 @@ IOError win32Error(const char* operation, const std::string& path, DWORD code) {
 }
 
 // The owners of the handles used here.
-struct HandleTraits {
-  using Handle = HANDLE;
-  static HANDLE none() { return nullptr; }
-  // CreateFile fails with INVALID_HANDLE_VALUE, the others with null.
-  static bool holds(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
-  static bool close(HANDLE h) { return CloseHandle(h) != 0; }
-};
-using UniqueHandle = Owned<HandleTraits>;
-
 struct FileTraits {
   using Handle = std::FILE*;
   static std::FILE* none() { return nullptr; }
@@ -852,6 +844,10 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
   }
 
   void showTextOnTerminals() override { showText_ = true; }
+
+  std::unique_ptr<RawTerminal> openTerminal(std::string& refusal) override {
+    return openSystemTerminal(refusal);
+  }
 
   std::string charactersOfWord(std::string_view word) override {
     return utf8FromWide(wideFromCore(word)).value_or(std::string());

@@ -121,7 +121,8 @@ class Query {
 
 std::vector<AproposHit> aproposSearch(StoreView& store, const std::vector<EntrySpec>& specs,
                                       std::string_view typed, Order order, std::size_t threads,
-                                      const std::function<void(const EntryProblem&)>& problem) {
+                                      const std::function<void(const EntryProblem&)>& problem,
+                                      const std::atomic<bool>* stop) {
   const Query query(Relevance::parseQuery(typed));
   // A big entry is searched where it lies on the disk, mapped, not copied.
   constexpr std::size_t kMapAtLeast = std::size_t{1} << 20;
@@ -142,6 +143,7 @@ std::vector<AproposHit> aproposSearch(StoreView& store, const std::vector<EntryS
   };
   std::optional<pool::PoolFailure> failure =
       pool::forEachIndex(specs.size(), threads, [&](std::size_t i, std::size_t) {
+        if (stop && stop->load(std::memory_order_relaxed)) return;
         store::StoreReader::EntryRead entry;
         try {
           entry = store.readEntry(specs[i], mapAtLeast);
@@ -196,6 +198,7 @@ std::vector<AproposHit> aproposSearch(StoreView& store, const std::vector<EntryS
     if (i < end) problem(p);
   }
   if (failure) std::rethrow_exception(failure->error);
+  if (stop && stop->load()) return {};
   std::vector<AproposHit> found;
   for (std::size_t i = 0; i < end; ++i) {
     if (matched[i]) found.push_back(std::move(*matched[i]));

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -58,9 +59,12 @@ enum class Order { Relevance, Listing };
 // written by an import) or not a file (a FIFO, a device, a directory); the
 // search goes on past them. The first other failure, in index order, is
 // thrown after the problems of the entries before it were reported.
+// Once `stop` is set, no further entry is read, and nothing is returned:
+// a search that nobody waits for any more ends at once.
 std::vector<AproposHit> aproposSearch(StoreView& store, const std::vector<EntrySpec>& specs,
                                       std::string_view typed, Order order, std::size_t threads,
-                                      const std::function<void(const EntryProblem&)>& problem);
+                                      const std::function<void(const EntryProblem&)>& problem,
+                                      const std::atomic<bool>* stop = nullptr);
 
 // The summary lines of the entries (store::summaryLine), read on the work
 // pool; an entry that cannot be read has none, and says nothing: the

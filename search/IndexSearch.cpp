@@ -89,6 +89,18 @@ struct Piece {
   std::size_t order = 0;
 };
 
+// Each worker's hits sorted on the pool, then merged.
+SearchResult merged(std::vector<IndexSearch>& searches) {
+  const std::size_t threads = searches.size();
+  if (std::optional<pool::PoolFailure> failure = pool::forEachIndex(
+          threads, threads, [&](std::size_t t, std::size_t) { searches[t].sort(); })) {
+    std::rethrow_exception(failure->error);
+  }
+  for (std::size_t t = 1; t < threads; ++t) searches[0].mergeDamage(searches[t]);
+  std::vector<EntrySpec> results = IndexSearch::mergedResults(searches);
+  return SearchResult{std::move(results), searches[0].damage()};
+}
+
 }  // namespace
 
 std::optional<SearchResult> searchIndex(const std::string& dir, std::string_view pattern,
@@ -125,14 +137,30 @@ std::optional<SearchResult> searchIndex(const std::string& dir, std::string_view
     if (readFailure) std::rethrow_exception(readFailure);
   }
   if (!found) return std::nullopt;
-  // Each worker's hits sorted on the pool, then merged.
-  if (std::optional<pool::PoolFailure> failure = pool::forEachIndex(
-          threads, threads, [&](std::size_t t, std::size_t) { searches[t].sort(); })) {
+  return merged(searches);
+}
+
+IndexText readIndexText(const std::string& dir) {
+  IndexText index;
+  index.found = store::StoreReader::readIndexInOrder(
+      dir, [&](const platform::FileSystem::FilePiece& lines, std::size_t) {
+        index.pieces.emplace_back(lines.bytes);
+        if (!lines.isText) platform::textFromFileBytes(index.pieces.back());
+      });
+  return index;
+}
+
+SearchResult searchIndexText(const IndexText& index, std::string_view pattern,
+                             std::string_view modulePattern, std::size_t threads) {
+  threads = std::max<std::size_t>(std::min(threads, index.pieces.size()), 1);
+  std::vector<IndexSearch> searches(threads, IndexSearch(pattern, modulePattern));
+  if (std::optional<pool::PoolFailure> failure =
+          pool::forEachIndex(index.pieces.size(), threads, [&](std::size_t i, std::size_t worker) {
+            searches[worker].feed(index.pieces[i], i);
+          })) {
     std::rethrow_exception(failure->error);
   }
-  for (std::size_t t = 1; t < threads; ++t) searches[0].mergeDamage(searches[t]);
-  std::vector<EntrySpec> results = IndexSearch::mergedResults(searches);
-  return SearchResult{std::move(results), searches[0].damage()};
+  return merged(searches);
 }
 
 }  // namespace quibbet::search

@@ -76,4 +76,16 @@ struct SearchResult {
 std::optional<SearchResult> searchIndex(const std::string& dir, std::string_view pattern,
                                         std::string_view modulePattern, std::size_t threads);
 
+// The index read once, as text in pieces of whole lines, for a program
+// that searches it at every key; `found` false when the store has none.
+struct IndexText {
+  bool found = false;
+  std::vector<std::string> pieces;
+};
+IndexText readIndexText(const std::string& dir);
+
+// The same search over the index read before.
+SearchResult searchIndexText(const IndexText& index, std::string_view pattern,
+                             std::string_view modulePattern, std::size_t threads);
+
 }  // namespace quibbet::search

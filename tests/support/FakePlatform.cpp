@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <regex>
+#include <thread>
 
 #include "base/DisplayText.h"
 #include "support/PathUtils.h"
@@ -341,6 +343,53 @@ namespace quibbet::testing {
 
 std::string FakePlatform::charactersOfWord(std::string_view word) {
   return DisplayText::toUtf8(word);
+}
+
+namespace {
+
+class FakeRawTerminal final : public platform::RawTerminal {
+ public:
+  explicit FakeRawTerminal(std::shared_ptr<FakePlatform::FakeTerminal> state) : state_(std::move(state)) {}
+  ~FakeRawTerminal() override { giveBack(); }
+
+  void takeOver(std::string_view entering, std::string_view leaving) override {
+    state_->entering = entering;
+    state_->leaving = leaving;
+    state_->written.append(entering);
+    state_->taken = true;
+    ++state_->takenOver;
+  }
+  void giveBack() override {
+    if (!state_->taken) return;
+    state_->written.append(state_->leaving);
+    state_->taken = false;
+    ++state_->givenBack;
+  }
+  platform::TerminalSize size() override { return state_->size; }
+  platform::TerminalInput read(std::optional<int> milliseconds) override {
+    if (state_->typed.empty()) throw IOError(IOErrorKind::EndOfFile, "read", "<terminal>", "no more keys");
+    platform::TerminalInput input = std::move(state_->typed.front());
+    state_->typed.pop_front();
+    if (input.bytes.empty() && !input.resized && milliseconds) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::min(*milliseconds, 50)));
+    }
+    return input;
+  }
+  void write(std::string_view bytes) override { state_->written.append(bytes); }
+  bool screenIsStandardOutput() const override { return state_->screenIsStandardOutput; }
+
+ private:
+  std::shared_ptr<FakePlatform::FakeTerminal> state_;
+};
+
+}  // namespace
+
+std::unique_ptr<platform::RawTerminal> FakePlatform::openTerminal(std::string& refusal) {
+  if (!terminal) {
+    refusal = terminalRefusal;
+    return nullptr;
+  }
+  return std::make_unique<FakeRawTerminal>(terminal);
 }
 
 }  // namespace quibbet::testing

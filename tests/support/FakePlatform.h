@@ -2,8 +2,10 @@
 // logged, and any call made to fail.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -134,6 +136,24 @@ class FakePlatform final : public platform::FileSystem,
   void showTextOnTerminals() override { showText = true; }
   // Typed words are UTF-8 where valid, else Latin-1, as in a UTF-8 locale.
   std::string charactersOfWord(std::string_view word) override;
+
+  // The terminal a full-screen program gets: none unless set, refused
+  // with `terminalRefusal`. Each read takes the next input typed; an empty
+  // one is a wait that ran out (after a real pause of the wait asked, at
+  // most 50 ms, for work running meanwhile), and none left fails the read,
+  // so that a test that forgets to end its keys does not hang.
+  struct FakeTerminal {
+    platform::TerminalSize size{80, 24};
+    std::deque<platform::TerminalInput> typed;
+    std::string written;  // every byte written, in order
+    std::string entering, leaving;
+    int takenOver = 0, givenBack = 0;
+    bool taken = false;
+    bool screenIsStandardOutput = true;
+  };
+  std::shared_ptr<FakeTerminal> terminal;
+  std::string terminalRefusal = "standard input is not a terminal";
+  std::unique_ptr<platform::RawTerminal> openTerminal(std::string& refusal) override;
 
  private:
   // Logs the call and throws an injected fault; errorPath is the file name a
