@@ -60,8 +60,8 @@ void writeModule(const fs::path& file, int entries, Words& words, int& number) {
   }
 }
 
-// A store of `total` entries: `modules` modules sharing all but `biggest`
-// of them, and one, "Biggest", holding those. Returns its number of entries.
+}  // namespace
+
 int makeStore(const std::string& importer, const fs::path& dir, int modules, int biggest, int total,
               const std::vector<std::pair<std::string, std::string>>& env) {
   fs::create_directories(dir / "docs");
@@ -81,8 +81,6 @@ int makeStore(const std::string& importer, const fs::path& dir, int modules, int
   ::sync();
   return number;
 }
-
-}  // namespace
 
 int siteBenchmark(const fs::path& programs, const std::string& measure, const fs::path& dir,
                   bool quick, bool pagefind) {

@@ -6,8 +6,17 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace quibbet::bench {
+
+// A store of `total` generated entries, words of a made-up language with
+// a Zipf law, as the site benchmark measures it: `modules` modules sharing
+// all but `biggest` of them, and one, "Biggest", holding those; imported
+// by `importer` with `env` (QUIBBET_DATADIR). Returns its number of entries.
+int makeStore(const std::string& importer, const std::filesystem::path& dir, int modules, int biggest,
+              int total, const std::vector<std::pair<std::string, std::string>>& env);
 
 // `programs` holds the programs and the converters, `measure` the script
 // that drives the browser (site-real beside it); everything is made in

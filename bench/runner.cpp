@@ -8,6 +8,7 @@
 //   quibbet-bench --site [--pagefind] [--quick] [--dir D]
 //   quibbet-bench --relevance [--quick] [--dir D]
 //   quibbet-bench --converters [--quick] [--dir D]
+//   quibbet-bench --finder [--quick] [--dir D]
 //
 // With --dir D the benchmark works in a new subdirectory of D, which must
 // be empty or missing, and removes only that; otherwise in a new temporary
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "Corpus.h"
+#include "FinderBench.h"
 #include "GrowthBench.h"
 #include "LookupBench.h"
 #include "Measure.h"
@@ -67,7 +69,7 @@ int main(int argc, char** argv) {
   CorpusShape shape;
   int pairs = 7;
   bool quick = false, lookup = false, site = false, pagefind = false, relevance = false,
-       converters = false, growth = false;
+       converters = false, growth = false, finder = false;
   std::optional<fs::path> given;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -82,6 +84,8 @@ int main(int argc, char** argv) {
       growth = true;
     } else if (a == "--converters") {
       converters = true;
+    } else if (a == "--finder") {
+      finder = true;
     } else if (a == "--pagefind") {
       pagefind = true;
 
@@ -99,7 +103,7 @@ int main(int argc, char** argv) {
       std::fprintf(
           stderr,
           "usage: quibbet-bench [--lookup | --growth | --site [--pagefind] | --relevance | "
-          "--converters] "
+          "--converters | --finder] "
           "[--quick] "
           "[--files N] "
           "[--entries M] [--pairs P] [--dir D]\n");
@@ -112,6 +116,7 @@ int main(int argc, char** argv) {
   if (lookup)
     return quibbet::bench::lookupBenchmark(self, dir, quick, quick ? 1 : std::max(pairs, 5));
   if (growth) return quibbet::bench::growthBenchmark(self, dir, quick);
+  if (finder) return quibbet::bench::finderBenchmark(self, dir, quick);
   if (site) return quibbet::bench::siteBenchmark(self, QUIBBET_SITE_MEASURE, dir, quick, pagefind);
   if (relevance || converters) {
     // Real documentation converted here: scripts of the source tree.

@@ -337,7 +337,7 @@ void Finder::listRows(std::vector<Row>& rows, std::size_t height, int width) {
   for (std::size_t l = listTop_; l < end; ++l) {
     if (lines[l] != kHeading) column = std::max(column, columnsOf(cell(store::shownAsCharacters(itemAt(lines[l])))));
   }
-  column = std::min(column, kNameColumns);
+  column = std::min({column, kNameColumns, w * 3 / 5});
   for (std::size_t l = listTop_; l < end; ++l) {
     if (lines[l] == kHeading) {
       rows.push_back(plain(searching_ ? "in the texts: searching..." : "in the texts:", w, terminal::kDim));
