@@ -1,5 +1,6 @@
 #include "search/IndexSearch.h"
 
+#include <cstdint>
 #include <iterator>
 
 #include "base/Latin1.h"
@@ -33,10 +34,17 @@ void IndexSearch::mergeDamage(const IndexSearch& other) {
   lineCounts_.insert(lineCounts_.end(), other.lineCounts_.begin(), other.lineCounts_.end());
 }
 
-void IndexSearch::sort() {
-  std::sort(hits_.begin(), hits_.end(), [](const Found& a, const Found& b) {
+void IndexSearch::sort(std::size_t most) {
+  const auto before = [](const Found& a, const Found& b) {
     return hitBefore(a.placing, a.key(), b.placing, b.key());
-  });
+  };
+  if (hits_.size() <= most) {
+    std::sort(hits_.begin(), hits_.end(), before);
+    return;
+  }
+  std::partial_sort(hits_.begin(), hits_.begin() + static_cast<std::ptrdiff_t>(most), hits_.end(), before);
+  passedOver_ += hits_.size() - most;
+  hits_.resize(most);
 }
 
 std::vector<EntrySpec> IndexSearch::mergedResults(std::vector<IndexSearch>& searches) {
@@ -70,6 +78,12 @@ std::vector<EntrySpec> IndexSearch::mergedResults(std::vector<IndexSearch>& sear
   return found;
 }
 
+std::size_t IndexSearch::passedOver(const std::vector<IndexSearch>& searches) {
+  std::size_t total = 0;
+  for (const IndexSearch& search : searches) total += search.passedOver_;
+  return total;
+}
+
 std::optional<store::StoreReader::IndexDamage> IndexSearch::damage() {
   if (!damage_) return std::nullopt;
   store::StoreReader::IndexDamage damage = damage_->damage;
@@ -89,16 +103,20 @@ struct Piece {
   std::size_t order = 0;
 };
 
-// Each worker's hits sorted on the pool, then merged.
-SearchResult merged(std::vector<IndexSearch>& searches) {
+// Each worker's hits sorted on the pool (the first `most` of them), then
+// merged.
+SearchResult merged(std::vector<IndexSearch>& searches, std::size_t most = SIZE_MAX) {
   const std::size_t threads = searches.size();
   if (std::optional<pool::PoolFailure> failure = pool::forEachIndex(
-          threads, threads, [&](std::size_t t, std::size_t) { searches[t].sort(); })) {
+          threads, threads, [&](std::size_t t, std::size_t) { searches[t].sort(most); })) {
     std::rethrow_exception(failure->error);
   }
   for (std::size_t t = 1; t < threads; ++t) searches[0].mergeDamage(searches[t]);
   std::vector<EntrySpec> results = IndexSearch::mergedResults(searches);
-  return SearchResult{std::move(results), searches[0].damage()};
+  const std::size_t passedOver = IndexSearch::passedOver(searches);
+  if (results.size() > most) results.resize(most);
+  const std::size_t total = results.size() + passedOver;
+  return SearchResult{std::move(results), searches[0].damage(), total};
 }
 
 }  // namespace
@@ -141,17 +159,26 @@ std::optional<SearchResult> searchIndex(const std::string& dir, std::string_view
 }
 
 IndexText readIndexText(const std::string& dir) {
+  // Pieces small enough that every worker gets some of a small index.
+  constexpr std::size_t kPieceBytes = 64 * 1024;
   IndexText index;
   index.found = store::StoreReader::readIndexInOrder(
       dir, [&](const platform::FileSystem::FilePiece& lines, std::size_t) {
-        index.pieces.emplace_back(lines.bytes);
-        if (!lines.isText) platform::textFromFileBytes(index.pieces.back());
+        std::string text(lines.bytes);
+        if (!lines.isText) platform::textFromFileBytes(text);
+        std::size_t start = 0;
+        while (start < text.size()) {
+          std::size_t end = text.find('\n', std::min(start + kPieceBytes, text.size()) - 1);
+          end = end == std::string::npos ? text.size() : end + 1;
+          index.pieces.push_back(text.substr(start, end - start));
+          start = end;
+        }
       });
   return index;
 }
 
 SearchResult searchIndexText(const IndexText& index, std::string_view pattern,
-                             std::string_view modulePattern, std::size_t threads) {
+                             std::string_view modulePattern, std::size_t threads, std::size_t most) {
   threads = std::max<std::size_t>(std::min(threads, index.pieces.size()), 1);
   std::vector<IndexSearch> searches(threads, IndexSearch(pattern, modulePattern));
   if (std::optional<pool::PoolFailure> failure =
@@ -160,7 +187,7 @@ SearchResult searchIndexText(const IndexText& index, std::string_view pattern,
           })) {
     std::rethrow_exception(failure->error);
   }
-  return merged(searches);
+  return merged(searches, most);
 }
 
 }  // namespace quibbet::search

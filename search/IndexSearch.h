@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,12 +32,16 @@ class IndexSearch {
   // numbered in the whole index only when one is reported.
   void feed(std::string_view lines, std::size_t order);
 
-  // Sorts what this search found, best first: each worker its own.
-  void sort();
+  // Sorts what this search found, best first: each worker its own. Only
+  // the first `most` are kept; the others are counted (passedOver).
+  void sort(std::size_t most = SIZE_MAX);
 
   // What the searches found, each sorted, merged best first, each entry
   // once. Their hits are taken.
   static std::vector<EntrySpec> mergedResults(std::vector<IndexSearch>& searches);
+
+  // The hits the searches' sorts left out.
+  static std::size_t passedOver(const std::vector<IndexSearch>& searches);
 
   // Takes over the damage another search of the same pattern met and the
   // lines it counted.
@@ -65,11 +70,13 @@ class IndexSearch {
   std::vector<Found> hits_;
   std::vector<std::pair<std::size_t, std::size_t>> lineCounts_;  // each piece's order and lines
   std::optional<PieceDamage> damage_;
+  std::size_t passedOver_ = 0;
 };
 
 struct SearchResult {
   std::vector<EntrySpec> found;                           // best first
   std::optional<store::StoreReader::IndexDamage> damage;  // the first damaged line passed over
+  std::size_t total = 0;                                  // all that match, kept or not
 };
 
 // What matches; nullopt when the store has no index.
@@ -84,8 +91,10 @@ struct IndexText {
 };
 IndexText readIndexText(const std::string& dir);
 
-// The same search over the index read before.
+// The same search over the index read before, keeping the first `most`
+// and counting the rest; an entry the index lists twice is counted twice
+// where it falls among the rest.
 SearchResult searchIndexText(const IndexText& index, std::string_view pattern,
-                             std::string_view modulePattern, std::size_t threads);
+                             std::string_view modulePattern, std::size_t threads, std::size_t most);
 
 }  // namespace quibbet::search

@@ -289,7 +289,7 @@ void Finder::previewRows(std::vector<Row>& rows, std::size_t height, int width, 
   const long base = whole ? 0 : (shown.first > 2 ? static_cast<long>(shown.first) - 2 : 0);
   // Scrolled no further than the first line or the last screen.
   const long last = std::max(count - static_cast<long>(lines), 0L);
-  const long top = std::clamp(base + scroll, 0L, std::max(last, base));
+  const long top = std::clamp(base + scroll, 0L, last);
   scroll = top - base;
   for (std::size_t r = 0; r < lines; ++r) {
     const std::size_t line = static_cast<std::size_t>(top) + r;

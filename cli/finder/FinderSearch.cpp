@@ -43,9 +43,8 @@ FinderSearch::~FinderSearch() {
 FinderSearch::Names FinderSearch::names(const Query& query, std::size_t most) {
   Names names;
   if (query.words.empty() || !index_.found) return names;
-  search::SearchResult result = search::searchIndexText(index_, query.words, query.modules, threads_);
-  names.count = result.found.size();
-  if (result.found.size() > most) result.found.resize(most);
+  search::SearchResult result = search::searchIndexText(index_, query.words, query.modules, threads_, most);
+  names.count = result.total;
   names.best = std::move(result.found);
   return names;
 }
@@ -55,15 +54,20 @@ void FinderSearch::retire() {
     current_->stop = true;
     retired_.push_back(std::move(current_));
   }
-  // Those that ended are joined; the others end soon, stopped.
+  // Those that ended are joined, and freed on a thread of their own: the
+  // hits of a common word are many, and freeing them would cost a key its
+  // frame. The others end soon, stopped.
+  std::vector<std::unique_ptr<Running>> ended;
   for (auto it = retired_.begin(); it != retired_.end();) {
     if ((*it)->done) {
       if ((*it)->thread.joinable()) (*it)->thread.join();
+      ended.push_back(std::move(*it));
       it = retired_.erase(it);
     } else {
       ++it;
     }
   }
+  if (!ended.empty()) std::thread([freed = std::move(ended)] {}).detach();
 }
 
 void FinderSearch::startTexts(const Query& query) {
@@ -72,19 +76,17 @@ void FinderSearch::startTexts(const Query& query) {
   started_ = query;
   failure_.reset();
   if (query.words.empty() || !index_.found) return;
-  std::vector<EntrySpec> specs;
-  if (query.modules.empty()) {
-    specs = store_.specs();
-  } else {
-    const search::Pattern modules(query.modules);
-    for (const EntrySpec& spec : store_.specs()) {
-      if (modules.contains(spec.specModule)) specs.push_back(spec);
-    }
-  }
   current_ = std::make_unique<Running>();
   Running* running = current_.get();
+  if (!query.modules.empty()) {
+    const search::Pattern modules(query.modules);
+    for (const EntrySpec& spec : store_.specs()) {
+      if (modules.contains(spec.specModule)) running->kept.push_back(spec);
+    }
+  }
+  const std::vector<EntrySpec>& specs = query.modules.empty() ? store_.specs() : running->kept;
   const std::size_t threads = threads_;
-  running->thread = std::thread([this, running, threads, words = query.words, specs = std::move(specs)] {
+  running->thread = std::thread([this, running, threads, words = query.words, &specs] {
     try {
       running->hits = search::aproposSearch(store_, specs, words, search::Order::Relevance, threads,
                                             [](const search::EntryProblem&) {}, &running->stop);

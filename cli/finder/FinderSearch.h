@@ -75,6 +75,7 @@ class FinderSearch {
 
  private:
   struct Running {
+    std::vector<EntrySpec> kept;  // the entries of the modules an m: word keeps
     std::atomic<bool> stop{false}, done{false};
     std::vector<AproposHit> hits;
     std::optional<std::string> failure;

@@ -367,9 +367,13 @@ class FakeRawTerminal final : public platform::RawTerminal {
   }
   platform::TerminalSize size() override { return state_->size; }
   platform::TerminalInput read(std::optional<int> milliseconds) override {
-    if (state_->typed.empty()) throw IOError(IOErrorKind::EndOfFile, "read", "<terminal>", "no more keys");
+    if (state_->typed.empty()) {
+      if (!milliseconds) throw IOError(IOErrorKind::EndOfFile, "read", "<terminal>", "no more keys");
+      state_->typed.push_back({});  // a wait that runs out
+    }
     platform::TerminalInput input = std::move(state_->typed.front());
     state_->typed.pop_front();
+    if (input.resized && state_->sizeAfterResize) state_->size = *state_->sizeAfterResize;
     if (input.bytes.empty() && !input.resized && milliseconds) {
       std::this_thread::sleep_for(std::chrono::milliseconds(std::min(*milliseconds, 50)));
     }

@@ -140,10 +140,12 @@ class FakePlatform final : public platform::FileSystem,
   // The terminal a full-screen program gets: none unless set, refused
   // with `terminalRefusal`. Each read takes the next input typed; an empty
   // one is a wait that ran out (after a real pause of the wait asked, at
-  // most 50 ms, for work running meanwhile), and none left fails the read,
-  // so that a test that forgets to end its keys does not hang.
+  // most 50 ms, for work running meanwhile). With none left a timed wait
+  // runs out, and one without a time fails, so that a test that forgets to
+  // end its keys does not hang.
   struct FakeTerminal {
     platform::TerminalSize size{80, 24};
+    std::optional<platform::TerminalSize> sizeAfterResize;  // taken when a resize is read
     std::deque<platform::TerminalInput> typed;
     std::string written;  // every byte written, in order
     std::string entering, leaving;
