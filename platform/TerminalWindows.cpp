@@ -1,12 +1,18 @@
-// The terminal on Windows: the console in virtual-terminal mode for the
-// screen, its key events written as the sequences a VT terminal sends,
-// and its modes given back on every way out: the end, a closed window, an
-// abort and a crash.
+// The terminal on Windows: the console's key events written as the
+// sequences a VT terminal sends, and the few sequences the finder draws
+// with (the cursor put, a row or the screen cleared, styles, the cursor
+// shown or hidden, the screen kept and given back) done by the console's
+// own calls: wine's console misplaces text that comes as sequences, and a
+// Windows console takes both. Its modes and the screen the user had are
+// given back on every way out: the end, a closed window, an abort and a
+// crash.
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <string>
+#include <vector>
 
 #include "base/DisplayText.h"
 #include "base/Failure.h"
@@ -18,25 +24,37 @@ namespace quibbet::platform {
 
 namespace {
 
-#ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
-constexpr DWORD ENABLE_VIRTUAL_TERMINAL_PROCESSING = 0x0004;
-#endif
-
 // What the handlers need to give the console back, set before they are
-// installed.
+// installed: its modes, and the window's cells, cursor and colours as the
+// user had them.
 struct Restore {
   HANDLE keys = nullptr, screen = nullptr;
   DWORD keysMode = 0, screenMode = 0;
-  std::array<wchar_t, 128> leaving{};
-  DWORD leavingSize = 0;
+  std::vector<CHAR_INFO> cells;
+  SMALL_RECT window{};
+  COORD cursor{};
+  WORD attributes = 0;
+  CONSOLE_CURSOR_INFO cursorInfo{};
+  bool screenKept = false;
   volatile LONG active = 0;
 };
 Restore restore;
 
+// The screen as the user had it, put back (the end of the alternate screen).
+void putScreenBack() {
+  if (!restore.screenKept) return;
+  restore.screenKept = false;
+  SMALL_RECT area = restore.window;
+  const COORD size{static_cast<SHORT>(area.Right - area.Left + 1), static_cast<SHORT>(area.Bottom - area.Top + 1)};
+  WriteConsoleOutputW(restore.screen, restore.cells.data(), size, COORD{0, 0}, &area);
+  SetConsoleTextAttribute(restore.screen, restore.attributes);
+  SetConsoleCursorPosition(restore.screen, restore.cursor);
+  SetConsoleCursorInfo(restore.screen, &restore.cursorInfo);
+}
+
 void giveBackNow() {
   if (InterlockedExchange(&restore.active, 0) == 0) return;
-  DWORD written = 0;
-  WriteConsoleW(restore.screen, restore.leaving.data(), restore.leavingSize, &written, nullptr);
+  putScreenBack();
   SetConsoleMode(restore.keys, restore.keysMode);
   SetConsoleMode(restore.screen, restore.screenMode);
 }
@@ -108,18 +126,16 @@ class WindowsTerminal final : public RawTerminal {
     restore.screen = screen_;
     restore.keysMode = keysMode;
     restore.screenMode = screenMode;
-    const std::wstring wide = wideOf(leaving);
-    restore.leavingSize = static_cast<DWORD>(std::min(wide.size(), restore.leaving.size()));
-    std::copy_n(wide.begin(), restore.leavingSize, restore.leaving.begin());
+    leaving_ = leaving;
     SetConsoleCtrlHandler(onConsoleEvent, TRUE);
     previousFilter_ = SetUnhandledExceptionFilter(onCrash);
     previousAbort_ = std::signal(SIGABRT, onAbort);
     InterlockedExchange(&restore.active, 1);
     taken_ = true;
     // Keys one by one, Ctrl-C among them, and the window's size changes;
-    // the screen takes VT sequences.
+    // the screen written cell by cell, never wrapped or scrolled.
     if (!SetConsoleMode(keys_, ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS) ||
-        !SetConsoleMode(screen_, screenMode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+        !SetConsoleMode(screen_, ENABLE_PROCESSED_OUTPUT)) {
       const DWORD code = GetLastError();
       giveBack();
       throw win32ErrorRecord("SetConsoleMode", "CONOUT$", code);
@@ -131,6 +147,7 @@ class WindowsTerminal final : public RawTerminal {
   void giveBack() override {
     if (!taken_) return;
     taken_ = false;
+    draw(leaving_);
     giveBackNow();
     SetConsoleCtrlHandler(onConsoleEvent, FALSE);
     SetUnhandledExceptionFilter(previousFilter_);
@@ -170,19 +187,7 @@ class WindowsTerminal final : public RawTerminal {
     return input;
   }
 
-  void write(std::string_view bytes) override {
-    const std::wstring wide = wideOf(bytes);
-    const wchar_t* p = wide.data();
-    std::size_t remaining = wide.size();
-    while (remaining > 0) {
-      DWORD written = 0;
-      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(remaining, 16384));
-      if (!WriteConsoleW(screen_, p, chunk, &written, nullptr) || written == 0)
-        throw win32ErrorRecord("WriteConsole", "CONOUT$", GetLastError());
-      p += written;
-      remaining -= written;
-    }
-  }
+  void write(std::string_view bytes) override { draw(bytes); }
 
   bool screenIsStandardOutput() const override { return standardOutput_; }
 
@@ -221,8 +226,115 @@ class WindowsTerminal final : public RawTerminal {
     }
   }
 
+  // The bytes done by the console's calls: text where the cursor is, and
+  // ESC [ row ; column H, ESC [ 2 K, ESC [ 2 J, ESC [ ... m, ESC [ ? 25 h
+  // or l, ESC [ ? 1049 h or l. Nothing else is ever written here.
+  void draw(std::string_view bytes) {
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+      if (bytes[at] != '\x1b') {
+        const std::size_t end = std::min(bytes.find('\x1b', at), bytes.size());
+        text(bytes.substr(at, end - at));
+        at = end;
+        continue;
+      }
+      std::size_t end = at + 2;
+      while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7e)) ++end;
+      if (end >= bytes.size()) break;
+      sequence(bytes.substr(at + 2, end - at - 2), bytes[end]);
+      at = end + 1;
+    }
+  }
+
+  void text(std::string_view utf8) {
+    const std::wstring wide = wideOf(utf8);
+    if (wide.empty()) return;
+    DWORD done = 0;
+    const COORD where = cell(cursor_);
+    if (!WriteConsoleOutputCharacterW(screen_, wide.data(), static_cast<DWORD>(wide.size()), where, &done))
+      throw win32ErrorRecord("WriteConsoleOutputCharacter", "CONOUT$", GetLastError());
+    const DWORD columns = static_cast<DWORD>(DisplayText::columnsOf(utf8));
+    FillConsoleOutputAttribute(screen_, attributes_, columns, where, &done);
+    cursor_.X = static_cast<SHORT>(cursor_.X + columns);
+  }
+
+  void sequence(std::string_view parameters, char final) {
+    std::vector<int> numbers{0};
+    for (char c : parameters) {
+      if (c == ';') numbers.push_back(0);
+      if (c >= '0' && c <= '9') numbers.back() = numbers.back() * 10 + (c - '0');
+    }
+    const bool privateMode = !parameters.empty() && parameters[0] == '?';
+    const TerminalSize window = size();
+    DWORD done = 0;
+    if (final == 'H') {
+      cursor_ = {static_cast<SHORT>(std::max(numbers.size() > 1 ? numbers[1] : 1, 1) - 1),
+                 static_cast<SHORT>(std::max(numbers[0], 1) - 1)};
+    } else if (final == 'K' || final == 'J') {
+      const COORD from = final == 'K' ? cell({0, cursor_.Y}) : cell({0, 0});
+      const DWORD cells = static_cast<DWORD>(window.columns) * (final == 'K' ? 1 : window.rows);
+      FillConsoleOutputCharacterW(screen_, L' ', cells, from, &done);
+      FillConsoleOutputAttribute(screen_, plain_, cells, from, &done);
+    } else if (final == 'm') {
+      style(numbers);
+    } else if (privateMode && numbers[0] == 25) {
+      CONSOLE_CURSOR_INFO info = restore.cursorInfo;
+      info.bVisible = final == 'h';
+      if (info.dwSize == 0) info.dwSize = 25;
+      SetConsoleCursorInfo(screen_, &info);
+      if (final == 'h') SetConsoleCursorPosition(screen_, cell(cursor_));
+    } else if (privateMode && numbers[0] == 1049) {
+      if (final == 'h') {
+        keepScreen();
+      } else {
+        putScreenBack();
+      }
+    }
+  }
+
+  // SGR: 0 plain, 1 bold, 2 faint, 4 underlined, 7 reversed, 31 red.
+  void style(const std::vector<int>& numbers) {
+    for (int n : numbers) {
+      if (n == 0) attributes_ = plain_;
+      if (n == 1) attributes_ |= FOREGROUND_INTENSITY;
+      if (n == 2) attributes_ = static_cast<WORD>((attributes_ & ~0x0F) | FOREGROUND_INTENSITY);
+      if (n == 4) attributes_ |= COMMON_LVB_UNDERSCORE;
+      if (n == 31) attributes_ = static_cast<WORD>((attributes_ & ~0x0F) | FOREGROUND_RED | FOREGROUND_INTENSITY);
+      if (n == 7) {
+        attributes_ = static_cast<WORD>((attributes_ & ~0xFF) | ((attributes_ & 0x0F) << 4) | ((attributes_ >> 4) & 0x0F));
+      }
+    }
+  }
+
+  // The window's cells, cursor and colours, kept for giveBack.
+  void keepScreen() {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(screen_, &info)) return;
+    restore.window = info.srWindow;
+    restore.cursor = info.dwCursorPosition;
+    restore.attributes = info.wAttributes;
+    GetConsoleCursorInfo(screen_, &restore.cursorInfo);
+    const COORD size{static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left + 1),
+                     static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top + 1)};
+    restore.cells.assign(static_cast<std::size_t>(size.X) * static_cast<std::size_t>(size.Y), CHAR_INFO{});
+    SMALL_RECT area = info.srWindow;
+    restore.screenKept = ReadConsoleOutputW(screen_, restore.cells.data(), size, COORD{0, 0}, &area) != 0;
+    plain_ = attributes_ = info.wAttributes;
+    top_ = info.srWindow.Top;
+    left_ = info.srWindow.Left;
+  }
+
+  // A place of the window as a cell of the console's buffer.
+  COORD cell(COORD place) const {
+    return {static_cast<SHORT>(left_ + place.X), static_cast<SHORT>(top_ + place.Y)};
+  }
+
   HANDLE keys_, screen_;
   UniqueHandle ownScreen_;
+  std::string leaving_;
+  COORD cursor_{};
+  SHORT top_ = 0, left_ = 0;
+  WORD plain_ = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE, attributes_ = plain_;
   bool standardOutput_;
   bool taken_ = false;
   TerminalSize lastSize_;

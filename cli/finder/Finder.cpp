@@ -24,6 +24,9 @@ constexpr std::size_t kNameColumns = 32;
 // From this width on, the preview stands beside the list.
 constexpr int kWideColumns = 100;
 constexpr int kTabStop = 8;
+// The finder's own marks are ASCII: a console that shows only its code
+// page (wine's, in a terminal) draws them as every other does.
+constexpr std::string_view kSeparator = "|";
 
 // Stored bytes as a row shows them: decoded by the one rule, control
 // characters made visible, tabs made blanks up to the next stop.
@@ -368,16 +371,16 @@ void Finder::listRows(std::vector<Row>& rows, std::size_t height, int width) {
 Row Finder::statusRow(int width) const {
   std::string text;
   if (!searched_.words.empty()) {
-    text = counted(names_.count, "name", "names") + " · ";
+    text = counted(names_.count, "name", "names") + ", ";
     if (search_.textFailure()) {
       text += "the texts: " + *search_.textFailure();
     } else {
       text += searching_ ? "searching the texts" : std::to_string(textCount_) + " in the texts";
     }
   }
-  if (!searched_.modules.empty()) text += " · only modules holding " + cell(searched_.modules);
+  if (!searched_.modules.empty()) text += ", only modules holding " + cell(searched_.modules);
   if (!note_.empty()) text = cell(note_);
-  const std::string keys = "Enter: page · Ctrl-Y: print · Esc: quit";
+  const std::string keys = "Enter: page  Ctrl-Y: print  Esc: quit";
   const std::size_t w = static_cast<std::size_t>(std::max(width, 0));
   if (columnsOf(text) + 3 + columnsOf(keys) <= w) {
     text.append(w - columnsOf(text) - columnsOf(keys), ' ');
@@ -415,7 +418,7 @@ Frame Finder::frame(Size size) {
     const std::size_t first = std::min(static_cast<std::size_t>(readingTop_) + 1, count);
     const std::size_t last = std::min(static_cast<std::size_t>(readingTop_) + body, count);
     frame.rows.push_back(plain("lines " + std::to_string(first) + "-" + std::to_string(last) + " of " +
-                                   std::to_string(count) + " · Up, Down, Page Up, Page Down · q or Esc: back",
+                                   std::to_string(count) + "  Up, Down, Page Up, Page Down  q or Esc: back",
                                static_cast<std::size_t>(columns), terminal::kDim));
     frame.cursorRow = height - 1;
     return frame;
@@ -430,7 +433,7 @@ Frame Finder::frame(Size size) {
     for (std::size_t r = 0; r < body; ++r) {
       Row row = left[r];
       padTo(row, static_cast<std::size_t>(listWidth));
-      row.text += "│";
+      row.text += kSeparator;
       const std::size_t offset = row.text.size();
       row.text += right[r].text;
       for (const Styled& s : right[r].styles) row.styles.push_back({s.begin + offset, s.end + offset, s.style});
@@ -439,10 +442,9 @@ Frame Finder::frame(Size size) {
   } else {
     listRows(frame.rows, list, columns);
     if (list < body) {
-      std::string rule = "─── ";
-      if (std::optional<EntrySpec> spec = selected()) rule = cell(store::shownAsCharacters(*spec)) + " ";
-      rule = "── " + rule;
-      while (columnsOf(rule) < static_cast<std::size_t>(columns)) rule += "─";
+      std::string rule = "--- ";
+      if (std::optional<EntrySpec> spec = selected()) rule = "-- " + cell(store::shownAsCharacters(*spec)) + " ";
+      while (columnsOf(rule) < static_cast<std::size_t>(columns)) rule += "-";
       frame.rows.push_back(plain(rule, static_cast<std::size_t>(columns), terminal::kDim));
       std::vector<Row> below;
       previewRows(below, body - list, columns);

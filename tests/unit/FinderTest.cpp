@@ -164,16 +164,16 @@ TEST(Finder, TypingFindsNamesThenTextsWithThePreviewBeside) {
   EXPECT_TRUE(starts(rows[2], "pickle.dumps")) << m.screen();
   EXPECT_TRUE(starts(rows[3], "in the texts:")) << m.screen();
   // The preview, beside the list: the entry's name, then its text.
-  const std::string preview = rows[1].substr(rows[1].find("│") + std::string("│").size());
+  const std::string preview = rows[1].substr(rows[1].find("|") + std::string("|").size());
   EXPECT_EQ(preview, "json.dumps");
   EXPECT_NE(rows[2].find("dumps(obj)"), std::string::npos) << m.screen();
-  EXPECT_TRUE(starts(rows.back(), "2 names · 5 in the texts")) << m.screen();
+  EXPECT_TRUE(starts(rows.back(), "2 names, 5 in the texts")) << m.screen();
   EXPECT_EQ(m.finder->selected()->specFunction, "dumps");
 
   // Down selects the next, and the preview follows.
   m.press({key(Key::Down)});
   EXPECT_EQ(m.finder->selected()->specModule, "pickle");
-  EXPECT_NE(m.rows()[1].find("│pickle.dumps"), std::string::npos) << m.screen();
+  EXPECT_NE(m.rows()[1].find("|pickle.dumps"), std::string::npos) << m.screen();
   EXPECT_NE(m.screen().find("pickled representation"), std::string::npos);
   // Past the names, the texts; no further than the last.
   m.press(std::vector<KeyPress>(20, key(Key::Down)));
@@ -194,9 +194,9 @@ TEST(Finder, ANarrowScreenShowsThePreviewBelowAndEveryRowFits) {
     ASSERT_EQ(rows.size(), 20u);
     for (const std::string& row : rows) {
       EXPECT_LE(DisplayText::columnsOf(row), static_cast<std::size_t>(columns)) << columns << ": " << row;
-      EXPECT_EQ(row.find("│"), std::string::npos) << columns;
+      EXPECT_EQ(row.find("|"), std::string::npos) << columns;
     }
-    const auto rule = std::find_if(rows.begin(), rows.end(), [](const std::string& r) { return starts(r, "── json.dumps"); });
+    const auto rule = std::find_if(rows.begin(), rows.end(), [](const std::string& r) { return starts(r, "-- json.dumps"); });
     ASSERT_NE(rule, rows.end()) << m.screen();
     EXPECT_TRUE(starts(*(rule + 1), "dumps(obj)")) << m.screen();
   }
@@ -253,10 +253,10 @@ TEST(Finder, AModuleWordKeepsItsModulesAndTheStatusSaysSo) {
   Model m("m:pick dumps");
   const std::vector<std::string> rows = m.rows();
   EXPECT_TRUE(starts(rows[1], "pickle.dumps")) << m.screen();
-  EXPECT_TRUE(starts(rows.back(), "1 name · 1 in the texts · only modules holding pick")) << rows.back();
+  EXPECT_TRUE(starts(rows.back(), "1 name, 1 in the texts, only modules holding pick")) << rows.back();
   Model none("zzzz");
   EXPECT_TRUE(starts(none.rows()[1], "nothing matches")) << none.screen();
-  EXPECT_TRUE(starts(none.rows().back(), "0 names · 0 in the texts"));
+  EXPECT_TRUE(starts(none.rows().back(), "0 names, 0 in the texts"));
 }
 
 TEST(Finder, ThePreviewStartsAtTheFirstWordFoundAndScrolls) {
@@ -277,7 +277,7 @@ TEST(Finder, ThePreviewStartsAtTheFirstWordFoundAndScrolls) {
   f.takeTexts();
   auto previewRow = [&](std::size_t r) {
     const std::string row = f.frame({120, 12}).rows[r].text;
-    return row.substr(row.find("│") + std::string("│").size());
+    return row.substr(row.find("|") + std::string("|").size());
   };
   // Two lines above the one that holds the word, which is marked.
   EXPECT_EQ(previewRow(2), "    line 38");
@@ -377,10 +377,10 @@ TEST(FinderProgram, AResizeRedrawsAtTheNewSize) {
   EXPECT_EQ(p.fake.standardError, "");
   // Wide first, the preview beside; then narrow, the preview below its rule.
   const std::string& written = p.fake.terminal->written;
-  const std::size_t resized = written.find("── json.dumps");
+  const std::size_t resized = written.find("-- json.dumps");
   ASSERT_NE(resized, std::string::npos);
-  EXPECT_NE(written.substr(0, resized).find("│"), std::string::npos);
-  EXPECT_EQ(written.substr(resized).find("│"), std::string::npos);
+  EXPECT_NE(written.substr(0, resized).find("|"), std::string::npos);
+  EXPECT_EQ(written.substr(resized).find("|"), std::string::npos);
   // The narrow screen was drawn whole: its twentieth row too.
   EXPECT_NE(written.find("\x1b[20;1H", resized), std::string::npos);
 }
