@@ -145,15 +145,15 @@ _quibbet_lookup() {
   esac
   [[ $split == true ]] && return
   if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W '-s --search -m --module -k --apropos --check --html -1 -C -w
-      --width -n --max-count --format --color --order --no-pager -h --help --version' -- "$cur"))
+    COMPREPLY=($(compgen -W '-s --search -m --module -k --apropos -i --interactive --check --html -1 -C
+      -w --width -n --max-count --format --color --order --no-pager -h --help --version' -- "$cur"))
     return
   fi
 
   local i positional=() searching=
   for ((i = 1; i < cword; i++)); do
     case ${words[i]} in
-      -s | --search | -k | --apropos | --check | --html | --search=* | --apropos=* | --html=*)
+      -s | --search | -k | --apropos | -i | --interactive | --check | --html | --search=* | --apropos=* | --html=*)
         searching=1
         ;;&
       -s | --search | -m | --module | -k | --apropos | -w | --width | -n | --max-count | --format | --color | --order | --html)

@@ -13,7 +13,7 @@ function __quibbet_lookup_positional
             continue
         end
         switch $token
-            case -s --search -k --apropos --html
+            case -s --search -k --apropos -i --interactive --html
                 return 1
             case --check '--search=*' '--apropos=*' '--html=*'
                 return 1
@@ -71,6 +71,7 @@ end
 
 complete -c quibbet-lookup -s m -l module -x -a '(__quibbet_lookup_modules)' -d 'With --search or --apropos: modules containing PATTERN'
 complete -c quibbet-lookup -s k -l apropos -x -d 'Entries whose text or name holds every WORD, best first'
+complete -c quibbet-lookup -s i -l interactive -d 'A finder on the terminal, as you type'
 complete -c quibbet-lookup -l check -d 'The store\'s faults'
 complete -c quibbet-lookup -l html -x -a '(__fish_complete_directories)' -d 'The store as a web site in DIR'
 complete -c quibbet-lookup -s 1 -d 'One name per line'

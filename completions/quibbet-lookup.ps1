@@ -5,13 +5,13 @@
 Register-ArgumentCompleter -Native -CommandName 'quibbet-lookup', 'quibbet-lookup.exe' -ScriptBlock {
     param($wordToComplete, $commandAst, $cursorPosition)
 
-    $options = '-s', '--search', '-m', '--module', '-k', '--apropos', '--check', '--html', '-1', '-C',
+    $options = '-s', '--search', '-m', '--module', '-k', '--apropos', '-i', '--interactive', '--check', '--html', '-1', '-C',
         '-w', '--width', '-n', '--max-count', '--format=text', '--format=tsv', '--format=json', '--color=auto', '--color=always',
         '--color=never', '--order=relevance', '--order=listing', '--no-pager',
         '-h', '--help', '--version'
     $withValue = '-s', '--search', '-m', '--module', '-k', '--apropos', '-w', '--width', '-n', '--max-count', '--format',
         '--html'
-    $searching = '-s', '--search', '-k', '--apropos', '--check', '--html'
+    $searching = '-s', '--search', '-k', '--apropos', '-i', '--interactive', '--check', '--html'
 
     $program = $commandAst.CommandElements[0].ToString()
     $before = @($commandAst.CommandElements | Select-Object -Skip 1 |
