@@ -25,7 +25,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The queries the site benchmark types, in the same made-up language.
-const char* const kQueries[] = {"kalomi", "sarutivo", "brafi", "zuxe", "quipe", "nekalo", "hajo", "mise"};
+const char* const kQueries[] = {"kalomi", "sarutivo", "brafi", "zuxe",
+                                "quipe",  "nekalo",   "hajo",  "mise"};
 
 // The finder in a pseudo-terminal of 120 by 40, and what it writes.
 class Finder {
@@ -64,9 +65,12 @@ class Finder {
         seen_.clear();
         return Clock::now();
       }
-      const int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
+      const int left = static_cast<int>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
       if (left <= 0) return std::nullopt;
-      struct pollfd wait {master_, POLLIN, 0};
+      struct pollfd wait {
+        master_, POLLIN, 0
+      };
       if (::poll(&wait, 1, left) <= 0) continue;
       char bytes[65536];
       const ssize_t n = ::read(master_, bytes, sizeof bytes);
@@ -81,7 +85,9 @@ class Finder {
   std::string seen_;
 };
 
-double milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double milliseconds(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
 
 double percentile95(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -94,8 +100,8 @@ int finderBenchmark(const fs::path& programs, const fs::path& dir, bool quick) {
   const std::string importer = (programs / "quibbet").string();
   const std::string lookup = (programs / "quibbet-lookup").string();
   const std::string store = (dir / "store").string();
-  const int entries = makeStore(importer, dir, quick ? 40 : 1006, quick ? 2500 : 20000, quick ? 5500 : 100000,
-                                {{"QUIBBET_DATADIR", store}});
+  const int entries = makeStore(importer, dir, quick ? 40 : 1006, quick ? 2500 : 20000,
+                                quick ? 5500 : 100000, {{"QUIBBET_DATADIR", store}});
   // A frame ends by showing the cursor; the texts are in once the status
   // counts them.
   const std::regex frame("\x1b\\[\\?25h"), texts("[0-9]+ in the texts");
@@ -122,8 +128,9 @@ int finderBenchmark(const fs::path& programs, const fs::path& dir, bool quick) {
       if (quick) break;
     }
   }
-  std::printf("store: %d generated entries; quibbet-lookup -i in a 120 x 40 pseudo-terminal, %zu keys\n",
-              entries, toNames.size());
+  std::printf(
+      "store: %d generated entries; quibbet-lookup -i in a 120 x 40 pseudo-terminal, %zu keys\n",
+      entries, toNames.size());
   std::printf("%-44s %.1f / %.1f ms  goal p95 <= 16 ms\n", "key to the screen drawn, median / p95",
               median(toNames), percentile95(toNames));
   std::printf("%-44s %.1f / %.1f ms\n", "key to its texts drawn, median / p95", median(toTexts),

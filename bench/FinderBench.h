@@ -8,6 +8,7 @@
 
 namespace quibbet::bench {
 
-int finderBenchmark(const std::filesystem::path& programs, const std::filesystem::path& dir, bool quick);
+int finderBenchmark(const std::filesystem::path& programs, const std::filesystem::path& dir,
+                    bool quick);
 
 }  // namespace quibbet::bench

@@ -15,8 +15,8 @@ namespace quibbet::bench {
 // a Zipf law, as the site benchmark measures it: `modules` modules sharing
 // all but `biggest` of them, and one, "Biggest", holding those; imported
 // by `importer` with `env` (QUIBBET_DATADIR). Returns its number of entries.
-int makeStore(const std::string& importer, const std::filesystem::path& dir, int modules, int biggest,
-              int total, const std::vector<std::pair<std::string, std::string>>& env);
+int makeStore(const std::string& importer, const std::filesystem::path& dir, int modules,
+              int biggest, int total, const std::vector<std::pair<std::string, std::string>>& env);
 
 // `programs` holds the programs and the converters, `measure` the script
 // that drives the browser (site-real beside it); everything is made in

@@ -156,7 +156,8 @@ std::optional<std::string> parseInto(const std::vector<std::string>& args, Optio
     if (format && *format != "text") return "--interactive shows text only: --format=" + *format;
     if (options.maxCount) return "--max-count needs --search or --apropos";
     std::string words;
-    for (const std::string& word : options.positional) words.append(words.empty() ? "" : " ").append(word);
+    for (const std::string& word : options.positional)
+      words.append(words.empty() ? "" : " ").append(word);
     options.interactive = words;
     options.positional.clear();
   }

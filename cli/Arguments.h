@@ -31,7 +31,8 @@ struct Options {
   bool pager = true;
   bool check = false;
   std::optional<std::string> html;  // the directory to export the site to
-  std::optional<std::string> interactive;  // -i: the first query, every further argument a blank apart
+  std::optional<std::string>
+      interactive;  // -i: the first query, every further argument a blank apart
   bool help = false;
   bool version = false;
   std::vector<std::string> positional;

@@ -456,7 +456,7 @@ Outcome run(const std::string& program, const Options& options) {
                                 : std::string_view("quibbet-lookup " QUIBBET_VERSION "\n"));
     if (!text) {
       throw UsageRefused{"--format=" + options.format + " does not apply to " +
-                          (options.help ? "--help" : "--version")};
+                         (options.help ? "--help" : "--version")};
     }
     console.writeStandardOutput(*text, {});
     return kFound;

@@ -41,7 +41,8 @@ void giveBackNow() {
   restore.active = 0;
   std::size_t done = 0;
   while (done < restore.leavingSize) {
-    const ssize_t n = ::write(restore.screen, restore.leaving.data() + done, restore.leavingSize - done);
+    const ssize_t n =
+        ::write(restore.screen, restore.leaving.data() + done, restore.leavingSize - done);
     if (n <= 0 && errno != EINTR) break;
     if (n > 0) done += static_cast<std::size_t>(n);
   }
@@ -51,7 +52,8 @@ void giveBackNow() {
 // The signals that end the process (Ctrl-C is a key here, but kill and a
 // closed window are not) and the crashes: the terminal is given back, then
 // the signal does what it would have done.
-constexpr std::array kEnding{SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr std::array kEnding{SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
+                             SIGBUS,  SIGFPE, SIGILL, SIGABRT};
 
 void onEnding(int signal) {
   const int saved = errno;
@@ -72,7 +74,8 @@ IOError terminalError(const char* operation, int errnum) {
 
 class PosixTerminal final : public RawTerminal {
  public:
-  PosixTerminal(int screen, UniqueFd ownScreen) : screen_(screen), ownScreen_(std::move(ownScreen)) {}
+  PosixTerminal(int screen, UniqueFd ownScreen)
+      : screen_(screen), ownScreen_(std::move(ownScreen)) {}
   ~PosixTerminal() override { giveBack(); }
 
   void takeOver(std::string_view entering, std::string_view leaving) override {
@@ -98,7 +101,8 @@ class PosixTerminal final : public RawTerminal {
     ending.sa_handler = onEnding;
     ending.sa_flags = SA_RESETHAND;
     sigemptyset(&ending.sa_mask);
-    for (std::size_t i = 0; i < kEnding.size(); ++i) ::sigaction(kEnding[i], &ending, &previous_[i]);
+    for (std::size_t i = 0; i < kEnding.size(); ++i)
+      ::sigaction(kEnding[i], &ending, &previous_[i]);
     struct sigaction resize {};
     resize.sa_handler = onResize;
     resize.sa_flags = SA_RESTART;
@@ -125,7 +129,8 @@ class PosixTerminal final : public RawTerminal {
     if (!taken_) return;
     taken_ = false;
     giveBackNow();
-    for (std::size_t i = 0; i < kEnding.size(); ++i) ::sigaction(kEnding[i], &previous_[i], nullptr);
+    for (std::size_t i = 0; i < kEnding.size(); ++i)
+      ::sigaction(kEnding[i], &previous_[i], nullptr);
     ::sigaction(SIGWINCH, &previousResize_, nullptr);
     resizeWriter = -1;
     resizeReader_ = UniqueFd();
@@ -141,7 +146,8 @@ class PosixTerminal final : public RawTerminal {
 
   TerminalInput read(std::optional<int> milliseconds) override {
     TerminalInput input;
-    std::array<struct pollfd, 2> waits{{{STDIN_FILENO, POLLIN, 0}, {resizeReader_.get(), POLLIN, 0}}};
+    std::array<struct pollfd, 2> waits{
+        {{STDIN_FILENO, POLLIN, 0}, {resizeReader_.get(), POLLIN, 0}}};
     const int ready = ::poll(waits.data(), resizeReader_ ? 2 : 1, milliseconds.value_or(-1));
     if (ready < 0) {
       if (errno == EINTR) return input;  // the resize's byte is read next time
@@ -162,7 +168,8 @@ class PosixTerminal final : public RawTerminal {
       if (n > 0) input.bytes.assign(bytes, static_cast<std::size_t>(n));
       // A terminal of another charset sends its characters: they are
       // taken as UTF-8 where they are, as the keys decode them.
-      if (localeCharset() == DisplayText::Charset::Latin1) input.bytes = DisplayText::latin1ToUtf8(input.bytes);
+      if (localeCharset() == DisplayText::Charset::Latin1)
+        input.bytes = DisplayText::latin1ToUtf8(input.bytes);
     }
     return input;
   }

@@ -45,7 +45,8 @@ void putScreenBack() {
   if (!restore.screenKept) return;
   restore.screenKept = false;
   SMALL_RECT area = restore.window;
-  const COORD size{static_cast<SHORT>(area.Right - area.Left + 1), static_cast<SHORT>(area.Bottom - area.Top + 1)};
+  const COORD size{static_cast<SHORT>(area.Right - area.Left + 1),
+                   static_cast<SHORT>(area.Bottom - area.Top + 1)};
   WriteConsoleOutputW(restore.screen, restore.cells.data(), size, COORD{0, 0}, &area);
   SetConsoleTextAttribute(restore.screen, restore.attributes);
   SetConsoleCursorPosition(restore.screen, restore.cursor);
@@ -74,10 +75,12 @@ void onAbort(int) { giveBackNow(); }
 std::wstring wideOf(std::string_view utf8) {
   std::wstring wide;
   if (utf8.empty()) return wide;
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  const int n =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
   if (n <= 0) return wide;
   wide.resize(static_cast<std::size_t>(n));
-  if (MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n) != n)
+  if (MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n) !=
+      n)
     wide.clear();
   return wide;
 }
@@ -94,32 +97,49 @@ std::string sequenceOf(WORD key, DWORD state) {
                          : "\x1b[1;" + std::to_string(modifier) + final;
   };
   switch (key) {
-    case VK_UP: return cursor('A');
-    case VK_DOWN: return cursor('B');
-    case VK_RIGHT: return cursor('C');
-    case VK_LEFT: return cursor('D');
-    case VK_HOME: return cursor('H');
-    case VK_END: return cursor('F');
-    case VK_PRIOR: return "\x1b[5~";
-    case VK_NEXT: return "\x1b[6~";
-    case VK_DELETE: return "\x1b[3~";
-    case VK_RETURN: return "\r";
-    case VK_ESCAPE: return "\x1b";
-    case VK_BACK: return "\x7f";
-    default: return "";
+    case VK_UP:
+      return cursor('A');
+    case VK_DOWN:
+      return cursor('B');
+    case VK_RIGHT:
+      return cursor('C');
+    case VK_LEFT:
+      return cursor('D');
+    case VK_HOME:
+      return cursor('H');
+    case VK_END:
+      return cursor('F');
+    case VK_PRIOR:
+      return "\x1b[5~";
+    case VK_NEXT:
+      return "\x1b[6~";
+    case VK_DELETE:
+      return "\x1b[3~";
+    case VK_RETURN:
+      return "\r";
+    case VK_ESCAPE:
+      return "\x1b";
+    case VK_BACK:
+      return "\x7f";
+    default:
+      return "";
   }
 }
 
 class WindowsTerminal final : public RawTerminal {
  public:
   WindowsTerminal(HANDLE keys, HANDLE screen, UniqueHandle ownScreen, bool standardOutput)
-      : keys_(keys), screen_(screen), ownScreen_(std::move(ownScreen)), standardOutput_(standardOutput) {}
+      : keys_(keys),
+        screen_(screen),
+        ownScreen_(std::move(ownScreen)),
+        standardOutput_(standardOutput) {}
   ~WindowsTerminal() override { giveBack(); }
 
   void takeOver(std::string_view entering, std::string_view leaving) override {
     giveBack();
     DWORD keysMode = 0, screenMode = 0;
-    if (!GetConsoleMode(keys_, &keysMode)) throw win32ErrorRecord("GetConsoleMode", "CONIN$", GetLastError());
+    if (!GetConsoleMode(keys_, &keysMode))
+      throw win32ErrorRecord("GetConsoleMode", "CONIN$", GetLastError());
     if (!GetConsoleMode(screen_, &screenMode))
       throw win32ErrorRecord("GetConsoleMode", "CONOUT$", GetLastError());
     restore.keys = keys_;
@@ -157,7 +177,8 @@ class WindowsTerminal final : public RawTerminal {
   TerminalSize size() override {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (!GetConsoleScreenBufferInfo(screen_, &info)) return {};
-    return {info.srWindow.Right - info.srWindow.Left + 1, info.srWindow.Bottom - info.srWindow.Top + 1};
+    return {info.srWindow.Right - info.srWindow.Left + 1,
+            info.srWindow.Bottom - info.srWindow.Top + 1};
   }
 
   TerminalInput read(std::optional<int> milliseconds) override {
@@ -251,7 +272,8 @@ class WindowsTerminal final : public RawTerminal {
     if (wide.empty()) return;
     DWORD done = 0;
     const COORD where = cell(cursor_);
-    if (!WriteConsoleOutputCharacterW(screen_, wide.data(), static_cast<DWORD>(wide.size()), where, &done))
+    if (!WriteConsoleOutputCharacterW(screen_, wide.data(), static_cast<DWORD>(wide.size()), where,
+                                      &done))
       throw win32ErrorRecord("WriteConsoleOutputCharacter", "CONOUT$", GetLastError());
     const DWORD columns = static_cast<DWORD>(DisplayText::columnsOf(utf8));
     FillConsoleOutputAttribute(screen_, attributes_, columns, where, &done);
@@ -299,9 +321,12 @@ class WindowsTerminal final : public RawTerminal {
       if (n == 1) attributes_ |= FOREGROUND_INTENSITY;
       if (n == 2) attributes_ = static_cast<WORD>((attributes_ & ~0x0F) | FOREGROUND_INTENSITY);
       if (n == 4) attributes_ |= COMMON_LVB_UNDERSCORE;
-      if (n == 31) attributes_ = static_cast<WORD>((attributes_ & ~0x0F) | FOREGROUND_RED | FOREGROUND_INTENSITY);
+      if (n == 31)
+        attributes_ =
+            static_cast<WORD>((attributes_ & ~0x0F) | FOREGROUND_RED | FOREGROUND_INTENSITY);
       if (n == 7) {
-        attributes_ = static_cast<WORD>((attributes_ & ~0xFF) | ((attributes_ & 0x0F) << 4) | ((attributes_ >> 4) & 0x0F));
+        attributes_ = static_cast<WORD>((attributes_ & ~0xFF) | ((attributes_ & 0x0F) << 4) |
+                                        ((attributes_ >> 4) & 0x0F));
       }
     }
   }
@@ -316,9 +341,11 @@ class WindowsTerminal final : public RawTerminal {
     GetConsoleCursorInfo(screen_, &restore.cursorInfo);
     const COORD size{static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left + 1),
                      static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top + 1)};
-    restore.cells.assign(static_cast<std::size_t>(size.X) * static_cast<std::size_t>(size.Y), CHAR_INFO{});
+    restore.cells.assign(static_cast<std::size_t>(size.X) * static_cast<std::size_t>(size.Y),
+                         CHAR_INFO{});
     SMALL_RECT area = info.srWindow;
-    restore.screenKept = ReadConsoleOutputW(screen_, restore.cells.data(), size, COORD{0, 0}, &area) != 0;
+    restore.screenKept =
+        ReadConsoleOutputW(screen_, restore.cells.data(), size, COORD{0, 0}, &area) != 0;
     plain_ = attributes_ = info.wAttributes;
     top_ = info.srWindow.Top;
     left_ = info.srWindow.Left;
@@ -355,8 +382,9 @@ std::unique_ptr<RawTerminal> openSystemTerminal(std::string& refusal) {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   if (out != nullptr && out != INVALID_HANDLE_VALUE && GetConsoleMode(out, &mode))
     return std::make_unique<WindowsTerminal>(keys, out, UniqueHandle(), true);
-  UniqueHandle console(CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                   nullptr, OPEN_EXISTING, 0, nullptr));
+  UniqueHandle console(CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                   nullptr));
   if (!console) {
     refusal = "standard output is not a console, and CONOUT$ cannot be opened";
     return nullptr;

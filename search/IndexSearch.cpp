@@ -42,7 +42,8 @@ void IndexSearch::sort(std::size_t most) {
     std::sort(hits_.begin(), hits_.end(), before);
     return;
   }
-  std::partial_sort(hits_.begin(), hits_.begin() + static_cast<std::ptrdiff_t>(most), hits_.end(), before);
+  std::partial_sort(hits_.begin(), hits_.begin() + static_cast<std::ptrdiff_t>(most), hits_.end(),
+                    before);
   passedOver_ += hits_.size() - most;
   hits_.resize(most);
 }
@@ -178,13 +179,13 @@ IndexText readIndexText(const std::string& dir) {
 }
 
 SearchResult searchIndexText(const IndexText& index, std::string_view pattern,
-                             std::string_view modulePattern, std::size_t threads, std::size_t most) {
+                             std::string_view modulePattern, std::size_t threads,
+                             std::size_t most) {
   threads = std::max<std::size_t>(std::min(threads, index.pieces.size()), 1);
   std::vector<IndexSearch> searches(threads, IndexSearch(pattern, modulePattern));
-  if (std::optional<pool::PoolFailure> failure =
-          pool::forEachIndex(index.pieces.size(), threads, [&](std::size_t i, std::size_t worker) {
-            searches[worker].feed(index.pieces[i], i);
-          })) {
+  if (std::optional<pool::PoolFailure> failure = pool::forEachIndex(
+          index.pieces.size(), threads,
+          [&](std::size_t i, std::size_t worker) { searches[worker].feed(index.pieces[i], i); })) {
     std::rethrow_exception(failure->error);
   }
   return merged(searches, most);

@@ -137,7 +137,8 @@ bool Finder::takeTexts() {
   if (found == nullptr) return false;
   searching_ = false;
   textCount_ = found->size();
-  texts_.assign(found->begin(), found->begin() + static_cast<long>(std::min(found->size(), kMostTexts)));
+  texts_.assign(found->begin(),
+                found->begin() + static_cast<long>(std::min(found->size(), kMostTexts)));
   return true;
 }
 
@@ -181,11 +182,20 @@ void Finder::edit(const KeyPress& key) {
       cursor_ = from;
       break;
     }
-    case Key::Left: cursor_ = previous(cursor_); break;
-    case Key::Right: cursor_ = next(cursor_); break;
-    case Key::Home: cursor_ = 0; break;
-    case Key::End: cursor_ = query_.size(); break;
-    default: break;
+    case Key::Left:
+      cursor_ = previous(cursor_);
+      break;
+    case Key::Right:
+      cursor_ = next(cursor_);
+      break;
+    case Key::Home:
+      cursor_ = 0;
+      break;
+    case Key::End:
+      cursor_ = query_.size();
+      break;
+    default:
+      break;
   }
   if (query_ != before) changed_ = true;
 }
@@ -210,40 +220,74 @@ Finder::Action Finder::press(const KeyPress& key, Size size) {
   if (reading_) {
     switch (key.key) {
       case Key::Up:
-      case Key::ScrollUp: --readingTop_; break;
+      case Key::ScrollUp:
+        --readingTop_;
+        break;
       case Key::Down:
-      case Key::ScrollDown: ++readingTop_; break;
-      case Key::PageUp: readingTop_ -= page; break;
-      case Key::PageDown: readingTop_ += page; break;
-      case Key::Home: readingTop_ = 0; break;
-      case Key::End: readingTop_ = static_cast<long>(preview().lines.size()); break;
+      case Key::ScrollDown:
+        ++readingTop_;
+        break;
+      case Key::PageUp:
+        readingTop_ -= page;
+        break;
+      case Key::PageDown:
+        readingTop_ += page;
+        break;
+      case Key::Home:
+        readingTop_ = 0;
+        break;
+      case Key::End:
+        readingTop_ = static_cast<long>(preview().lines.size());
+        break;
       case Key::Text:
         if (key.text == " ") readingTop_ += page;
         if (key.text == "b") readingTop_ -= page;
         if (key.text == "q") reading_ = false;
         break;
       case Key::Escape:
-      case Key::Enter: reading_ = false; break;
-      case Key::Interrupt: return Action::Quit;
-      default: break;
+      case Key::Enter:
+        reading_ = false;
+        break;
+      case Key::Interrupt:
+        return Action::Quit;
+      default:
+        break;
     }
     return Action::None;
   }
   const long screen = std::max(static_cast<long>(listHeight(size)) - 1, 1L);
   switch (key.key) {
-    case Key::Up: moveSelection(-1); break;
-    case Key::Down: moveSelection(1); break;
-    case Key::PageUp: moveSelection(-screen); break;
-    case Key::PageDown: moveSelection(screen); break;
-    case Key::ScrollUp: --previewScroll_; break;
-    case Key::ScrollDown: ++previewScroll_; break;
-    case Key::Enter: return selected() ? Action::Page : Action::None;
-    case Key::Yank: return selected() ? Action::Print : Action::None;
+    case Key::Up:
+      moveSelection(-1);
+      break;
+    case Key::Down:
+      moveSelection(1);
+      break;
+    case Key::PageUp:
+      moveSelection(-screen);
+      break;
+    case Key::PageDown:
+      moveSelection(screen);
+      break;
+    case Key::ScrollUp:
+      --previewScroll_;
+      break;
+    case Key::ScrollDown:
+      ++previewScroll_;
+      break;
+    case Key::Enter:
+      return selected() ? Action::Page : Action::None;
+    case Key::Yank:
+      return selected() ? Action::Print : Action::None;
     case Key::Escape:
-    case Key::Interrupt: return Action::Quit;
+    case Key::Interrupt:
+      return Action::Quit;
     case Key::Resize:
-    case Key::Other: break;
-    default: edit(key); break;
+    case Key::Other:
+      break;
+    default:
+      edit(key);
+      break;
   }
   return Action::None;
 }
@@ -257,7 +301,8 @@ Finder::Preview& Finder::preview() {
   made.found = text.found;
   std::size_t first = std::string::npos;
   for (const search::FoldedWord& word : words_) {
-    if (std::optional<search::Excerpt> place = word.find(text.text)) first = std::min(first, place->lineNumber);
+    if (std::optional<search::Excerpt> place = word.find(text.text))
+      first = std::min(first, place->lineNumber);
   }
   made.first = first == std::string::npos ? 0 : first;
   std::size_t start = 0;
@@ -317,7 +362,8 @@ void Finder::listRows(std::vector<Row>& rows, std::size_t height, int width) {
   std::vector<Row> out;
   if (searched_.words.empty()) {
     out.push_back(plain("Type a name, or words of the texts:", w, terminal::kDim));
-    out.push_back(plain("names come first, then the entries whose text holds every word.", w, terminal::kDim));
+    out.push_back(plain("names come first, then the entries whose text holds every word.", w,
+                        terminal::kDim));
   } else if (lines.empty()) {
     out.push_back(plain("nothing matches", w, terminal::kDim));
   }
@@ -332,18 +378,21 @@ void Finder::listRows(std::vector<Row>& rows, std::size_t height, int width) {
       static_cast<std::size_t>(std::find(lines.begin(), lines.end(), selection_) - lines.begin());
   if (selectedLine < listTop_) listTop_ = selectedLine;
   // The heading stays in sight above the first text selected.
-  if (selectedLine > 0 && lines[selectedLine - 1] == kHeading && selectedLine - 1 < listTop_) listTop_ = selectedLine - 1;
+  if (selectedLine > 0 && lines[selectedLine - 1] == kHeading && selectedLine - 1 < listTop_)
+    listTop_ = selectedLine - 1;
   if (selectedLine >= listTop_ + height) listTop_ = selectedLine + 1 - height;
   listTop_ = std::min(listTop_, lines.size() > height ? lines.size() - height : 0);
   const std::size_t end = std::min(lines.size(), listTop_ + height);
   std::size_t column = 0;
   for (std::size_t l = listTop_; l < end; ++l) {
-    if (lines[l] != kHeading) column = std::max(column, columnsOf(cell(store::shownAsCharacters(itemAt(lines[l])))));
+    if (lines[l] != kHeading)
+      column = std::max(column, columnsOf(cell(store::shownAsCharacters(itemAt(lines[l])))));
   }
   column = std::min({column, kNameColumns, w * 3 / 5});
   for (std::size_t l = listTop_; l < end; ++l) {
     if (lines[l] == kHeading) {
-      rows.push_back(plain(searching_ ? "in the texts: searching..." : "in the texts:", w, terminal::kDim));
+      rows.push_back(
+          plain(searching_ ? "in the texts: searching..." : "in the texts:", w, terminal::kDim));
       continue;
     }
     const std::size_t item = lines[l];
@@ -407,7 +456,8 @@ Frame Finder::frame(Size size) {
   Frame frame;
   const int columns = size.columns, height = size.rows;
   if (columns < 20 || height < 5) {
-    frame.rows.push_back(plain("The window is too small.", static_cast<std::size_t>(std::max(columns, 0))));
+    frame.rows.push_back(
+        plain("The window is too small.", static_cast<std::size_t>(std::max(columns, 0))));
     frame.rows.resize(static_cast<std::size_t>(std::max(height, 1)));
     return frame;
   }
@@ -417,8 +467,9 @@ Frame Finder::frame(Size size) {
     const std::size_t count = preview().lines.size();
     const std::size_t first = std::min(static_cast<std::size_t>(readingTop_) + 1, count);
     const std::size_t last = std::min(static_cast<std::size_t>(readingTop_) + body, count);
-    frame.rows.push_back(plain("lines " + std::to_string(first) + "-" + std::to_string(last) + " of " +
-                                   std::to_string(count) + "  Up, Down, Page Up, Page Down  q or Esc: back",
+    frame.rows.push_back(plain("lines " + std::to_string(first) + "-" + std::to_string(last) +
+                                   " of " + std::to_string(count) +
+                                   "  Up, Down, Page Up, Page Down  q or Esc: back",
                                static_cast<std::size_t>(columns), terminal::kDim));
     frame.cursorRow = height - 1;
     return frame;
@@ -436,14 +487,16 @@ Frame Finder::frame(Size size) {
       row.text += kSeparator;
       const std::size_t offset = row.text.size();
       row.text += right[r].text;
-      for (const Styled& s : right[r].styles) row.styles.push_back({s.begin + offset, s.end + offset, s.style});
+      for (const Styled& s : right[r].styles)
+        row.styles.push_back({s.begin + offset, s.end + offset, s.style});
       frame.rows.push_back(std::move(row));
     }
   } else {
     listRows(frame.rows, list, columns);
     if (list < body) {
       std::string rule = "--- ";
-      if (std::optional<EntrySpec> spec = selected()) rule = "-- " + cell(store::shownAsCharacters(*spec)) + " ";
+      if (std::optional<EntrySpec> spec = selected())
+        rule = "-- " + cell(store::shownAsCharacters(*spec)) + " ";
       while (columnsOf(rule) < static_cast<std::size_t>(columns)) rule += "-";
       frame.rows.push_back(plain(rule, static_cast<std::size_t>(columns), terminal::kDim));
       std::vector<Row> below;

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "cli/finder/FinderSearch.h"
-#include "search/FoldedWord.h"
 #include "cli/terminal/Keys.h"
 #include "cli/terminal/Screen.h"
 #include "cli/terminal/Terminal.h"
+#include "search/FoldedWord.h"
 
 namespace quibbet::cli::finder {
 
@@ -65,7 +65,8 @@ class Finder {
   void edit(const KeyPress& key);
   void moveSelection(long by);
   Preview& preview();
-  void previewRows(std::vector<terminal::Row>& rows, std::size_t height, int width, bool whole = false);
+  void previewRows(std::vector<terminal::Row>& rows, std::size_t height, int width,
+                   bool whole = false);
   void listRows(std::vector<terminal::Row>& rows, std::size_t height, int width);
   terminal::Row statusRow(int width) const;
   terminal::Row promptRow(int width, int& cursorColumn) const;

@@ -17,7 +17,8 @@ constexpr int kTextsPollMilliseconds = 10;
 // Enter: the entry to the pager, as MODULE NAME pages it, and back; where
 // no pager can show it (none is set, or standard output is not the
 // screen), the finder shows it whole itself.
-void page(Finder& finder, FinderSearch& search, terminal::Terminal& screen, const Options& options) {
+void page(Finder& finder, FinderSearch& search, terminal::Terminal& screen,
+          const Options& options) {
   const std::optional<EntrySpec> spec = finder.selected();
   if (!spec) return;
   const std::optional<std::string> pager = finderPager(options);
@@ -41,11 +42,12 @@ void page(Finder& finder, FinderSearch& search, terminal::Terminal& screen, cons
 
 }  // namespace
 
-int runFinder(store::StoreView& store, std::unique_ptr<platform::RawTerminal> raw, const Options& options,
-              bool colour) {
+int runFinder(store::StoreView& store, std::unique_ptr<platform::RawTerminal> raw,
+              const Options& options, bool colour) {
   FinderSearch search(store, pool::workerThreads());
   std::string query = options.interactive ? *options.interactive : "";
-  if (options.modulePattern) query = "m:" + *options.modulePattern + (query.empty() ? "" : " " + query);
+  if (options.modulePattern)
+    query = "m:" + *options.modulePattern + (query.empty() ? "" : " " + query);
   Finder finder(search, query);
   terminal::Terminal screen(std::move(raw), colour);
   screen.open();
@@ -54,8 +56,8 @@ int runFinder(store::StoreView& store, std::unique_ptr<platform::RawTerminal> ra
     finder.takeTexts();
     const terminal::Size size = screen.size();
     screen.draw(finder.frame(size));
-    std::optional<terminal::KeyPress> key =
-        screen.nextKey(finder.searchingTexts() ? std::optional<int>(kTextsPollMilliseconds) : std::nullopt);
+    std::optional<terminal::KeyPress> key = screen.nextKey(
+        finder.searchingTexts() ? std::optional<int>(kTextsPollMilliseconds) : std::nullopt);
     if (!key) continue;
     // The keys typed together, all applied before the next search.
     Finder::Action action = finder.press(*key, size);
@@ -65,15 +67,20 @@ int runFinder(store::StoreView& store, std::unique_ptr<platform::RawTerminal> ra
       action = finder.press(*key, size);
     }
     switch (action) {
-      case Finder::Action::None: break;
-      case Finder::Action::Page: page(finder, search, screen, options); break;
+      case Finder::Action::None:
+        break;
+      case Finder::Action::Page:
+        page(finder, search, screen, options);
+        break;
       case Finder::Action::Print: {
         const std::optional<EntrySpec> spec = finder.selected();
         screen.close();
         platform::console().writeStandardOutput(store::shown(*spec) + "\n", {});
         return 0;
       }
-      case Finder::Action::Quit: screen.close(); return 1;
+      case Finder::Action::Quit:
+        screen.close();
+        return 1;
     }
   }
 }

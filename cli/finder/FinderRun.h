@@ -13,7 +13,7 @@ namespace quibbet::cli::finder {
 
 // Runs the finder over the store on the terminal, the words typed after
 // -i its first query; the terminal is given back on every way out.
-int runFinder(store::StoreView& store, std::unique_ptr<platform::RawTerminal> raw, const Options& options,
-              bool colour);
+int runFinder(store::StoreView& store, std::unique_ptr<platform::RawTerminal> raw,
+              const Options& options, bool colour);
 
 }  // namespace quibbet::cli::finder

@@ -28,7 +28,9 @@ Query parseQuery(std::string_view typed) {
 }
 
 FinderSearch::FinderSearch(store::StoreView& store, std::size_t threads)
-    : store_(store), threads_(std::max<std::size_t>(threads, 1)), index_(search::readIndexText(store.dir())) {
+    : store_(store),
+      threads_(std::max<std::size_t>(threads, 1)),
+      index_(search::readIndexText(store.dir())) {
   // Read here, on this thread: the searches of the texts share them.
   if (index_.found) store_.specs();
 }
@@ -43,7 +45,8 @@ FinderSearch::~FinderSearch() {
 FinderSearch::Names FinderSearch::names(const Query& query, std::size_t most) {
   Names names;
   if (query.words.empty() || !index_.found) return names;
-  search::SearchResult result = search::searchIndexText(index_, query.words, query.modules, threads_, most);
+  search::SearchResult result =
+      search::searchIndexText(index_, query.words, query.modules, threads_, most);
   names.count = result.total;
   names.best = std::move(result.found);
   return names;
@@ -88,8 +91,9 @@ void FinderSearch::startTexts(const Query& query) {
   const std::size_t threads = threads_;
   running->thread = std::thread([this, running, threads, words = query.words, &specs] {
     try {
-      running->hits = search::aproposSearch(store_, specs, words, search::Order::Relevance, threads,
-                                            [](const search::EntryProblem&) {}, &running->stop);
+      running->hits = search::aproposSearch(
+          store_, specs, words, search::Order::Relevance, threads,
+          [](const search::EntryProblem&) {}, &running->stop);
     } catch (const std::exception& e) {
       running->failure = e.what();
     }
@@ -116,7 +120,8 @@ const std::string& FinderSearch::summaryOf(const EntrySpec& spec) {
   std::string summary;
   try {
     store::StoreReader::EntryRead read = store_.readEntry(spec);
-    if (read.state == store::StoreReader::EntryState::Present) summary = store::summaryLine(read.text);
+    if (read.state == store::StoreReader::EntryState::Present)
+      summary = store::summaryLine(read.text);
   } catch (const IOError&) {
     // No summary: the list shows the name alone, as -s does.
   }
@@ -127,7 +132,8 @@ FinderSearch::Text FinderSearch::textOf(const EntrySpec& spec) {
   try {
     store::StoreReader::EntryRead read = store_.readEntry(spec);
     if (read.state == store::StoreReader::EntryState::Present) return {std::move(read.text), true};
-    if (read.state == store::StoreReader::EntryState::Empty) return {store_.emptyMessage(spec), false};
+    if (read.state == store::StoreReader::EntryState::Empty)
+      return {store_.emptyMessage(spec), false};
     return {store_.missingMessage(spec), false};
   } catch (const IOError& e) {
     return {e.what(), false};

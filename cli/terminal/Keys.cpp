@@ -30,20 +30,33 @@ Decoded latin1Of(unsigned char c) {
 Decoded control(unsigned char c) {
   switch (c) {
     case '\r':
-    case '\n': return {press(Key::Enter), 1};
+    case '\n':
+      return {press(Key::Enter), 1};
     case 0x7f:
-    case 0x08: return {press(Key::Backspace), 1};
-    case 0x03: return {press(Key::Interrupt), 1};
-    case 0x15: return {press(Key::KillLine), 1};
-    case 0x17: return {press(Key::KillWord), 1};
-    case 0x19: return {press(Key::Yank), 1};
-    case 0x10: return {press(Key::Up), 1};     // Ctrl-P
-    case 0x0e: return {press(Key::Down), 1};   // Ctrl-N
-    case 0x01: return {press(Key::Home), 1};   // Ctrl-A
-    case 0x05: return {press(Key::End), 1};    // Ctrl-E
-    case 0x02: return {press(Key::Left), 1};   // Ctrl-B
-    case 0x06: return {press(Key::Right), 1};  // Ctrl-F
-    default: return {press(Key::Other), 1};
+    case 0x08:
+      return {press(Key::Backspace), 1};
+    case 0x03:
+      return {press(Key::Interrupt), 1};
+    case 0x15:
+      return {press(Key::KillLine), 1};
+    case 0x17:
+      return {press(Key::KillWord), 1};
+    case 0x19:
+      return {press(Key::Yank), 1};
+    case 0x10:
+      return {press(Key::Up), 1};  // Ctrl-P
+    case 0x0e:
+      return {press(Key::Down), 1};  // Ctrl-N
+    case 0x01:
+      return {press(Key::Home), 1};  // Ctrl-A
+    case 0x05:
+      return {press(Key::End), 1};  // Ctrl-E
+    case 0x02:
+      return {press(Key::Left), 1};  // Ctrl-B
+    case 0x06:
+      return {press(Key::Right), 1};  // Ctrl-F
+    default:
+      return {press(Key::Other), 1};
   }
 }
 
@@ -51,15 +64,24 @@ Decoded control(unsigned char c) {
 // scroll instead.
 Key cursorKey(char final, bool modified) {
   switch (final) {
-    case 'A': return modified ? Key::ScrollUp : Key::Up;
-    case 'B': return modified ? Key::ScrollDown : Key::Down;
-    case 'C': return Key::Right;
-    case 'D': return Key::Left;
-    case 'H': return Key::Home;
-    case 'F': return Key::End;
-    case 'a': return Key::ScrollUp;  // rxvt's Shift-Up
-    case 'b': return Key::ScrollDown;
-    default: return Key::Other;
+    case 'A':
+      return modified ? Key::ScrollUp : Key::Up;
+    case 'B':
+      return modified ? Key::ScrollDown : Key::Down;
+    case 'C':
+      return Key::Right;
+    case 'D':
+      return Key::Left;
+    case 'H':
+      return Key::Home;
+    case 'F':
+      return Key::End;
+    case 'a':
+      return Key::ScrollUp;  // rxvt's Shift-Up
+    case 'b':
+      return Key::ScrollDown;
+    default:
+      return Key::Other;
   }
 }
 
@@ -85,7 +107,8 @@ Decoded csi(std::string_view bytes) {
   }
   // "1;2" is Shift, "1;3" Alt, "1;5" Ctrl: any modifier but none.
   const std::size_t semicolon = parameters.find(';');
-  const bool modified = semicolon != std::string_view::npos && parameters.substr(semicolon + 1) != "1";
+  const bool modified =
+      semicolon != std::string_view::npos && parameters.substr(semicolon + 1) != "1";
   return {press(cursorKey(final, modified)), used};
 }
 

@@ -57,8 +57,8 @@ std::string drawing(const Frame* previous, const Frame& next, bool colour) {
       out.append("\x1b[2K");
     }
   }
-  out.append("\x1b[" + std::to_string(next.cursorRow + 1) + ";" + std::to_string(next.cursorColumn + 1) +
-             "H\x1b[?25h");
+  out.append("\x1b[" + std::to_string(next.cursorRow + 1) + ";" +
+             std::to_string(next.cursorColumn + 1) + "H\x1b[?25h");
   return out;
 }
 

@@ -349,7 +349,8 @@ namespace {
 
 class FakeRawTerminal final : public platform::RawTerminal {
  public:
-  explicit FakeRawTerminal(std::shared_ptr<FakePlatform::FakeTerminal> state) : state_(std::move(state)) {}
+  explicit FakeRawTerminal(std::shared_ptr<FakePlatform::FakeTerminal> state)
+      : state_(std::move(state)) {}
   ~FakeRawTerminal() override { giveBack(); }
 
   void takeOver(std::string_view entering, std::string_view leaving) override {
@@ -368,7 +369,8 @@ class FakeRawTerminal final : public platform::RawTerminal {
   platform::TerminalSize size() override { return state_->size; }
   platform::TerminalInput read(std::optional<int> milliseconds) override {
     if (state_->typed.empty()) {
-      if (!milliseconds) throw IOError(IOErrorKind::EndOfFile, "read", "<terminal>", "no more keys");
+      if (!milliseconds)
+        throw IOError(IOErrorKind::EndOfFile, "read", "<terminal>", "no more keys");
       state_->typed.push_back({});  // a wait that runs out
     }
     platform::TerminalInput input = std::move(state_->typed.front());

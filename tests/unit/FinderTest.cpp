@@ -48,13 +48,16 @@ TEST(FinderKeys, BytesOfTerminalsBecomeKeys) {
     std::vector<KeyPress> keys;
   };
   const Case cases[] = {
-      {"ASCII and UTF-8", {"a\xc3\xa9\xe6\x97\xa5"}, {text("a"), text("\xc3\xa9"), text("\xe6\x97\xa5")}},
+      {"ASCII and UTF-8",
+       {"a\xc3\xa9\xe6\x97\xa5"},
+       {text("a"), text("\xc3\xa9"), text("\xe6\x97\xa5")}},
       {"a character cut between reads", {"\xe6\x97", "\xa5"}, {text("\xe6\x97\xa5")}},
       {"a byte no UTF-8 holds is Latin-1", {"\xe9x"}, {text("\xc3\xa9"), text("x")}},
       {"controls",
        {"\r\x7f\x08\x03\x15\x17\x19\x10\x0e\x01\x05"},
-       {key(Key::Enter), key(Key::Backspace), key(Key::Backspace), key(Key::Interrupt), key(Key::KillLine),
-        key(Key::KillWord), key(Key::Yank), key(Key::Up), key(Key::Down), key(Key::Home), key(Key::End)}},
+       {key(Key::Enter), key(Key::Backspace), key(Key::Backspace), key(Key::Interrupt),
+        key(Key::KillLine), key(Key::KillWord), key(Key::Yank), key(Key::Up), key(Key::Down),
+        key(Key::Home), key(Key::End)}},
       {"cursor keys, CSI and application mode",
        {"\x1b[A\x1b[B\x1b[C\x1b[D\x1bOA\x1bOH\x1b[F"},
        {key(Key::Up), key(Key::Down), key(Key::Right), key(Key::Left), key(Key::Up), key(Key::Home),
@@ -64,8 +67,8 @@ TEST(FinderKeys, BytesOfTerminalsBecomeKeys) {
        {key(Key::ScrollUp), key(Key::ScrollDown), key(Key::ScrollUp), key(Key::ScrollDown)}},
       {"pages, Home, End and Delete by number",
        {"\x1b[5~\x1b[6~\x1b[1~\x1b[4~\x1b[3~\x1b[7~\x1b[8~"},
-       {key(Key::PageUp), key(Key::PageDown), key(Key::Home), key(Key::End), key(Key::Delete), key(Key::Home),
-        key(Key::End)}},
+       {key(Key::PageUp), key(Key::PageDown), key(Key::Home), key(Key::End), key(Key::Delete),
+        key(Key::Home), key(Key::End)}},
       {"a sequence cut between reads", {"\x1b[", "1;2", "A"}, {key(Key::ScrollUp)}},
       {"ESC alone is Escape once no more comes", {"\x1b"}, {key(Key::Escape)}},
       {"unknown sequences and Alt with a letter mean nothing",
@@ -85,7 +88,8 @@ TEST(FinderScreen, OnlyChangedRowsAreWrittenInTheirStyles) {
   EXPECT_NE(whole.find("\x1b[2;1H\x1b[2Ktwo"), std::string::npos) << whole;
   const std::string change = terminal::drawing(&first, second, true);
   EXPECT_EQ(change,
-            "\x1b[?25l\x1b[2;1H\x1b[2K\x1b[0;7mt\x1b[0;7;1;31mw\x1b[0;1;31m\xc3\xb6\x1b[0m\x1b[1;2H\x1b[?25h");
+            "\x1b[?25l\x1b[2;1H\x1b[2K\x1b[0;7mt\x1b[0;7;1;31mw\x1b[0;1;31m\xc3\xb6\x1b[0m\x1b[1;"
+            "2H\x1b[?25h");
   // Without colour a mark is bold and underlined.
   EXPECT_NE(terminal::drawing(&first, second, false).find("\x1b[0;1;4m"), std::string::npos);
   EXPECT_EQ(terminal::drawing(&second, second, true), "\x1b[?25l\x1b[1;2H\x1b[?25h");
@@ -101,8 +105,10 @@ void seed(FakePlatform& fake) {
       {{"json", "loads"}, "loads(s)\n    Deserialize s, the dumps of a JSON document.\n"},
       {{"pickle", "dumps"}, "dumps(obj)\n    Return the pickled representation as bytes.\n"},
       {{"wide", "\xe6\x97\xa5\xe6\x9c\xac"},
-       "\xe6\x97\xa5\xe6\x9c\xac\n    \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe6\x96\x87\xe7\xab\xa0"
-       "\xe3\x81\xa7\xe3\x81\x99\xe3\x80\x82\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe6\x96\x87\xe7"
+       "\xe6\x97\xa5\xe6\x9c\xac\n    "
+       "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe6\x96\x87\xe7\xab\xa0"
+       "\xe3\x81\xa7\xe3\x81\x99\xe3\x80\x82\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe6"
+       "\x96\x87\xe7"
        "\xab\xa0\xe3\x81\xa7\xe3\x81\x99\xe3\x80\x82 caf\x65\xcc\x81 dumps\n"},
       {{"odd", "bell"}, "bell\n    rings \x07 a dumps bell\n"},
   };
@@ -193,10 +199,12 @@ TEST(Finder, ANarrowScreenShowsThePreviewBelowAndEveryRowFits) {
     const std::vector<std::string> rows = m.rows();
     ASSERT_EQ(rows.size(), 20u);
     for (const std::string& row : rows) {
-      EXPECT_LE(DisplayText::columnsOf(row), static_cast<std::size_t>(columns)) << columns << ": " << row;
+      EXPECT_LE(DisplayText::columnsOf(row), static_cast<std::size_t>(columns))
+          << columns << ": " << row;
       EXPECT_EQ(row.find("|"), std::string::npos) << columns;
     }
-    const auto rule = std::find_if(rows.begin(), rows.end(), [](const std::string& r) { return starts(r, "-- json.dumps"); });
+    const auto rule = std::find_if(rows.begin(), rows.end(),
+                                   [](const std::string& r) { return starts(r, "-- json.dumps"); });
     ASSERT_NE(rule, rows.end()) << m.screen();
     EXPECT_TRUE(starts(*(rule + 1), "dumps(obj)")) << m.screen();
   }
@@ -229,16 +237,28 @@ TEST(Finder, EditingKeysChangeTheQueryAtTheCursor) {
     int cursorColumn;
   };
   const Case cases[] = {
-      {"typed", {text("a"), text("\xc3\xa9"), text("b")}, "a\xc3\xa9" "b", 5},
+      {"typed",
+       {text("a"), text("\xc3\xa9"), text("b")},
+       "a\xc3\xa9"
+       "b",
+       5},
       {"Backspace takes a whole character",
-       {text("a"), text("\xe6\x97\xa5"), key(Key::Backspace)}, "a", 3},
+       {text("a"), text("\xe6\x97\xa5"), key(Key::Backspace)},
+       "a",
+       3},
       {"Left and insert", {text("a"), text("c"), key(Key::Left), text("b")}, "abc", 4},
-      {"Home, Delete, End", {text("x"), text("a"), key(Key::Home), key(Key::Delete), key(Key::End), text("b")},
-       "ab", 4},
+      {"Home, Delete, End",
+       {text("x"), text("a"), key(Key::Home), key(Key::Delete), key(Key::End), text("b")},
+       "ab",
+       4},
       {"Ctrl-U takes what stands before the cursor",
-       {text("a"), text("b"), key(Key::Left), key(Key::KillLine)}, "b", 2},
+       {text("a"), text("b"), key(Key::Left), key(Key::KillLine)},
+       "b",
+       2},
       {"Ctrl-W takes the word before, and the blanks after it",
-       {text("j"), text(" "), text("d"), text("u"), text(" "), key(Key::KillWord)}, "j ", 4},
+       {text("j"), text(" "), text("d"), text("u"), text(" "), key(Key::KillWord)},
+       "j ",
+       4},
       {"Right stops at the end", {text("a"), key(Key::Right), key(Key::Right), text("b")}, "ab", 4},
   };
   for (const Case& c : cases) {
@@ -253,7 +273,8 @@ TEST(Finder, AModuleWordKeepsItsModulesAndTheStatusSaysSo) {
   Model m("m:pick dumps");
   const std::vector<std::string> rows = m.rows();
   EXPECT_TRUE(starts(rows[1], "pickle.dumps")) << m.screen();
-  EXPECT_TRUE(starts(rows.back(), "1 name, 1 in the texts, only modules holding pick")) << rows.back();
+  EXPECT_TRUE(starts(rows.back(), "1 name, 1 in the texts, only modules holding pick"))
+      << rows.back();
   Model none("zzzz");
   EXPECT_TRUE(starts(none.rows()[1], "nothing matches")) << none.screen();
   EXPECT_TRUE(starts(none.rows().back(), "0 names, 0 in the texts"));
@@ -337,7 +358,8 @@ TEST(FinderProgram, WithoutATerminalItIsAUsageError) {
   for (const Case& c : refused) {
     Program p;
     EXPECT_EQ(p.run({}, c.args), 2) << c.message;
-    EXPECT_EQ(p.fake.standardError, std::string("quibbet-lookup: ") + c.message + "\nTry 'quibbet-lookup --help'.\n");
+    EXPECT_EQ(p.fake.standardError,
+              std::string("quibbet-lookup: ") + c.message + "\nTry 'quibbet-lookup --help'.\n");
   }
 }
 
@@ -350,7 +372,8 @@ TEST(FinderProgram, CtrlYPrintsTheNameAndEveryEndRestoresTheTerminal) {
     EXPECT_EQ(p.fake.terminal->givenBack, 1);
     const std::string& written = p.fake.terminal->written;
     EXPECT_EQ(written.rfind(terminal::kEnterScreen, 0), 0u);
-    EXPECT_EQ(written.substr(written.size() - terminal::kLeaveScreen.size()), terminal::kLeaveScreen);
+    EXPECT_EQ(written.substr(written.size() - terminal::kLeaveScreen.size()),
+              terminal::kLeaveScreen);
   }
   // Escape and Ctrl-C end with status 1, the words after -i the first query.
   for (const char* end : {"\x1b", "\x03"}) {
@@ -365,14 +388,16 @@ TEST(FinderProgram, CtrlYPrintsTheNameAndEveryEndRestoresTheTerminal) {
   Program lost;
   EXPECT_EQ(lost.run({"dumps"}), 1);
   EXPECT_EQ(lost.fake.terminal->givenBack, 1);
-  EXPECT_NE(lost.fake.standardError.find("no more keys"), std::string::npos) << lost.fake.standardError;
+  EXPECT_NE(lost.fake.standardError.find("no more keys"), std::string::npos)
+      << lost.fake.standardError;
 }
 
 TEST(FinderProgram, AResizeRedrawsAtTheNewSize) {
   Program p;
   p.fake.terminal->size = {120, 10};
   p.fake.terminal->sizeAfterResize = platform::TerminalSize{60, 20};
-  p.fake.terminal->typed = {{"dumps", false}, {"", false}, {"", true}, {"", false}, {"\x1b", false}};
+  p.fake.terminal->typed = {
+      {"dumps", false}, {"", false}, {"", true}, {"", false}, {"\x1b", false}};
   EXPECT_EQ(lookupMain("quibbet-lookup", {"-i"}), 1);
   EXPECT_EQ(p.fake.standardError, "");
   // Wide first, the preview beside; then narrow, the preview below its rule.
