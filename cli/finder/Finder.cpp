@@ -440,13 +440,19 @@ Row Finder::statusRow(int width) const {
 
 Row Finder::promptRow(int width, int& cursorColumn) const {
   const std::size_t w = static_cast<std::size_t>(std::max(width, 3));
-  // The query from where the cursor still shows, within the width.
-  std::size_t from = 0;
-  while (from < cursor_ && 2 + columnsOf(cell(query_.substr(from, cursor_ - from))) >= w) {
-    ++from;
-    while (from < cursor_ && (static_cast<unsigned char>(query_[from]) & 0xc0) == 0x80) ++from;
+  // The query from where the cursor still shows, within the width: the
+  // characters before the cursor taken back one by one while they fit, so
+  // that a pasted query of any length costs the width alone.
+  std::size_t from = cursor_, used = 0;
+  while (from > 0) {
+    std::size_t start = from - 1;
+    while (start > 0 && (static_cast<unsigned char>(query_[start]) & 0xc0) == 0x80) --start;
+    const std::size_t columns = columnsOf(cell(query_.substr(start, from - start)));
+    if (2 + used + columns >= w) break;
+    used += columns;
+    from = start;
   }
-  cursorColumn = static_cast<int>(2 + columnsOf(cell(query_.substr(from, cursor_ - from))));
+  cursorColumn = static_cast<int>(2 + used);
   Row row = plain("> " + cell(query_.substr(from)), w);
   row.styles.push_back({0, 1, terminal::kBold});
   return row;

@@ -267,6 +267,14 @@ TEST(Finder, EditingKeysChangeTheQueryAtTheCursor) {
     EXPECT_EQ(m.finder->query(), c.query) << c.label;
     EXPECT_EQ(m.finder->frame(m.size).cursorColumn, c.cursorColumn) << c.label;
   }
+  // A query longer than the line shows its end, the cursor in sight.
+  Model m;
+  m.size = {40, 10};
+  m.press({text(std::string(5000, 'a') + "\xe6\x97\xa5z")});
+  const Frame frame = m.finder->frame(m.size);
+  EXPECT_EQ(frame.cursorColumn, 39);
+  EXPECT_LE(DisplayText::columnsOf(frame.rows[0].text), 40u);
+  EXPECT_EQ(frame.rows[0].text.substr(frame.rows[0].text.size() - 4), "\xe6\x97\xa5z");
 }
 
 TEST(Finder, AModuleWordKeepsItsModulesAndTheStatusSaysSo) {
