@@ -473,9 +473,11 @@ Frame Finder::frame(Size size) {
     const std::size_t count = preview().lines.size();
     const std::size_t first = std::min(static_cast<std::size_t>(readingTop_) + 1, count);
     const std::size_t last = std::min(static_cast<std::size_t>(readingTop_) + body, count);
-    frame.rows.push_back(plain("lines " + std::to_string(first) + "-" + std::to_string(last) +
-                                   " of " + std::to_string(count) +
-                                   "  Up, Down, Page Up, Page Down  q or Esc: back",
+    const std::string where = "lines " + std::to_string(first) + "-" + std::to_string(last) +
+                              " of " + std::to_string(count) +
+                              "  Up, Down, Page Up, Page Down  q or Esc: back";
+    // Why the pager did not show it, where it failed, until the next key.
+    frame.rows.push_back(plain(note_.empty() ? where : cell(note_),
                                static_cast<std::size_t>(columns), terminal::kDim));
     frame.cursorRow = height - 1;
     return frame;

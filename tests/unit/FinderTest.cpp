@@ -430,6 +430,17 @@ TEST(FinderProgram, EnterPagesTheEntryAndComesBack) {
     EXPECT_EQ(p.fake.terminal->takenOver, 2);
     EXPECT_EQ(p.fake.terminal->givenBack, 2);
   }
+  // A pager that fails: the finder says so and shows the entry itself.
+  {
+    Program p;
+    p.fake.fallbackPager = "less -FRX";
+    p.fake.pagerFailure = "exit status 1";
+    EXPECT_EQ(p.run({"dumps", "", "\r", "", "\x1b", "", "\x1b"}), 1);
+    EXPECT_EQ(p.fake.paged.size(), 1u);
+    EXPECT_NE(p.fake.terminal->written.find("the pager 'less -R' failed (exit status 1)"),
+              std::string::npos);
+    EXPECT_EQ(p.fake.terminal->givenBack, 2);
+  }
   // No pager: the finder shows the entry whole, until Escape.
   Program p;
   EXPECT_EQ(p.run({"dumps", "", "\r", "", "\x1b", "", "\x1b"}), 1);
