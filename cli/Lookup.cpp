@@ -90,6 +90,16 @@ Outcome notFound(StoreView& store, const std::string& message, const std::string
   return notFound(text);
 }
 
+// Whether the words found show in colour where lines show: --color=always,
+// or under auto unless NO_COLOR is set and not empty or the terminal says
+// it has no colour (TERM=dumb).
+bool colourWanted(const Options& options) {
+  platform::Process& process = platform::process();
+  const std::optional<std::string> noColor = process.getEnv("NO_COLOR");
+  const bool colourless = (noColor && !noColor->empty()) || process.getEnv("TERM") == "dumb";
+  return options.color == Color::Always || (options.color == Color::Auto && !colourless);
+}
+
 // The style for these options: lists packed on a terminal unless -1, in a
 // pipe only with -C, the width from -w, the terminal, COLUMNS, else 80;
 // -k's matching lines on a terminal only, the word in colour as ls and
@@ -120,12 +130,7 @@ PrintStyle printStyle(const Options& options) {
   style.terminal = terminal.has_value();
   if (terminal && width) style.columns = static_cast<std::size_t>(*width);
   style.lines = options.format == "text" && style.terminal;
-  // Under auto, NO_COLOR set and not empty, or a terminal that says it
-  // has no colour (TERM=dumb), turns colour off.
-  const std::optional<std::string> noColor = process.getEnv("NO_COLOR");
-  const bool colourless = (noColor && !noColor->empty()) || process.getEnv("TERM") == "dumb";
-  style.highlight = style.lines && (options.color == Color::Always ||
-                                    (options.color == Color::Auto && !colourless));
+  style.highlight = style.lines && colourWanted(options);
   return style;
 }
 
@@ -432,10 +437,7 @@ Outcome interactive(const Options& options) {
   if (!raw) throw UsageRefused{"--interactive needs a terminal: " + refusal};
   StoreView store(store::StoreLocation::usableDatabasePrefix());
   if (!store.hasIndex()) return notFound(store.noIndexMessage());
-  const std::optional<std::string> noColor = process.getEnv("NO_COLOR");
-  const bool colour = options.color == Color::Always ||
-                      (options.color == Color::Auto && !(noColor && !noColor->empty()));
-  return {finder::runFinder(store, std::move(raw), options, colour), ""};
+  return {finder::runFinder(store, std::move(raw), options, colourWanted(options)), ""};
 }
 
 Outcome run(const std::string& program, const Options& options) {

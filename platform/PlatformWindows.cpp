@@ -26,6 +26,7 @@
 #include "platform/OwnedWindows.h"
 #include "platform/Platform.h"
 #include "platform/TextMode.h"
+#include "platform/WideText.h"
 #include "platform/Win32Error.h"
 
 // The C runtime's wide start-up call (msvcrt), which mingw-w64 declares
@@ -162,21 +163,6 @@ IOError outOfMemory(const char* operation, const std::string& path) {
 // Whether names the ANSI code page cannot spell reach the core in UTF-8
 // (the updater and the reader), or are refused (the importer).
 bool unicodeNames = false;
-
-// The text as UTF-16; empty where the code page refuses it (invalid UTF-8
-// with MB_ERR_INVALID_CHARS), which callers take as no name.
-std::wstring wideFrom(UINT codePage, std::string_view text, DWORD flags = 0) {
-  std::wstring wide;
-  if (text.empty()) return wide;
-  const int n =
-      MultiByteToWideChar(codePage, flags, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  if (n <= 0) return wide;
-  wide.resize(static_cast<std::size_t>(n));
-  const int made = MultiByteToWideChar(codePage, flags, text.data(), static_cast<int>(text.size()),
-                                       wide.data(), n);
-  if (made != n) wide.clear();
-  return wide;
-}
 
 // Wide text in the ANSI code page, or nullopt when a character has no
 // exact counterpart there: best-fit mapping would turn U+FF3C into "\" and
@@ -865,6 +851,19 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
 WindowsPlatform realPlatform;
 
 }  // namespace
+
+std::wstring wideFrom(UINT codePage, std::string_view text, DWORD flags) {
+  std::wstring wide;
+  if (text.empty()) return wide;
+  const int n =
+      MultiByteToWideChar(codePage, flags, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  if (n <= 0) return wide;
+  wide.resize(static_cast<std::size_t>(n));
+  const int made = MultiByteToWideChar(codePage, flags, text.data(), static_cast<int>(text.size()),
+                                       wide.data(), n);
+  if (made != n) wide.clear();
+  return wide;
+}
 
 FileSystem& realFileSystem() { return realPlatform; }
 Console& realConsole() { return realPlatform; }

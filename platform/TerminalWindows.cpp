@@ -18,6 +18,7 @@
 #include "base/Failure.h"
 #include "platform/OwnedWindows.h"
 #include "platform/Terminal.h"
+#include "platform/WideText.h"
 #include "platform/Win32Error.h"
 
 namespace quibbet::platform {
@@ -71,19 +72,6 @@ LONG WINAPI onCrash(EXCEPTION_POINTERS*) {
 }
 
 void onAbort(int) { giveBackNow(); }
-
-std::wstring wideOf(std::string_view utf8) {
-  std::wstring wide;
-  if (utf8.empty()) return wide;
-  const int n =
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  if (n <= 0) return wide;
-  wide.resize(static_cast<std::size_t>(n));
-  if (MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n) !=
-      n)
-    wide.clear();
-  return wide;
-}
 
 // The sequence a VT terminal sends for a key the console names by its
 // virtual-key code, with xterm's modifier number (2 Shift, 3 Alt, 5 Ctrl).
@@ -268,7 +256,7 @@ class WindowsTerminal final : public RawTerminal {
   }
 
   void text(std::string_view utf8) {
-    const std::wstring wide = wideOf(utf8);
+    const std::wstring wide = wideFrom(CP_UTF8, utf8);
     if (wide.empty()) return;
     DWORD done = 0;
     const COORD where = cell(cursor_);

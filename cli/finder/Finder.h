@@ -46,7 +46,6 @@ class Finder {
   // The entry selected, shown whole on the screen until Escape: Enter
   // where no pager can show it.
   void read();
-  bool reading() const { return reading_; }
 
   // A message for the status line, until the next key.
   void tell(std::string message) { note_ = std::move(message); }

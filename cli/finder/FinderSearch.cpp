@@ -4,7 +4,6 @@
 
 #include "base/Failure.h"
 #include "search/Pattern.h"
-#include "store/Summary.h"
 
 namespace quibbet::cli::finder {
 
@@ -117,14 +116,7 @@ const std::string& FinderSearch::summaryOf(const EntrySpec& spec) {
   const auto key = std::make_pair(spec.specModule, spec.specFunction);
   auto found = summaries_.find(key);
   if (found != summaries_.end()) return found->second;
-  std::string summary;
-  try {
-    store::StoreReader::EntryRead read = store_.readEntry(spec);
-    if (read.state == store::StoreReader::EntryState::Present)
-      summary = store::summaryLine(read.text);
-  } catch (const IOError&) {
-    // No summary: the list shows the name alone, as -s does.
-  }
+  std::string summary = std::move(search::summariesOf(store_, {spec}, 1).front());
   return summaries_.emplace(key, std::move(summary)).first->second;
 }
 

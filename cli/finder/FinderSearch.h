@@ -41,9 +41,6 @@ class FinderSearch {
   FinderSearch(const FinderSearch&) = delete;
   FinderSearch& operator=(const FinderSearch&) = delete;
 
-  // Whether the store has an index to search.
-  bool hasIndex() const { return index_.found; }
-
   struct Names {
     std::vector<EntrySpec> best;  // the first of them, best first
     std::size_t count = 0;        // all that match

@@ -25,7 +25,6 @@ class Terminal {
 
   void open();
   void close();
-  bool isOpen() const { return open_; }
 
   // The window's size; 80 by 24 where it tells none.
   Size size();
