@@ -11,6 +11,7 @@
 
 #include "base/DisplayText.h"
 #include "base/Failure.h"
+#include "base/Freed.h"
 #include "base/Latin1.h"
 #include "pool/WorkPool.h"
 #include "site/HtmlAssets.h"
@@ -130,6 +131,9 @@ class SiteExport {
     listModules();
     writeModules();
     writeSharedParts();
+    // Every page is written: the links' look-up goes.
+    moduleByName_ = {};
+    freeAll(sortedNames_);
     writeSharedData();
     writeSiteFiles();
     files_->finish();
@@ -209,11 +213,7 @@ class SiteExport {
       page.out.search.textBytes += sizes[order[k]];
     }
     page.out.search.buckets = SiteSearch::bucketStarts(page.list.listedSizes);
-    page.out.search.words.assign(page.out.search.names.size(), {});
-    page.out.search.summaries.assign(page.out.search.names.size(), {});
-    page.out.search.lengths.assign(page.out.search.names.size(), 0);
     page.out.search.parts.assign(page.out.search.names.size(), 0);
-    page.out.texts.assign(page.out.search.names.size(), {});
     page.out.problems.assign(page.paging.pieceStart.size(), {});
     for (std::size_t i = 0; i < page.list.indexed.size(); ++i) {
       page.out.search.parts[page.list.listed[i]] =
@@ -288,7 +288,7 @@ class SiteExport {
     page.out.names = SiteSearch::namesPart(
         {page.list.module, page.paging.href, page.paging.parts, &page.out.search}, module,
         page.list.first);
-    page.list.listedSizes = {};
+    freeAll(page.list.listedSizes);
   }
 
   // The module's parts: a new one when the last holds kPartSize entries,
@@ -412,11 +412,32 @@ class SiteExport {
     writeBuckets(module, pages_[module].out.search.buckets, pages_[module].out.texts, from, to);
   }
 
-  // Once a module's pages and excerpt texts are written, its texts go.
+  // A module's words as one segment (moved in: a braced list would copy it).
+  static void indexAllWords(SiteSearch::ModuleData& data) {
+    data.segments.clear();
+    data.segments.push_back(SiteSearch::indexWords(data, 0, data.words.size()));
+  }
+
+  // Room for what a module's entries give as they are read: made only
+  // when the module is written, and gone once it is (releaseTexts), so
+  // that only the modules at hand hold any.
+  static void holdTexts(ModulePage& page) {
+    const std::size_t names = page.out.search.names.size();
+    page.out.search.words.assign(names, {});
+    page.out.search.summaries.assign(names, {});
+    page.out.search.lengths.assign(names, 0);
+    page.out.texts.assign(names, {});
+  }
+
+  // Once a module's pages and excerpt texts are written, its texts go,
+  // and its summaries and lengths become its part of names.js.
   static void releaseTexts(ModulePage& page) {
-    page.out.texts = {};
-    page.list.listed = {};
-    page.out.search.words = {};
+    SiteSearch::scoringPart(page.out.search, page.out.names);
+    freeAll(page.out.search.summaries);
+    freeAll(page.out.search.lengths);
+    freeAll(page.out.texts);
+    freeAll(page.list.listed);
+    freeAll(page.out.search.words);
   }
 
   // Every module is a work item: its listing, and unless it is shared,
@@ -478,6 +499,7 @@ class SiteExport {
           ModulePage& page = pages_[module];
           nameModule(module);
           if (i < big && page.paging.parts > 1) return;
+          holdTexts(page);
           for (std::size_t k = 0; k < page.paging.parts; ++k) {
             std::string html;
             for (std::size_t p = page.paging.pieceOfPart[k];
@@ -487,8 +509,7 @@ class SiteExport {
             writePart(page, k, html);
           }
           writeBuckets(module, 0, page.out.buckets());
-          page.out.search.segments = {
-              SiteSearch::indexWords(page.out.search, 0, page.out.search.words.size())};
+          indexAllWords(page.out.search);
           releaseTexts(page);
         }));
     for (std::size_t i = 0; i < big; ++i) {
@@ -506,6 +527,7 @@ class SiteExport {
     for (std::size_t k = 0; k < modules.size(); ++k) {
       ModulePage& page = pages_[modules[k]];
       nameModule(modules[k]);
+      holdTexts(page);
       std::string entries;
       for (std::size_t p = 0; p < page.paging.pieceStart.size(); ++p)
         entries.append(entriesHtml(page, p));
@@ -515,8 +537,7 @@ class SiteExport {
                                       return SitePages::ListedName{name, stale, 0};
                                     });
       std::move(page.out.texts.begin(), page.out.texts.end(), std::back_inserter(texts));
-      page.out.search.segments = {
-          SiteSearch::indexWords(page.out.search, 0, page.out.search.words.size())};
+      indexAllWords(page.out.search);
       releaseTexts(page);
     }
     writeBuckets(modules.front(), shared.buckets, texts, 0, shared.buckets.size());
@@ -533,6 +554,7 @@ class SiteExport {
     std::vector<std::pair<std::size_t, std::size_t>> items;  // module, piece
     for (std::size_t module : shared_) {
       ModulePage& page = pages_[module];
+      holdTexts(page);
       page.out.pieces.assign(page.paging.pieceStart.size(), {});
       page.out.left = std::make_unique<std::atomic<std::size_t>[]>(page.paging.parts);
       for (std::size_t k = 0; k < page.paging.parts; ++k)
@@ -549,7 +571,7 @@ class SiteExport {
       for (std::size_t j = page.paging.pieceOfPart[part];
            j < page.paging.pieceOfPart[part] + page.paging.piecesOf(part); ++j) {
         html.append(page.out.pieces[j]);
-        page.out.pieces[j] = {};
+        freeAll(page.out.pieces[j]);
       }
       writePart(page, part, html);
     }));
@@ -594,12 +616,7 @@ class SiteExport {
     for (ModulePage& page : pages_) {
       modules.push_back(&page.out.search);
       names.push_back(std::move(page.out.names));
-      SiteSearch::scoringPart(page.out.search, names.back());
-      page.out.search.summaries = {};
-      page.out.search.lengths = {};
     }
-    chunks_.emplace(modules, threads_);
-    const std::vector<std::string> keys = chunks_->keys();
     std::vector<SitePages::ModuleLine> listing;
     // A module of its own page a line; a shared page a line, at its first
     // module (shared pages are in listing order).
@@ -622,14 +639,22 @@ class SiteExport {
                          shared.modules.size()});
       i += shared.modules.size();
     }
+    // The names are listed: only the search's data is needed from here on.
+    rethrow(pool::forEachIndex(pages_.size(), threads_, [&](std::size_t m, std::size_t) {
+      freeAll(pages_[m].list.indexed);
+      freeAll(pages_[m].list.stale);
+    }));
+    chunks_.emplace(modules, threads_);
+    const std::vector<std::string> keys = chunks_->keys();
     const std::string name = std::string(SiteFormat::kNamesFile);
     constexpr std::size_t kOwnFiles = 4;
     rethrow(pool::forEachIndex(
         kOwnFiles + chunks_->groups(), threads_, [&](std::size_t i, std::size_t) {
           switch (i) {
             case 0:
-              return files_->write(name, SiteSearch::namesScript(names, keys, chunks_->depths(),
-                                                                 chunks_->unreached()));
+              return files_->write(
+                  name, SiteSearch::namesScript(std::move(names), keys, chunks_->depths(),
+                                                chunks_->unreached()));
             case 1:
               return files_->write(std::string(SiteFormat::kIndexPage),
                                    SitePages::indexPage(listing));
@@ -653,10 +678,7 @@ class SiteExport {
     rethrow(pool::forEachIndex(SiteSearch::kWordShards + pages_.size(), threads_,
                                [&](std::size_t i, std::size_t) {
                                  if (i < SiteSearch::kWordShards) return chunks_->release(i);
-                                 ModulePage& page = pages_[i - SiteSearch::kWordShards];
-                                 page.list.indexed = {};
-                                 page.list.stale = {};
-                                 page.out.search = {};
+                                 pages_[i - SiteSearch::kWordShards].out.search = {};
                                }));
   }
 

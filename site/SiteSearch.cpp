@@ -83,11 +83,22 @@ std::vector<std::uint32_t> bucketStarts(const std::vector<std::uint64_t>& sizes)
   return starts;
 }
 
+namespace {
+
+// A module's key in an object of names.js, with its colon: "7":.
+std::string moduleKey(std::size_t module) {
+  std::string key("\"");
+  key.append(std::to_string(module)).append("\":");
+  return key;
+}
+
+}  // namespace
+
 NamesPart namesPart(const ModuleEntry& entry, std::size_t module, std::size_t first) {
   NamesPart part;
   part.m =
       Json::array({DisplayText::linesToUtf8(entry.module), entry.href, entry.pageParts}).dump();
-  part.n = "[";
+  part.n.assign(1, '[');
   std::size_t global = first;
   for (const std::string& name : entry.data->names) {
     if (part.n.size() > 1) part.n.push_back(',');
@@ -111,16 +122,16 @@ NamesPart namesPart(const ModuleEntry& entry, std::size_t module, std::size_t fi
   }
   part.n.push_back(']');
   if (entry.pageParts > 1) {
-    part.p = "\"" + std::to_string(module) + "\":" + Json(entry.data->parts).dump();
+    part.p = moduleKey(module).append(Json(entry.data->parts).dump());
   }
   if (entry.data->buckets.size() > 1) {
-    part.b = "\"" + std::to_string(module) + "\":" + Json(entry.data->buckets).dump();
+    part.b = moduleKey(module).append(Json(entry.data->buckets).dump());
   }
   return part;
 }
 
 void scoringPart(const ModuleData& data, NamesPart& part) {
-  part.u = "[";
+  part.u.assign(1, '[');
   for (const std::string& summary : data.summaries) {
     if (part.u.size() > 1) part.u.push_back(',');
     appendScriptString(part.u, summary);
@@ -131,7 +142,7 @@ void scoringPart(const ModuleData& data, NamesPart& part) {
 
 std::string sharedBuckets(std::size_t module, std::size_t first,
                           const std::vector<std::uint32_t>& buckets) {
-  std::string out = "\"" + std::to_string(module) + "\":[";
+  std::string out = moduleKey(module).append("[");
   for (std::size_t b = 0; b < buckets.size(); ++b) {
     if (b > 0) out.push_back(',');
     out.append(std::to_string(first + buckets[b]));
@@ -139,35 +150,61 @@ std::string sharedBuckets(std::size_t module, std::size_t first,
   return out.append("]");
 }
 
-std::string namesScript(const std::vector<NamesPart>& parts, const std::vector<std::string>& chunks,
+std::string namesScript(std::vector<NamesPart> parts, const std::vector<std::string>& chunks,
                         std::pair<std::size_t, std::size_t> depths, const Unreached& unreached) {
-  std::string m, n, p, x, b, shared, u, t, L;
-  for (const NamesPart& part : parts) {
-    t.append(t.empty() ? "" : ",").append(part.t.empty() ? "[]" : part.t);
-    if (!part.L.empty()) L.append(L.empty() ? "" : ",").append(part.L);
-    if (!part.s.empty()) shared.append(shared.empty() ? "" : ",").append(part.s);
-    m.append(m.empty() ? "" : ",").append(part.m);
-    n.append(n.empty() ? "" : ",").append(part.n);
-    u.append(u.empty() ? "" : ",").append(part.u.empty() ? "[]" : part.u);
-    if (!part.p.empty()) p.append(p.empty() ? "" : ",").append(part.p);
-    if (!part.x.empty()) x.append(x.empty() ? "" : ",").append(part.x);
-    if (!part.b.empty()) b.append(b.empty() ? "" : ",").append(part.b);
+  // Each member's values run over every part, so the script is made member
+  // by member: its size is counted first and reserved once, and each
+  // part's text freed once appended, so that the parts and the script are
+  // not held twice over (names.js of a big store is tens of megabytes).
+  using Member = std::string NamesPart::*;
+  struct Field {
+    Member member;
+    std::string_view open, close, empty;  // empty: what stands for an empty value, or nothing
+  };
+  const Field fields[] = {
+      {&NamesPart::m, "({\"m\":[", "]", ""},  {&NamesPart::n, ",\"n\":[", "]", ""},
+      {&NamesPart::u, ",\"u\":[", "]", "[]"}, {&NamesPart::p, ",\"p\":{", "}", ""},
+      {&NamesPart::x, ",\"x\":{", "}", ""},   {&NamesPart::b, ",\"b\":{", "}", ""},
+      {&NamesPart::s, ",\"s\":{", "}", ""},   {&NamesPart::t, ",\"t\":[", "]", "[]"},
+      {&NamesPart::L, ",\"L\":{", "}", ""},
+  };
+  std::string tail(",\"k\":");
+  tail.append(Json(chunks).dump());
+  if (depths.first > 0 || depths.second > 0) {
+    tail.append(",\"d\":[").append(std::to_string(depths.first)).append(",");
+    tail.append(std::to_string(depths.second)).append("]");
+  }
+  if (!unreached.cut.empty()) tail.append(",\"c\":").append(Json(unreached.cut).dump());
+  if (!unreached.deep.empty()) tail.append(",\"e\":").append(Json(unreached.deep).dump());
+  tail.append("});\n");
+  std::size_t size = SiteFormat::kNamesCallback.size() + tail.size();
+  for (const Field& field : fields) {
+    size += field.open.size() + field.close.size();
+    for (const NamesPart& part : parts) {
+      const std::string& value = part.*field.member;
+      size += 1 + (value.empty() ? field.empty.size() : value.size());
+    }
   }
   std::string text(SiteFormat::kNamesCallback);
-  text.append("({\"m\":[");
-  text.append(m).append("],\"n\":[").append(n).append("],\"u\":[").append(u);
-  text.append("],\"p\":{").append(p);
-  text.append("},\"x\":{").append(x).append("},\"b\":{").append(b);
-  text.append("},\"s\":{").append(shared);
-  text.append("},\"t\":[").append(t).append("],\"L\":{").append(L);
-  text.append("},\"k\":").append(Json(chunks).dump());
-  if (depths.first > 0 || depths.second > 0) {
-    text.append(",\"d\":[").append(std::to_string(depths.first)).append(",");
-    text.append(std::to_string(depths.second)).append("]");
+  text.reserve(size);
+  for (const Field& field : fields) {
+    text.append(field.open);
+    bool first = true;
+    for (NamesPart& part : parts) {
+      std::string& value = part.*field.member;
+      if (value.empty() && field.empty.empty()) continue;
+      if (!first) text.push_back(',');
+      first = false;
+      if (value.empty()) {
+        text.append(field.empty);
+      } else {
+        text.append(value);
+      }
+      freeAll(value);
+    }
+    text.append(field.close);
   }
-  if (!unreached.cut.empty()) text.append(",\"c\":").append(Json(unreached.cut).dump());
-  if (!unreached.deep.empty()) text.append(",\"e\":").append(Json(unreached.deep).dump());
-  text.append("});\n");
+  text.append(tail);
   return text;
 }
 
@@ -240,9 +277,15 @@ Segment indexWords(const ModuleData& data, std::size_t first, std::size_t last) 
   Segment segment;
   segment.shards.resize(kWordShards);
   const std::hash<std::string_view> hash;
-  for (auto& [word, held] : places) {
-    segment.shards[hash(word) % kWordShards].push_back(
-        {std::string(word), std::move(held.first), std::move(held.second)});
+  for (const auto& [word, held] : places) {
+    Segment::Words& shard = segment.shards[hash(word) % kWordShards];
+    shard.text.append(word);
+    shard.wordEnds.push_back(static_cast<std::uint32_t>(shard.text.size()));
+    for (std::size_t e = 0; e < held.first.size(); ++e) {
+      shard.places.push_back(held.first[e]);
+      shard.places.push_back(held.second[e]);
+    }
+    shard.placeEnds.push_back(static_cast<std::uint32_t>(shard.places.size()));
   }
   std::string pair;
   for (const auto& [chars, place] : cut) {
@@ -360,20 +403,23 @@ void mergeShard(std::size_t s, const std::vector<ModuleData*>& modules,
   std::unordered_map<std::string_view, std::size_t> at;
   for (std::size_t m = 0; m < modules.size(); ++m) {
     for (Segment& segment : modules[m]->segments) {
-      for (WordPlaces& word : segment.shards[s]) {
-        for (std::uint32_t& local : word.entries) local += offsets[m];
-        const auto it = at.find(word.word);
+      const Segment::Words& shard = segment.shards[s];
+      for (std::size_t k = 0; k < shard.wordEnds.size(); ++k) {
+        const std::uint32_t from = k > 0 ? shard.wordEnds[k - 1] : 0;
+        const std::string_view word(shard.text.data() + from, shard.wordEnds[k] - from);
+        auto it = at.find(word);
         if (it == at.end()) {
           // Kept, and the map views the copy kept.
-          words.push_back(std::move(word));
-          at.emplace(words.back().word, words.size() - 1);
-          continue;
+          words.push_back({std::string(word), {}, {}});
+          it = at.emplace(words.back().word, words.size() - 1).first;
         }
         WordPlaces& kept = words[it->second];
-        kept.entries.insert(kept.entries.end(), word.entries.begin(), word.entries.end());
-        kept.counts.insert(kept.counts.end(), word.counts.begin(), word.counts.end());
+        for (std::uint32_t p = k > 0 ? shard.placeEnds[k - 1] : 0; p < shard.placeEnds[k]; p += 2) {
+          kept.entries.push_back(shard.places[p] + offsets[m]);
+          kept.counts.push_back(shard.places[p + 1]);
+        }
       }
-      segment.shards[s] = {};
+      freeAll(segment.shards[s]);
     }
   }
 }
@@ -450,7 +496,7 @@ void groupKeys(std::size_t g, std::vector<ShardPlan>& plans,
         deep.push_back(std::move(placed.key));
       }
     }
-    plan.keyed[g] = {};
+    freeAll(plan.keyed[g]);
   }
   std::sort(kept.begin(), kept.end(), [](const KeyedWord& a, const KeyedWord& b) {
     return a.first != b.first ? a.first < b.first : a.second->word < b.second->word;

@@ -34,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/Freed.h"
 #include "base/Scoring.h"
 
 namespace quibbet::site::SiteSearch {
@@ -56,7 +57,16 @@ struct WordPlaces {
 // where one does: a query word beginning with such a pair may stand where
 // the page does not look.
 struct Segment {
-  std::vector<std::vector<WordPlaces>> shards;
+  // One shard's words, packed, since a store's segments are all held until
+  // the chunks are made: word k is text[wordEnds[k - 1], wordEnds[k]), and
+  // its places are the pairs (entry, count) of places[placeEnds[k - 1],
+  // placeEnds[k]), entries rising.
+  struct Words {
+    std::string text;
+    std::vector<std::uint32_t> places;
+    std::vector<std::uint32_t> wordEnds, placeEnds;
+  };
+  std::vector<Words> shards;
   std::vector<std::pair<std::string, std::size_t>> cutPairs;  // by chunk key
 };
 
@@ -120,10 +130,10 @@ struct Unreached {
   std::vector<std::string> deep;
 };
 
-// The parts in listing order. `chunks`: the keys of the word chunks there
-// are, so that a page asks for no file that is not there; `depths`, the
-// word chunks' depths (WordChunks::depths); `unreached`, what they leave out.
-std::string namesScript(const std::vector<NamesPart>& parts, const std::vector<std::string>& chunks,
+// The parts in listing order, taken: each is freed as it is written. `chunks`: the keys of the word
+// chunks there are, so that a page asks for no file that is not there; `depths`, the word chunks'
+// depths (WordChunks::depths); `unreached`, what they leave out.
+std::string namesScript(std::vector<NamesPart> parts, const std::vector<std::string>& chunks,
                         std::pair<std::size_t, std::size_t> depths,
                         const Unreached& unreached = {});
 
@@ -153,7 +163,7 @@ class WordChunks {
 
   // Once every group is written: frees the words of one of the
   // kWordShards shards, so that a pool shares the freeing too.
-  void release(std::size_t shard) { words_[shard] = {}; }
+  void release(std::size_t shard) { freeAll(words_[shard]); }
 
   // A chunk's key and one of its words, with the word's entries.
   using KeyedWord = std::pair<std::string, const WordPlaces*>;
