@@ -1,13 +1,17 @@
-// Emptying a container so that its memory goes back: `v = {}` only clears
-// a vector or a string and keeps its capacity, which a big export holds
-// for every module if nothing gives it back.
+// Emptying a container so that its memory goes back. `v = {}` only clears
+// a vector or a string and keeps its capacity, and a string moved onto
+// from an empty one keeps its buffer too; moving out of it into one that
+// ends here does not.
 #pragma once
+
+#include <utility>
 
 namespace quibbet {
 
 template <typename T>
 void freeAll(T& held) {
-  held = T();  // a move from an empty one, which takes its memory
+  const T gone(std::move(held));
+  held = T();
 }
 
 }  // namespace quibbet

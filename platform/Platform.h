@@ -73,4 +73,11 @@ std::vector<std::string> commandLineArguments(int argc, char** argv);
 // The same arguments as typed, not taken as paths (names and patterns).
 std::vector<std::string> commandLineWords(int argc, char** argv);
 
+// From here on, big blocks of memory come from the system and go back to
+// it once freed, rather than staying held in the allocator's heaps: for
+// work that makes and drops many on many threads (the export). The C
+// runtime's allocator otherwise learns to keep ever bigger blocks, and the
+// process keeps its highest mark. Nothing where it has no such rule.
+void returnBigBlocks();
+
 }  // namespace quibbet::platform

@@ -5,6 +5,9 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -628,6 +631,13 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
 
 std::vector<std::string> commandLineWords(int argc, char** argv) {
   return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+void returnBigBlocks() {
+#if defined(__GLIBC__)
+  // Its start value, fixed: a freed mapped block no longer raises it.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
 }
 
 }  // namespace quibbet::platform

@@ -913,4 +913,7 @@ std::vector<std::string> commandLineWords(int argc, char** argv) {
   return commandLineArguments(argc, argv);
 }
 
+// The C runtime's heap has no threshold that learns.
+void returnBigBlocks() {}
+
 }  // namespace quibbet::platform

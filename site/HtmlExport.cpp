@@ -13,6 +13,7 @@
 #include "base/Failure.h"
 #include "base/Freed.h"
 #include "base/Latin1.h"
+#include "platform/Platform.h"
 #include "pool/WorkPool.h"
 #include "site/HtmlAssets.h"
 #include "site/SiteFiles.h"
@@ -153,12 +154,14 @@ class SiteExport {
     // The index lists a module's entries together, mostly: one look-up a run.
     const std::string* lastModule = nullptr;
     ModulePage* last = nullptr;
-    for (const EntrySpec& spec : store_.specs()) {
+    // Taken from the store, so that a big index's names are held once.
+    std::vector<EntrySpec> specs = store_.takeSpecs();
+    for (EntrySpec& spec : specs) {
       if (!lastModule || *lastModule != spec.specModule) {
         last = &pages_[pageOf.at(spec.specModule)];
         lastModule = &spec.specModule;
       }
-      last->list.indexed.push_back(spec.specFunction);
+      last->list.indexed.push_back(std::move(spec.specFunction));
     }
     std::size_t first = 0;
     for (ModulePage& page : pages_) {
@@ -288,6 +291,7 @@ class SiteExport {
     page.out.names = SiteSearch::namesPart(
         {page.list.module, page.paging.href, page.paging.parts, &page.out.search}, module,
         page.list.first);
+    page.out.search.freeNames();
     freeAll(page.list.listedSizes);
   }
 
@@ -422,7 +426,7 @@ class SiteExport {
   // when the module is written, and gone once it is (releaseTexts), so
   // that only the modules at hand hold any.
   static void holdTexts(ModulePage& page) {
-    const std::size_t names = page.out.search.names.size();
+    const std::size_t names = page.out.search.entries();
     page.out.search.words.assign(names, {});
     page.out.search.summaries.assign(names, {});
     page.out.search.lengths.assign(names, 0);
@@ -449,18 +453,17 @@ class SiteExport {
   // of the entries' references are resolved against, made before the pages.
   // Every module is listed first, so that its parts are known.
   void indexNames() {
+    sortedNames_.resize(pages_.size());
     rethrow(pool::forEachIndex(pages_.size(), threads_, [&](std::size_t m, std::size_t) {
       if (!pages_[m].list.isListed) listModule(m);
+      const std::vector<std::string>& indexed = pages_[m].list.indexed;
+      std::vector<std::uint32_t>& names = sortedNames_[m];
+      names.resize(indexed.size());
+      for (std::size_t i = 0; i < names.size(); ++i) names[i] = static_cast<std::uint32_t>(i);
+      std::sort(names.begin(), names.end(),
+                [&](std::uint32_t a, std::uint32_t b) { return indexed[a] < indexed[b]; });
     }));
-    sortedNames_.resize(pages_.size());
-    for (std::size_t m = 0; m < pages_.size(); ++m) {
-      moduleByName_.emplace(pages_[m].list.module, m);
-      std::vector<std::pair<std::string_view, std::uint32_t>>& names = sortedNames_[m];
-      for (std::size_t i = 0; i < pages_[m].list.indexed.size(); ++i) {
-        names.emplace_back(pages_[m].list.indexed[i], static_cast<std::uint32_t>(i));
-      }
-      std::sort(names.begin(), names.end());
-    }
+    for (std::size_t m = 0; m < pages_.size(); ++m) moduleByName_.emplace(pages_[m].list.module, m);
   }
 
   // The link of an entry of the store, or nothing: its part's page and
@@ -468,15 +471,15 @@ class SiteExport {
   std::optional<std::string> entryHref(std::string_view module, std::string_view name) const {
     const auto it = moduleByName_.find(module);
     if (it == moduleByName_.end()) return std::nullopt;
-    const auto& names = sortedNames_[it->second];
-    const auto at =
-        std::lower_bound(names.begin(), names.end(), name,
-                         [](const auto& entry, std::string_view n) { return entry.first < n; });
-    if (at == names.end() || at->first != name) return std::nullopt;
     const ModulePage& page = pages_[it->second];
+    const std::vector<std::uint32_t>& names = sortedNames_[it->second];
+    const auto at = std::lower_bound(
+        names.begin(), names.end(), name,
+        [&](std::uint32_t i, std::string_view n) { return page.list.indexed[i] < n; });
+    if (at == names.end() || page.list.indexed[*at] != name) return std::nullopt;
     const std::string anchor = SiteFormat::anchorId(name);
     if (!page.paging.section.empty()) return page.paging.href + SiteFormat::kSharedJoin + anchor;
-    return SiteFormat::partHref(page.list.module, page.paging.partOf(at->second)) + "#" + anchor;
+    return SiteFormat::partHref(page.list.module, page.paging.partOf(*at)) + "#" + anchor;
   }
 
   void writeModules() {
@@ -587,7 +590,7 @@ class SiteExport {
     };
     std::vector<Item> items;
     for (std::size_t i : shared_) {
-      const std::size_t names = pages_[i].out.search.names.size();
+      const std::size_t names = pages_[i].out.search.entries();
       pages_[i].out.search.segments.assign((names + kSegmentSize - 1) / kSegmentSize, {});
       for (std::size_t n = 0; n < names; n += kSegmentSize) items.push_back({i, true, n});
       for (std::size_t b = 0; b < pages_[i].out.buckets(); b += kBucketsAnItem) {
@@ -599,7 +602,7 @@ class SiteExport {
       SiteSearch::ModuleData& data = pages_[item.module].out.search;
       if (item.words) {
         data.segments[item.from / kSegmentSize] = SiteSearch::indexWords(
-            data, item.from, std::min(item.from + kSegmentSize, data.names.size()));
+            data, item.from, std::min(item.from + kSegmentSize, data.entries()));
       } else {
         writeBuckets(item.module, item.from,
                      std::min(item.from + kBucketsAnItem, pages_[item.module].out.buckets()));
@@ -697,8 +700,8 @@ class SiteExport {
   std::vector<ModulePage> pages_;
   std::vector<std::size_t> shared_;  // the modules whose parts are made in pieces
   std::map<std::string, std::size_t, std::less<>> moduleByName_;  // indexNames()
-  // By module: its indexed names sorted, each with its place in the page order.
-  std::vector<std::vector<std::pair<std::string_view, std::uint32_t>>> sortedNames_;
+  // By module: the places of its indexed names in the page order, sorted by name.
+  std::vector<std::vector<std::uint32_t>> sortedNames_;
   std::vector<SharedPage> shared_pages_;  // in listing order
   std::optional<SiteFiles> files_;
   std::optional<SiteSearch::WordChunks> chunks_;
@@ -707,6 +710,7 @@ class SiteExport {
 }  // namespace
 
 ExportResult exportHtml(StoreView& store, const std::string& dir, std::size_t threads) {
+  platform::returnBigBlocks();
   return SiteExport(store, dir, threads).run();
 }
 

@@ -29,8 +29,8 @@ struct ExportResult {
 };
 
 // Writes the site, the module pages on `threads` threads. Only for a store
-// with an index (hasIndex()). Throws the IOError of DIR when it is not a
-// directory or a file cannot be written.
+// with an index (hasIndex()), whose entries it takes (StoreView::takeSpecs). Throws the IOError of
+// DIR when it is not a directory or a file cannot be written.
 ExportResult exportHtml(StoreView& store, const std::string& dir, std::size_t threads);
 
 }  // namespace quibbet::site

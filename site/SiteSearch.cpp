@@ -127,6 +127,10 @@ NamesPart namesPart(const ModuleEntry& entry, std::size_t module, std::size_t fi
   if (entry.data->buckets.size() > 1) {
     part.b = moduleKey(module).append(Json(entry.data->buckets).dump());
   }
+  // Held until names.js is written, for every module: to their size.
+  part.n.shrink_to_fit();
+  part.x.shrink_to_fit();
+  part.L.shrink_to_fit();
   return part;
 }
 
@@ -137,6 +141,7 @@ void scoringPart(const ModuleData& data, NamesPart& part) {
     appendScriptString(part.u, summary);
   }
   part.u.push_back(']');
+  part.u.shrink_to_fit();
   part.t = Json(data.lengths).dump();
 }
 
@@ -223,6 +228,31 @@ char32_t nextChar(std::string_view utf8, std::size_t& at) {
   return c;
 }
 
+// A segment's numbers, 7 bits a byte (Segment::Words).
+std::size_t packedSize(std::uint32_t n) {
+  std::size_t bytes = 1;
+  while (n >= 0x80) {
+    n >>= 7;
+    ++bytes;
+  }
+  return bytes;
+}
+void appendPacked(std::string& out, std::uint32_t n) {
+  while (n >= 0x80) {
+    out.push_back(static_cast<char>(0x80 | (n & 0x7F)));
+    n >>= 7;
+  }
+  out.push_back(static_cast<char>(n));
+}
+std::uint32_t unpacked(const std::string& in, std::size_t& at) {
+  std::uint32_t n = 0;
+  for (int shift = 0;; shift += 7) {
+    const auto byte = static_cast<unsigned char>(in[at++]);
+    n |= static_cast<std::uint32_t>(byte & 0x7F) << shift;
+    if (byte < 0x80) return n;
+  }
+}
+
 }  // namespace
 
 Segment indexWords(const ModuleData& data, std::size_t first, std::size_t last) {
@@ -277,13 +307,37 @@ Segment indexWords(const ModuleData& data, std::size_t first, std::size_t last) 
   Segment segment;
   segment.shards.resize(kWordShards);
   const std::hash<std::string_view> hash;
+  // Each shard's room counted first: the segments of a whole store are
+  // held at once, so they are made to their size, not grown.
+  struct Room {
+    std::size_t text = 0, places = 0, words = 0;
+  };
+  std::vector<Room> room(kWordShards);
+  for (const auto& [word, held] : places) {
+    Room& r = room[hash(word) % kWordShards];
+    r.text += word.size();
+    std::uint32_t previous = 0;
+    for (std::size_t e = 0; e < held.first.size(); ++e) {
+      r.places += packedSize(held.first[e] - previous) + packedSize(held.second[e]);
+      previous = held.first[e];
+    }
+    ++r.words;
+  }
+  for (std::size_t s = 0; s < kWordShards; ++s) {
+    segment.shards[s].text.reserve(room[s].text);
+    segment.shards[s].places.reserve(room[s].places);
+    segment.shards[s].wordEnds.reserve(room[s].words);
+    segment.shards[s].placeEnds.reserve(room[s].words);
+  }
   for (const auto& [word, held] : places) {
     Segment::Words& shard = segment.shards[hash(word) % kWordShards];
     shard.text.append(word);
     shard.wordEnds.push_back(static_cast<std::uint32_t>(shard.text.size()));
+    std::uint32_t previous = 0;
     for (std::size_t e = 0; e < held.first.size(); ++e) {
-      shard.places.push_back(held.first[e]);
-      shard.places.push_back(held.second[e]);
+      appendPacked(shard.places, held.first[e] - previous);
+      appendPacked(shard.places, held.second[e]);
+      previous = held.first[e];
     }
     shard.placeEnds.push_back(static_cast<std::uint32_t>(shard.places.size()));
   }
@@ -414,9 +468,11 @@ void mergeShard(std::size_t s, const std::vector<ModuleData*>& modules,
           it = at.emplace(words.back().word, words.size() - 1).first;
         }
         WordPlaces& kept = words[it->second];
-        for (std::uint32_t p = k > 0 ? shard.placeEnds[k - 1] : 0; p < shard.placeEnds[k]; p += 2) {
-          kept.entries.push_back(shard.places[p] + offsets[m]);
-          kept.counts.push_back(shard.places[p + 1]);
+        std::uint32_t entry = offsets[m];
+        for (std::size_t p = k > 0 ? shard.placeEnds[k - 1] : 0; p < shard.placeEnds[k];) {
+          entry += unpacked(shard.places, p);
+          kept.entries.push_back(entry);
+          kept.counts.push_back(unpacked(shard.places, p));
         }
       }
       freeAll(segment.shards[s]);
@@ -514,7 +570,7 @@ WordChunks::WordChunks(const std::vector<ModuleData*>& modules, std::size_t thre
   std::uint64_t textBytes = 0;
   for (const ModuleData* data : modules) {
     offsets.push_back(global);
-    global += static_cast<std::uint32_t>(data->names.size());
+    global += static_cast<std::uint32_t>(data->entries());
     textBytes += data->textBytes;
   }
   std::vector<ShardPlan> plans(kWordShards);

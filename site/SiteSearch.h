@@ -59,11 +59,13 @@ struct WordPlaces {
 struct Segment {
   // One shard's words, packed, since a store's segments are all held until
   // the chunks are made: word k is text[wordEnds[k - 1], wordEnds[k]), and
-  // its places are the pairs (entry, count) of places[placeEnds[k - 1],
-  // placeEnds[k]), entries rising.
+  // its places are places[placeEnds[k - 1], placeEnds[k]): for each entry
+  // holding it, rising, the gap from the one before (from 0 for the
+  // first) and the count, each a number of 7 bits a byte, low bits first,
+  // the high bit set on every byte but a number's last.
   struct Words {
     std::string text;
-    std::vector<std::uint32_t> places;
+    std::string places;
     std::vector<std::uint32_t> wordEnds, placeEnds;
   };
   std::vector<Words> shards;
@@ -72,7 +74,15 @@ struct Segment {
 
 // One module's part of the data, made on a worker.
 struct ModuleData {
-  std::vector<std::string> names;      // listing order, as stored
+  std::vector<std::string> names;  // listing order, as stored
+  // Once its part of names.js is made, the names go (freeNames) and only
+  // their count is kept.
+  std::size_t freedNames = 0;
+  std::size_t entries() const { return names.empty() ? freedNames : names.size(); }
+  void freeNames() {
+    freedNames = entries();
+    freeAll(names);
+  }
   std::vector<std::uint32_t> parts;    // the page part of each name (split modules)
   std::vector<std::uint32_t> buckets;  // each text bucket's first name, from 0
   std::vector<std::string> words;      // each name's words (wordsOf), until indexed

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 #include <tuple>
+#include <utility>
 
 #include "base/Failure.h"
 #include "platform/Platform.h"
@@ -56,6 +57,12 @@ const std::vector<EntrySpec>& StoreView::specs() {
   return *specs_;
 }
 
+std::vector<EntrySpec> StoreView::takeSpecs() {
+  specs();
+  noteTwins();
+  return std::exchange(*specs_, {});
+}
+
 std::vector<std::string> StoreView::storeDirectoryNames() {
   std::vector<std::string> names;
   if (std::optional<StoreReader::StoreContents> contents = StoreReader::storeContentsIfAny(dir_)) {
@@ -94,8 +101,7 @@ std::string twinKey(const EntrySpec& spec) {
 
 }  // namespace
 
-bool StoreView::isCaseTwin(const EntrySpec& spec) {
-  if (!StoreLayout::hasCapital(spec.specFunction)) return false;
+void StoreView::noteTwins() {
   std::call_once(twinsFound_, [&] {
     if (!hasIndex()) return;
     const std::vector<bool> twins = StoreLayout::caseTwinsOf(*specs_);
@@ -105,6 +111,11 @@ bool StoreView::isCaseTwin(const EntrySpec& spec) {
       }
     }
   });
+}
+
+bool StoreView::isCaseTwin(const EntrySpec& spec) {
+  if (!StoreLayout::hasCapital(spec.specFunction)) return false;
+  noteTwins();
   return !twins_.empty() && twins_.count(twinKey(spec)) > 0;
 }
 

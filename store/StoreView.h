@@ -35,6 +35,11 @@ class StoreView {
   // The index's entries in index order, each once, damaged lines left out.
   // Only when hasIndex().
   const std::vector<EntrySpec>& specs();
+  // The same, taken out of the view by a reader that holds a big index
+  // only once, its own way (the export): the case twins that readEntry
+  // looks for are noted first. specs() and modules() then see an index of
+  // nothing. Only when hasIndex().
+  std::vector<EntrySpec> takeSpecs();
 
   // The first damaged line that reading the index passed over.
   const std::optional<IndexDamage>& damage() const { return damage_.first(); }
@@ -75,6 +80,9 @@ class StoreView {
   std::string noIndexMessage() const;
 
  private:
+  // Notes the case twins with a capital letter, once (twins_).
+  void noteTwins();
+
   std::string dir_;
   std::optional<std::vector<EntrySpec>> specs_;
   StoreReader::FirstDamage damage_;
