@@ -1,6 +1,7 @@
 #include "update/Update.h"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include "base/DisplayText.h"
 #include "base/Failure.h"
+#include "base/Freed.h"
 #include "base/Latin1.h"
 #include "import/DocumentParser.h"
 #include "platform/Platform.h"
@@ -484,14 +486,25 @@ class Run {
       Run& run;
     } dropped(*this);
     bool imported = false;
+    bool newModule = false;
     forEachLineByModule(
         earlierText_, dropped,
         [&](std::string_view name) {
           const std::string module(name);
           imported = imported_.count(module) > 0;
           indexModules_.insert(module);
+          newModule = true;
         },
         [&](const store::StoreLayout::IndexLine& line) {
+          // Where its sound lines stand, in stretches of one module.
+          const auto begin = static_cast<std::size_t>(line.text.data() - earlierText_.data());
+          const std::size_t end = std::min(begin + line.text.size() + 1, earlierText_.size());
+          if (newModule || stretches_.empty() || stretches_.back().end != begin) {
+            stretches_.push_back({std::string(line.module), begin, end});
+          } else {
+            stretches_.back().end = end;
+          }
+          newModule = false;
           if (!imported) return;
           EntrySpec spec{std::string(line.module), std::string(line.name)};
           earlierNames_[spec.specModule].insert(spec.specFunction);
@@ -551,30 +564,34 @@ class Run {
   // their order (those given again with their new text) and then its new
   // ones. Without --merge or --replace, a module that would lose more than
   // half of its entries stops the run here.
-  // The lines of the modules left alone go to the new index's text as
-  // they are read, never held as names; the earlier text then goes.
+  // The lines of the modules left alone stay in the earlier text, which
+  // becomes the new one: never held as names, never copied.
   void planIndex() {
-    bool keep = false;
     std::size_t runLines = 0;
     for (const ModuleRun& run : runs_) {
       for (const RunEntry& e : run.entries) {
         runLines += store::StoreLayout::indexLineSize(e.spec.specModule, e.spec.specFunction);
       }
     }
-    newIndex_.reserve(earlierText_.size() + runLines);
-    QuietReporter quiet;
-    forEachLineByModule(
-        earlierText_, quiet,
-        [&](std::string_view name) {
-          const std::string module(name);
-          keep = imported_.count(module) == 0 && removed_.count(module) == 0;
-          if (keep) kept_.insert(module);
-        },
-        [&](const store::StoreLayout::IndexLine& line) {
-          // A sound line is its own index line: copied as it stands.
-          if (keep) newIndex_.append(line.text).push_back('\n');
-        });
-    std::string().swap(earlierText_);
+    // A sound line is its own index line: the stretches of the modules
+    // kept move down over the rest, in place, and the earlier text becomes
+    // the new one.
+    std::size_t kept = 0;
+    for (const Stretch& stretch : stretches_) {
+      const bool keep = imported_.count(stretch.module) == 0 && removed_.count(stretch.module) == 0;
+      if (!keep) continue;
+      kept_.insert(stretch.module);
+      std::memmove(earlierText_.data() + kept, earlierText_.data() + stretch.begin,
+                   stretch.end - stretch.begin);
+      kept += stretch.end - stretch.begin;
+    }
+    freeAll(stretches_);
+    earlierText_.resize(kept);
+    // The index's last line may have no line feed.
+    if (kept > 0 && earlierText_.back() != '\n') earlierText_.push_back('\n');
+    newIndex_ = std::move(earlierText_);
+    freeAll(earlierText_);
+    newIndex_.reserve(newIndex_.size() + runLines);
     for (const std::string& module : removed_)
       earlierOf_.erase(module);  // removed, then imported anew
     for (ModuleRun& run : runs_) {
@@ -968,11 +985,18 @@ class Run {
   std::set<std::string> removedDirectories_;  // as stored
   std::vector<std::string> removedAsGiven_;
   std::map<std::string, std::vector<store::StoreReader::StoredName>> storeModules_;  // by fileKey
-  std::string earlierText_;             // the earlier index, until planIndex has read it
-  std::set<std::string> indexModules_;  // the modules the earlier index lists
-  std::map<std::string, std::vector<EntrySpec>> earlierOf_;    // of the imported modules
-  std::string newIndex_;                                       // the new index's text
-  std::map<std::string, std::set<std::string>> listed_;        // listedIn(), by directory key
+  std::string earlierText_;  // the earlier index, until planIndex has read it
+  // Its sound lines in stretches of one module each: [begin, end) of the
+  // text, line feeds included.
+  struct Stretch {
+    std::string module;
+    std::size_t begin, end;
+  };
+  std::vector<Stretch> stretches_;
+  std::set<std::string> indexModules_;                       // the modules the earlier index lists
+  std::map<std::string, std::vector<EntrySpec>> earlierOf_;  // of the imported modules
+  std::string newIndex_;                                     // the new index's text
+  std::map<std::string, std::set<std::string>> listed_;      // listedIn(), by directory key
   std::map<std::string, std::set<std::string>> earlierNames_;  // of the imported modules
   std::map<std::string, std::set<std::string>> retained_;      // --merge: files kept, by fileKey
   std::vector<Staged> staged_;
