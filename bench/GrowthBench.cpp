@@ -1,6 +1,7 @@
 #include "GrowthBench.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -82,7 +83,10 @@ int growthBenchmark(const fs::path& programs, const fs::path& dir, bool quick) {
     cell(bestOf({lookup, "-k", "needle"}, store, [] {}));
     std::printf("\n");
     std::fflush(stdout);
-    fs::remove_all(store);
+    // Each store goes once measured, unless kept to look into.
+    if (const char* keep = std::getenv("QUIBBET_BENCH_KEEP"); !keep || std::string(keep) != "1") {
+      fs::remove_all(store);
+    }
   }
   return 0;
 }

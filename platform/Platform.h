@@ -80,4 +80,9 @@ std::vector<std::string> commandLineWords(int argc, char** argv);
 // process keeps its highest mark. Nothing where it has no such rule.
 void returnBigBlocks();
 
+// Gives the system back the pages of memory freed since, where the C
+// runtime's allocator holds them: after a phase that freed much in small
+// blocks, before one that needs big blocks, which cannot reuse those.
+void returnFreedMemory();
+
 }  // namespace quibbet::platform

@@ -640,4 +640,10 @@ void returnBigBlocks() {
 #endif
 }
 
+void returnFreedMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
 }  // namespace quibbet::platform

@@ -915,5 +915,6 @@ std::vector<std::string> commandLineWords(int argc, char** argv) {
 
 // The C runtime's heap has no threshold that learns.
 void returnBigBlocks() {}
+void returnFreedMemory() {}
 
 }  // namespace quibbet::platform

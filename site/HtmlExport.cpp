@@ -611,8 +611,8 @@ class SiteExport {
     for (std::size_t i : shared_) releaseTexts(pages_[i]);
   }
 
-  // The word chunks, and beside them names.js (the longest item) and the
-  // site's other files: all on the pool.
+  // The word chunks and names.js, then the chunks' scripts and the
+  // site's other files on the pool.
   void writeSiteFiles() {
     std::vector<SiteSearch::ModuleData*> modules;
     std::vector<SiteSearch::NamesPart> names;
@@ -649,21 +649,23 @@ class SiteExport {
     }));
     chunks_.emplace(modules, threads_);
     const std::vector<std::string> keys = chunks_->keys();
-    const std::string name = std::string(SiteFormat::kNamesFile);
-    constexpr std::size_t kOwnFiles = 4;
+    // The modules' words are merged into the chunks, and freed.
+    platform::returnFreedMemory();
+    // names.js first, alone: at its tens of megabytes, it and its written
+    // bytes would otherwise stand beside the biggest chunks being made.
+    files_->write(
+        std::string(SiteFormat::kNamesFile),
+        SiteSearch::namesScript(std::move(names), keys, chunks_->depths(), chunks_->unreached()));
+    constexpr std::size_t kOwnFiles = 3;
     rethrow(pool::forEachIndex(
         kOwnFiles + chunks_->groups(), threads_, [&](std::size_t i, std::size_t) {
           switch (i) {
             case 0:
-              return files_->write(
-                  name, SiteSearch::namesScript(std::move(names), keys, chunks_->depths(),
-                                                chunks_->unreached()));
-            case 1:
               return files_->write(std::string(SiteFormat::kIndexPage),
                                    SitePages::indexPage(listing));
-            case 2:
+            case 1:
               return files_->write(std::string(SiteFormat::kStyleFile), HtmlAssets::kStyle);
-            case 3:
+            case 2:
               return files_->write(std::string(SiteFormat::kScriptFile),
                                    SiteFormat::siteScript(HtmlAssets::kScript));
             default:

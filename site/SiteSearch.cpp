@@ -359,7 +359,7 @@ using KeyedWord = WordChunks::KeyedWord;
 constexpr std::size_t kKeyGroups = 64;
 
 // A word whose entries stand in its first pair's chunk alone.
-bool isShared(const WordPlaces& word) { return word.entries.size() > SiteFormat::kSharedEntries; }
+bool isShared(const WordPlaces& word) { return word.entries > SiteFormat::kSharedEntries; }
 
 // Where a word's entries are written in the chunk of `key`: there, or, for
 // a word held by more than kSharedEntries entries, in the chunk of its
@@ -393,14 +393,12 @@ void appendWord(Out& out, const WordPlaces& word, bool home) {
         std::string_view(number, std::to_chars(number, number + sizeof number, n).ptr - number));
   };
   out.push_back('[');
-  std::uint32_t previous = 0;
-  for (std::size_t e = 0; e < word.entries.size(); ++e) {
-    if (e > 0) out.push_back(',');
-    digits(word.entries[e] - previous);
-    previous = word.entries[e];
-    if (word.counts[e] > 1) {
+  for (std::size_t at = 0; at < word.places.size();) {
+    if (at > 0) out.push_back(',');
+    digits(unpacked(word.places, at));
+    if (const std::uint32_t count = unpacked(word.places, at); count > 1) {
       out.append(std::string_view(",-"));
-      digits(word.counts[e]);
+      digits(count);
     }
   }
   out.push_back(']');
@@ -464,15 +462,17 @@ void mergeShard(std::size_t s, const std::vector<ModuleData*>& modules,
         auto it = at.find(word);
         if (it == at.end()) {
           // Kept, and the map views the copy kept.
-          words.push_back({std::string(word), {}, {}});
+          words.push_back({std::string(word), {}, 0, 0});
           it = at.emplace(words.back().word, words.size() - 1).first;
         }
         WordPlaces& kept = words[it->second];
         std::uint32_t entry = offsets[m];
         for (std::size_t p = k > 0 ? shard.placeEnds[k - 1] : 0; p < shard.placeEnds[k];) {
           entry += unpacked(shard.places, p);
-          kept.entries.push_back(entry);
-          kept.counts.push_back(unpacked(shard.places, p));
+          appendPacked(kept.places, kept.entries > 0 ? entry - kept.last : entry);
+          appendPacked(kept.places, unpacked(shard.places, p));
+          kept.last = entry;
+          ++kept.entries;
         }
       }
       freeAll(segment.shards[s]);

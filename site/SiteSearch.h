@@ -43,12 +43,16 @@ namespace quibbet::site::SiteSearch {
 // shard chosen by its hash.
 inline constexpr std::size_t kWordShards = 64;
 
-// A word and the entries holding it, rising: places in a module's listing
-// order, or in the store's; and how many times each holds it.
+// A word and the entries holding it, rising, places in the store's
+// listing order, with how many times each holds it: packed as a segment's
+// places are (Segment::Words), the gap from the entry before, then the
+// count, since a big store's words are all held until the chunks are
+// written.
 struct WordPlaces {
   std::string word;
-  std::vector<std::uint32_t> entries;
-  std::vector<std::uint32_t> counts;  // by entry
+  std::string places;
+  std::uint32_t entries = 0;  // how many hold it
+  std::uint32_t last = 0;     // the last of them
 };
 
 // The words of some of a module's names, by shard (below), and the pairs
