@@ -56,7 +56,8 @@ class Query {
     if (!hit.counts.phrasesStand) return std::nullopt;
     std::vector<Excerpt> lines;
     for (const FoldedWord& w : words_) {
-      std::optional<Excerpt> e = fileBytes ? w.findInFileBytes(text) : w.find(text);
+      // The bytes of a file come cut at their first byte 26 (aproposSearch).
+      std::optional<Excerpt> e = fileBytes ? w.findInFileBytes(text, true) : w.find(text);
       if (e) lines.push_back(std::move(*e));
     }
     std::sort(lines.begin(), lines.end(),

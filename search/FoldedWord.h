@@ -46,8 +46,9 @@ class FoldedWord {
   // byte 26 ending the text) can be searched as they are: an ASCII word
   // holding no line end and no byte 26.
   bool searchesFileBytes() const { return fileBytes_; }
-  // The same as find on the text that `bytes` hold in text mode.
-  std::optional<Excerpt> findInFileBytes(std::string_view bytes) const;
+  // The same as find on the text that `bytes` hold in text mode; `cut`
+  // where the caller has cut them at their first byte 26 already.
+  std::optional<Excerpt> findInFileBytes(std::string_view bytes, bool cut = false) const;
 
  private:
   // Where the folded word first stands in the text at or after `from`,

@@ -29,6 +29,20 @@ TEST(Summary, TheFirstTextLineAfterTheHead) {
   }
 }
 
+// A byte 26 ends the text wherever it stands, before the summary, in its
+// line or at its line feed; one after it changes nothing.
+TEST(Summary, AByte26EndsTheFileBytes) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"head\r\n  Sum\x1Amary.\r\n", "Sum"},
+      {"head\r\n  Summary.\r\x1A\n", "Summary.\r"},
+      {"head\r\n  Summary.\r\n\x1A more\r\n", "Summary."},
+      {"head\x1A\r\n  Summary.\r\n", ""},
+  };
+  for (const auto& [bytes, summary] : cases) {
+    EXPECT_EQ(store::summaryLineOfFileBytes(bytes), summary) << bytes;
+  }
+}
+
 // Summaries are cut to a terminal's columns on whole characters, a wide
 // character taking two.
 TEST(Summary, ColumnsOfCharacters) {
