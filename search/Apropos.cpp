@@ -38,9 +38,24 @@ class Query {
   std::size_t size() const { return words_.size(); }
 
   // Which words the entry holds, in its text or its name: a bit each.
-  std::vector<bool> held(std::string_view text, std::string_view name) const {
+  // For a file's bytes, each word's first place in them, or npos, is kept
+  // in `first`, so that find need not look again.
+  std::vector<bool> held(std::string_view text, std::string_view name, bool fileBytes,
+                         std::vector<std::size_t>& first) const {
     std::vector<bool> out;
-    for (const FoldedWord& w : words_) out.push_back(w.foundIn(text) || w.foundIn(name));
+    first.assign(words_.size(), std::string_view::npos);
+    for (std::size_t i = 0; i < words_.size(); ++i) {
+      const FoldedWord& w = words_[i];
+      bool inText = false;
+      if (fileBytes) {
+        const std::optional<std::size_t> at = w.firstIn(text);
+        if (at) first[i] = *at;
+        inText = at.has_value();
+      } else {
+        inText = w.foundIn(text);
+      }
+      out.push_back(inText || w.foundIn(name));
+    }
     return out;
   }
 
@@ -50,14 +65,18 @@ class Query {
   // the text, the first that holds the most words; the first line when
   // only the name holds them.
   std::optional<AproposHit> find(std::string_view text, bool fileBytes, std::string_view name,
-                                 std::string_view summary) const {
+                                 std::string_view summary,
+                                 const std::vector<std::size_t>& first) const {
     AproposHit hit;
     hit.counts = Relevance::countEntry(words_, query_, name, summary, text);
     if (!hit.counts.phrasesStand) return std::nullopt;
     std::vector<Excerpt> lines;
-    for (const FoldedWord& w : words_) {
-      // The bytes of a file come cut at their first byte 26 (aproposSearch).
-      std::optional<Excerpt> e = fileBytes ? w.findInFileBytes(text, true) : w.find(text);
+    for (std::size_t i = 0; i < words_.size(); ++i) {
+      const FoldedWord& w = words_[i];
+      // The bytes of a file come cut at their first byte 26 (aproposSearch);
+      // a word held only by the name is not in them.
+      if (fileBytes && first[i] == std::string_view::npos) continue;
+      std::optional<Excerpt> e = fileBytes ? w.findInFileBytes(text, true, first[i]) : w.find(text);
       if (e) lines.push_back(std::move(*e));
     }
     std::sort(lines.begin(), lines.end(),
@@ -170,7 +189,8 @@ std::vector<AproposHit> aproposSearch(StoreView& store, const std::vector<EntryS
         const std::size_t lineEnds = entry.mapped ? ByteScan::countPairs(text, '\r', '\n') : 0;
         ++searched;
         textBytes += text.size() - lineEnds;
-        const std::vector<bool> held = query.held(text, name);
+        std::vector<std::size_t> first;
+        const std::vector<bool> held = query.held(text, name, entry.mapped != nullptr, first);
         bool all = true;
         for (std::size_t w = 0; w < held.size(); ++w) {
           if (held[w]) ++holding[w];
@@ -185,7 +205,7 @@ std::vector<AproposHit> aproposSearch(StoreView& store, const std::vector<EntryS
                                   ? DisplayText::wholeCharacterCut(summary, Scoring::kSummaryBytes)
                                   : std::min(summary.size(), Scoring::kSummaryBytes));
         if (std::optional<AproposHit> hit =
-                query.find(text, entry.mapped != nullptr, name, scored)) {
+                query.find(text, entry.mapped != nullptr, name, scored, first)) {
           hit->spec = specs[i];
           hit->counts.textLength -= lineEnds;
           hit->summary = std::string(summary);

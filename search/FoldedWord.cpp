@@ -161,10 +161,11 @@ std::optional<Excerpt> FoldedWord::find(std::string_view text) const {
   return excerpt(folded, *at, true);
 }
 
-std::optional<Excerpt> FoldedWord::findInFileBytes(std::string_view bytes, bool cut) const {
+std::optional<Excerpt> FoldedWord::findInFileBytes(std::string_view bytes, bool cut,
+                                                   std::optional<std::size_t> first) const {
   // The word holds no line end and no byte 26, so a match in the bytes is
   // a match in the text, unless a byte 26 before it ended the text.
-  const std::optional<std::size_t> at = byRareByte(bytes);
+  const std::optional<std::size_t> at = first ? first : byRareByte(bytes);
   if (!at || (!cut && std::memchr(bytes.data(), 26, *at) != nullptr)) return std::nullopt;
   // Its line, as text mode reads it: cut at its line feed or at a byte 26,
   // the CR of a CR LF dropped.

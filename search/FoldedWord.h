@@ -32,6 +32,8 @@ class FoldedWord {
  public:
   explicit FoldedWord(std::string_view word);
   bool foundIn(std::string_view text) const;
+  // Where an ASCII word first stands in the bytes, as foundIn finds it.
+  std::optional<std::size_t> firstIn(std::string_view bytes) const { return byRareByte(bytes); }
   std::optional<Excerpt> find(std::string_view text) const;
 
   // Every place where the word stands in the text, in order, overlapping
@@ -47,8 +49,10 @@ class FoldedWord {
   // holding no line end and no byte 26.
   bool searchesFileBytes() const { return fileBytes_; }
   // The same as find on the text that `bytes` hold in text mode; `cut`
-  // where the caller has cut them at their first byte 26 already.
-  std::optional<Excerpt> findInFileBytes(std::string_view bytes, bool cut = false) const;
+  // where the caller has cut them at their first byte 26 already, `first`
+  // where it knows the word's first place there (firstIn).
+  std::optional<Excerpt> findInFileBytes(std::string_view bytes, bool cut = false,
+                                         std::optional<std::size_t> first = std::nullopt) const;
 
  private:
   // Where the folded word first stands in the text at or after `from`,

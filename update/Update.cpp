@@ -581,8 +581,10 @@ class Run {
       const bool keep = imported_.count(stretch.module) == 0 && removed_.count(stretch.module) == 0;
       if (!keep) continue;
       kept_.insert(stretch.module);
-      std::memmove(earlierText_.data() + kept, earlierText_.data() + stretch.begin,
-                   stretch.end - stretch.begin);
+      if (kept != stretch.begin) {
+        std::memmove(earlierText_.data() + kept, earlierText_.data() + stretch.begin,
+                     stretch.end - stretch.begin);
+      }
       kept += stretch.end - stretch.begin;
     }
     freeAll(stretches_);
