@@ -43,7 +43,7 @@ class Query {
   std::vector<bool> held(std::string_view text, std::string_view name, bool fileBytes,
                          std::vector<std::size_t>& first) const {
     std::vector<bool> out;
-    first.assign(words_.size(), std::string_view::npos);
+    if (fileBytes) first.assign(words_.size(), std::string_view::npos);
     for (std::size_t i = 0; i < words_.size(); ++i) {
       const FoldedWord& w = words_[i];
       bool inText = false;
@@ -76,7 +76,7 @@ class Query {
       // The bytes of a file come cut at their first byte 26 (aproposSearch);
       // a word held only by the name is not in them.
       if (fileBytes && first[i] == std::string_view::npos) continue;
-      std::optional<Excerpt> e = fileBytes ? w.findInFileBytes(text, true, first[i]) : w.find(text);
+      std::optional<Excerpt> e = fileBytes ? w.excerptInFileBytes(text, first[i]) : w.find(text);
       if (e) lines.push_back(std::move(*e));
     }
     std::sort(lines.begin(), lines.end(),

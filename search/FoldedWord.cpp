@@ -161,17 +161,21 @@ std::optional<Excerpt> FoldedWord::find(std::string_view text) const {
   return excerpt(folded, *at, true);
 }
 
-std::optional<Excerpt> FoldedWord::findInFileBytes(std::string_view bytes, bool cut,
-                                                   std::optional<std::size_t> first) const {
+std::optional<Excerpt> FoldedWord::findInFileBytes(std::string_view bytes) const {
   // The word holds no line end and no byte 26, so a match in the bytes is
   // a match in the text, unless a byte 26 before it ended the text.
-  const std::optional<std::size_t> at = first ? first : byRareByte(bytes);
-  if (!at || (!cut && std::memchr(bytes.data(), 26, *at) != nullptr)) return std::nullopt;
+  const std::optional<std::size_t> at = byRareByte(bytes);
+  if (!at || std::memchr(bytes.data(), 26, *at) != nullptr) return std::nullopt;
+  return excerptInFileBytes(bytes, *at);
+}
+
+std::optional<Excerpt> FoldedWord::excerptInFileBytes(std::string_view bytes,
+                                                      std::size_t at) const {
   // Its line, as text mode reads it: cut at its line feed or at a byte 26,
   // the CR of a CR LF dropped.
   const std::size_t start =
-      bytes.rfind('\n', *at) == std::string_view::npos ? 0 : bytes.rfind('\n', *at) + 1;
-  std::size_t end = bytes.find_first_of("\n\x1A", *at);
+      bytes.rfind('\n', at) == std::string_view::npos ? 0 : bytes.rfind('\n', at) + 1;
+  std::size_t end = bytes.find_first_of("\n\x1A", at);
   if (end == std::string_view::npos) end = bytes.size();
   std::string_view line = bytes.substr(start, end - start);
   if (end < bytes.size() && bytes[end] == '\n' && !line.empty() && line.back() == '\r') {

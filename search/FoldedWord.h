@@ -48,11 +48,11 @@ class FoldedWord {
   // byte 26 ending the text) can be searched as they are: an ASCII word
   // holding no line end and no byte 26.
   bool searchesFileBytes() const { return fileBytes_; }
-  // The same as find on the text that `bytes` hold in text mode; `cut`
-  // where the caller has cut them at their first byte 26 already, `first`
-  // where it knows the word's first place there (firstIn).
-  std::optional<Excerpt> findInFileBytes(std::string_view bytes, bool cut = false,
-                                         std::optional<std::size_t> first = std::nullopt) const;
+  // The same as find on the text that `bytes` hold in text mode.
+  std::optional<Excerpt> findInFileBytes(std::string_view bytes) const;
+  // The same where the word's first place is known to be `at` (firstIn)
+  // and no byte 26 stands before it.
+  std::optional<Excerpt> excerptInFileBytes(std::string_view bytes, std::size_t at) const;
 
  private:
   // Where the folded word first stands in the text at or after `from`,

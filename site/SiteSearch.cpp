@@ -308,7 +308,9 @@ Segment indexWords(const ModuleData& data, std::size_t first, std::size_t last) 
   segment.shards.resize(kWordShards);
   const std::hash<std::string_view> hash;
   // Each shard's room counted first: the segments of a whole store are
-  // held at once, so they are made to their size, not grown.
+  // held at once, so they are made to their size, not grown (cut to size
+  // afterwards, the holes the growing left cost the export 20 MB at a
+  // million entries).
   struct Room {
     std::size_t text = 0, places = 0, words = 0;
   };

@@ -467,10 +467,10 @@ class Run {
     }
   }
 
-  // The earlier index, read once as its text: the modules it lists, and
-  // the names of those this run imports, nothing of the others (their
-  // lines are copied as they are); damaged lines dropped with a warning
-  // each.
+  // The earlier index, read once as its text: the modules it lists, where
+  // each one's lines stand, and the names of those this run imports,
+  // nothing of the others (their lines stay as they are); damaged lines
+  // dropped with a warning each.
   void readEarlierIndex() {
     try {
       earlierText_ = store::StoreReader::readIndexText(dir_);
@@ -592,7 +592,6 @@ class Run {
     // The index's last line may have no line feed.
     if (kept > 0 && earlierText_.back() != '\n') earlierText_.push_back('\n');
     newIndex_ = std::move(earlierText_);
-    freeAll(earlierText_);
     newIndex_.reserve(newIndex_.size() + runLines);
     for (const std::string& module : removed_)
       earlierOf_.erase(module);  // removed, then imported anew
@@ -987,7 +986,7 @@ class Run {
   std::set<std::string> removedDirectories_;  // as stored
   std::vector<std::string> removedAsGiven_;
   std::map<std::string, std::vector<store::StoreReader::StoredName>> storeModules_;  // by fileKey
-  std::string earlierText_;  // the earlier index, until planIndex has read it
+  std::string earlierText_;  // the earlier index, until planIndex makes it the new one
   // Its sound lines in stretches of one module each: [begin, end) of the
   // text, line feeds included.
   struct Stretch {
