@@ -146,6 +146,15 @@ class FileSystem {
   virtual bool createTextFile(const std::string& path, std::string_view text,
                               WriteMode mode = WriteMode::Buffered) = 0;
 
+  // The same for a file made of pieces in order: a text piece written as
+  // text is, a piece of bytes (isText false) as it stands. Bytes are whole
+  // lines as they lie on the disk, as readFileInPieces gives them: a file
+  // copied from another keeps its bytes without being made text and back.
+  // By default the bytes are made text and the whole is written as text,
+  // which writes the same bytes.
+  virtual bool createFileOfPieces(const std::string& path, const std::vector<FilePiece>& pieces,
+                                  WriteMode mode);
+
   // Whether `path` itself, not through a link, is a regular file of one
   // name holding the bytes writeTextFile would write for `text`, so that
   // writing it again would change nothing. Anything it cannot tell is false.

@@ -257,6 +257,27 @@ class PosixPlatform final : public FileSystem, public Console, public Process {
   }
 
   // False only when O_EXCL finds the name taken.
+  bool createFileOfPieces(const std::string& path, const std::vector<FilePiece>& pieces,
+                          WriteMode mode) override {
+    const std::string host = hostPath(path);
+    // The text pieces converted before the open, as writeFile does.
+    std::vector<std::string> converted;
+    std::vector<std::string_view> parts;
+    try {
+      converted.reserve(pieces.size());
+      for (const FilePiece& piece : pieces) {
+        if (!piece.isText) {
+          parts.push_back(piece.bytes);
+          continue;
+        }
+        parts.push_back(converted.emplace_back(fileBytesFromText(piece.bytes)));
+      }
+    } catch (const std::bad_alloc&) {
+      throw outOfMemory("writeFile", host);
+    }
+    return writeBytes(host, parts, mode, O_EXCL | O_NOFOLLOW);
+  }
+
   static bool writeFile(const std::string& path, std::string_view text, WriteMode mode, int flags) {
     const std::string host = hostPath(path);
     // Converted before the open: out of memory must not leave a truncated file.
@@ -266,19 +287,27 @@ class PosixPlatform final : public FileSystem, public Console, public Process {
     } catch (const std::bad_alloc&) {
       throw outOfMemory("writeFile", host);
     }
+    return writeBytes(host, {bytes}, mode, flags);
+  }
+
+  // The parts written one after the other to the file opened with `flags`.
+  static bool writeBytes(const std::string& host, const std::vector<std::string_view>& parts,
+                         WriteMode mode, int flags) {
     UniqueFd fd(::open(host.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666));
     if (!fd && errno == EEXIST && (flags & O_EXCL)) return false;
     if (!fd) throw openError("openFile", host, errno);
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-      ssize_t n = ::write(fd.get(), p, left);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        throw WriteFailure(posixError("writeFile", host, errno));
+    for (const std::string_view part : parts) {
+      const char* p = part.data();
+      std::size_t left = part.size();
+      while (left > 0) {
+        ssize_t n = ::write(fd.get(), p, left);
+        if (n < 0) {
+          if (errno == EINTR) continue;
+          throw WriteFailure(posixError("writeFile", host, errno));
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
       }
-      p += n;
-      left -= static_cast<std::size_t>(n);
     }
     if (mode == WriteMode::Durable && ::fsync(fd.get()) != 0) {
       throw WriteFailure(posixError("writeFile", host, errno));

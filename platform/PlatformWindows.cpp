@@ -477,17 +477,23 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
   }
 
   void writeTextFile(const std::string& path, std::string_view text, WriteMode mode) override {
-    writeFile(path, text, mode, false);
+    writeFile(path, {{text, true}}, mode, false);
   }
 
   bool createTextFile(const std::string& path, std::string_view text, WriteMode mode) override {
-    return writeFile(path, text, mode, true);
+    return writeFile(path, {{text, true}}, mode, true);
+  }
+
+  bool createFileOfPieces(const std::string& path, const std::vector<FilePiece>& pieces,
+                          WriteMode mode) override {
+    return writeFile(path, pieces, mode, true);
   }
 
   // `fresh`: only where no name stands yet (_O_EXCL: nothing there is
-  // opened, a link above all); false when one does.
-  static bool writeFile(const std::string& path, std::string_view text, WriteMode mode,
-                        bool fresh) {
+  // opened, a link above all); false when one does. Text pieces go through
+  // the C runtime's text mode, pieces of bytes in binary mode.
+  static bool writeFile(const std::string& path, const std::vector<FilePiece>& pieces,
+                        WriteMode mode, bool fresh) {
     // The stream's buffer is ours and made before the open: out of memory
     // must not leave a truncated file. The C runtime's LF to CR LF
     // conversion needs no memory of its own.
@@ -520,9 +526,21 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
     if (!file) throw crtError("openFile", path, errno);
     // Our buffer, made above: setvbuf cannot fail for want of memory.
     (void)std::setvbuf(file.get(), buffer.get(), _IOFBF, kBufferSize);
-    const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size() &&
-                         std::fflush(file.get()) == 0;
-    if (!written) throw WriteFailure(crtError("writeFile", path, errno));
+    for (const FilePiece& piece : pieces) {
+      std::FILE* const f = file.get();
+      // Flushed before the mode changes: what is buffered is written in the
+      // mode it was given in.
+      if (!piece.isText && (std::fflush(f) != 0 || _setmode(_fileno(f), _O_BINARY) == -1)) {
+        throw WriteFailure(crtError("writeFile", path, errno));
+      }
+      const bool written =
+          std::fwrite(piece.bytes.data(), 1, piece.bytes.size(), f) == piece.bytes.size() &&
+          std::fflush(f) == 0;
+      if (!written) throw WriteFailure(crtError("writeFile", path, errno));
+      if (!piece.isText && _setmode(_fileno(f), _O_TEXT) == -1) {
+        throw WriteFailure(crtError("writeFile", path, errno));
+      }
+    }
     if (mode == WriteMode::Durable && !FlushFileBuffers(osHandle(file.get()))) {
       throw WriteFailure(win32Error("writeFile", path, GetLastError()));
     }

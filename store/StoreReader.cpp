@@ -72,12 +72,19 @@ std::vector<StoredName> storeDirectory(const std::string& dir) {
   return names;
 }
 
+std::optional<std::vector<platform::DirectoryItem>> storeItemsIfAny(const std::string& dir) {
+  return unlessMissing([&] { return platform::fileSystem().listDirectoryItems(dir); }, true);
+}
+
 std::optional<StoreContents> storeContentsIfAny(const std::string& dir) {
-  std::optional<std::vector<platform::DirectoryItem>> items =
-      unlessMissing([&] { return platform::fileSystem().listDirectoryItems(dir); }, true);
+  std::optional<std::vector<platform::DirectoryItem>> items = storeItemsIfAny(dir);
   if (!items) return std::nullopt;
+  return storeContentsOf(std::move(*items));
+}
+
+StoreContents storeContentsOf(std::vector<platform::DirectoryItem> items) {
   StoreContents contents;
-  for (platform::DirectoryItem& item : *items) {
+  for (platform::DirectoryItem& item : items) {
     if (StoreLayout::isHiddenName(item.name) || item.name == StoreLayout::kIndexName) continue;
     std::string module = URLEncoding::urldecode(item.name);
     auto& list = item.kind == platform::FileKind::Directory ? contents.modules : contents.strays;

@@ -103,6 +103,10 @@ struct StoreContents {
 };
 // Nullopt when the store directory does not exist or is no directory.
 std::optional<StoreContents> storeContentsIfAny(const std::string& dir);
+// The same in two steps, for a reader that looks at the listing itself
+// too: the store directory's items (nullopt as above), then its contents.
+std::optional<std::vector<platform::DirectoryItem>> storeItemsIfAny(const std::string& dir);
+StoreContents storeContentsOf(std::vector<platform::DirectoryItem> items);
 
 // The decoded names in the module's directory, hidden ones left out, in the
 // platform's order.

@@ -39,6 +39,11 @@ std::string stageIndex(const std::string& dir, const std::vector<EntrySpec>& spe
 }
 
 std::string stageIndexText(const std::string& dir, std::string_view text) {
+  return stageIndexPieces(dir, {{text, true}});
+}
+
+std::string stageIndexPieces(const std::string& dir,
+                             const std::vector<platform::FileSystem::FilePiece>& pieces) {
   try {
     // A leading dot keeps the temporary file out of every listing of the
     // store. Flushed to the disk before the rename, so that a power cut
@@ -47,7 +52,7 @@ std::string stageIndexText(const std::string& dir, std::string_view text) {
         dir,
         StoreLayout::temporaryPrefix(StoreLayout::kIndexTemporaryPrefix,
                                      platform::process().processId()),
-        "", text, platform::WriteMode::Durable);
+        "", pieces, platform::WriteMode::Durable);
   } catch (const IOError& e) {
     rethrowForIndex(dir, e);
   }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/FileSystem.h"
 #include "store/Records.h"
 
 namespace quibbet::store::StoreWriter {
@@ -32,6 +33,10 @@ void putIndexSpecs(const std::string& dir, const std::vector<EntrySpec>& specs);
 std::string stageIndex(const std::string& dir, const std::vector<EntrySpec>& specs);
 // The same for an index's text as StoreLayout::appendIndexLine makes it.
 std::string stageIndexText(const std::string& dir, std::string_view text);
+// The same for an index made of pieces: earlier lines as they lie on the
+// disk and new ones as text (FileSystem::createFileOfPieces).
+std::string stageIndexPieces(const std::string& dir,
+                             const std::vector<platform::FileSystem::FilePiece>& pieces);
 void commitIndex(const std::string& dir, const std::string& staged);
 
 }  // namespace quibbet::store::StoreWriter

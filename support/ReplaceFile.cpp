@@ -52,10 +52,13 @@ std::string randomToken() {
 
 }  // namespace
 
-std::string createTemporary(const std::string& dir, std::string_view prefix,
-                            std::string_view suffix, std::string_view text,
-                            platform::WriteMode mode) {
-  platform::FileSystem& fs = platform::fileSystem();
+namespace {
+
+// createTemporary with `create` making the file under a name, false when
+// the name is taken.
+template <typename Create>
+std::string createTemporaryBy(const std::string& dir, std::string_view prefix,
+                              std::string_view suffix, Create&& create) {
   // Sixteen names taken one after the other is no chance but a directory
   // filled on purpose: the last failure says so.
   for (int attempt = 1;; ++attempt) {
@@ -63,7 +66,7 @@ std::string createTemporary(const std::string& dir, std::string_view prefix,
     name.append(randomToken()).append(suffix);
     const std::string path = PathUtils::joinPath(dir, name);
     try {
-      if (fs.createTextFile(path, text, mode)) return path;
+      if (create(path)) return path;
     } catch (const platform::WriteFailure&) {
       removeQuietly(path);  // made by this call and not whole
       throw;
@@ -73,6 +76,25 @@ std::string createTemporary(const std::string& dir, std::string_view prefix,
                     "every temporary name tried is taken");
     }
   }
+}
+
+}  // namespace
+
+std::string createTemporary(const std::string& dir, std::string_view prefix,
+                            std::string_view suffix, std::string_view text,
+                            platform::WriteMode mode) {
+  return createTemporaryBy(dir, prefix, suffix, [&](const std::string& path) {
+    return platform::fileSystem().createTextFile(path, text, mode);
+  });
+}
+
+std::string createTemporary(const std::string& dir, std::string_view prefix,
+                            std::string_view suffix,
+                            const std::vector<platform::FileSystem::FilePiece>& pieces,
+                            platform::WriteMode mode) {
+  return createTemporaryBy(dir, prefix, suffix, [&](const std::string& path) {
+    return platform::fileSystem().createFileOfPieces(path, pieces, mode);
+  });
 }
 
 bool createAnew(const std::string& path, std::string_view text) {

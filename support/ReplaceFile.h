@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/FileSystem.h"
 
@@ -37,6 +38,12 @@ bool replaceFileAnew(const std::string& target, const std::string& temporary,
 // could not write whole is removed, and the failure passes through.
 std::string createTemporary(const std::string& dir, std::string_view prefix,
                             std::string_view suffix, std::string_view text,
+                            platform::WriteMode mode);
+
+// The same for a file made of pieces (FileSystem::createFileOfPieces).
+std::string createTemporary(const std::string& dir, std::string_view prefix,
+                            std::string_view suffix,
+                            const std::vector<platform::FileSystem::FilePiece>& pieces,
                             platform::WriteMode mode);
 
 // Removes the file and ignores a failure: after a failure, that one is the

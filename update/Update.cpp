@@ -25,6 +25,7 @@
 #include "support/ReplaceFile.h"
 #include "support/URLEncoding.h"
 #include "support/Utils.h"
+#include "update/EarlierIndex.h"
 #include "update/Sources.h"
 
 namespace quibbet::update {
@@ -145,25 +146,6 @@ struct QuietReporter final : store::StoreLayout::IndexReporter {
   void damaged(const store::StoreLayout::IndexLine&) override {}
 };
 
-// f(line) for every sound line of an index text, each run of lines of one
-// module (they mostly follow each other) begun by module(its name): what
-// is decided once a module is decided at that call.
-template <typename Module, typename F>
-void forEachLineByModule(std::string_view text, store::StoreLayout::IndexReporter& reporter,
-                         Module&& module, F&& f) {
-  std::string_view last;
-  bool first = true;
-  store::StoreLayout::forEachIndexEntry(text, 1, reporter,
-                                        [&](const store::StoreLayout::IndexLine& line) {
-                                          if (first || line.module != last) {
-                                            first = false;
-                                            last = line.module;
-                                            module(line.module);
-                                          }
-                                          f(line);
-                                        });
-}
-
 class Run {
  public:
   Run(const std::string& program, const Options& options)
@@ -177,6 +159,7 @@ class Run {
     planIndex();
     checkModuleCase();
     compareTexts();
+    noteListings();
     bool freeFirst = false;
     if (!options_.dryRun) {
       try {
@@ -194,7 +177,8 @@ class Run {
     if (options_.prune) prune();
     if (freeFirst) {
       Utils::makePath(dir_);
-      store::StoreWriter::commitIndex(dir_, store::StoreWriter::stageIndexText(dir_, newIndex_));
+      stageIndex();
+      store::StoreWriter::commitIndex(dir_, stagedIndex_);
     }
     report();
     // The rest is imported, but nothing is passed over in silence.
@@ -222,8 +206,8 @@ class Run {
     std::unique_ptr<platform::FileLock> lock = openStore();
     // Every name of the store: a reindex lists them all.
     std::set<std::pair<std::string, std::string>> earlier;
-    forEachEarlierLine([&](const store::StoreLayout::IndexLine& line) {
-      earlier.emplace(std::string(line.module), std::string(line.name));
+    earlier_.forEachLine([&](std::string_view module, std::string_view name) {
+      earlier.emplace(std::string(module), std::string(name));
     });
     std::vector<EntrySpec> index;
     for (const auto& [key, names] : storeModules_) {
@@ -361,9 +345,12 @@ class Run {
     if (!options_.dryRun) {
       makeStore();
       lock = takeLock();
-      removeLeftovers(dir_);
     }
-    readStoreModules();
+    // Listed once, for the leftovers and for the modules.
+    std::optional<std::vector<platform::DirectoryItem>> items =
+        store::StoreReader::storeItemsIfAny(dir_);
+    if (items && !options_.dryRun) removeLeftoversAmong(dir_, *items);
+    if (items) readStoreModules(store::StoreReader::storeContentsOf(std::move(*items)));
     readEarlierIndex();
     return lock;
   }
@@ -432,18 +419,9 @@ class Run {
                        ") was removed while this update held it; nothing changed, run it again");
   }
 
-  // The temporaries of the store's writers that no running process owns:
-  // left by a killed run. Only regular files of the writers' own names go.
-  void removeLeftovers(const std::string& dir) {
-    std::vector<platform::DirectoryItem> items;
-    try {
-      items = platform::fileSystem().listDirectoryItems(dir);
-    } catch (const IOError&) {
-      return;  // the run's own work reports what is wrong there
-    }
-    removeLeftoversAmong(dir, items);
-  }
-
+  // The temporaries of the store's writers that no running process owns,
+  // among the directory's items: left by a killed run. Only regular files
+  // of the writers' own names go.
   void removeLeftoversAmong(const std::string& dir,
                             const std::vector<platform::DirectoryItem>& items) {
     platform::Process& process = platform::process();
@@ -457,26 +435,18 @@ class Run {
 
   // The store directory's module directories: those whose names are a
   // module's encoding, by fileKey, as stored. Any other is not the store's.
-  void readStoreModules() {
-    std::optional<store::StoreReader::StoreContents> contents =
-        store::StoreReader::storeContentsIfAny(dir_);
-    if (!contents) return;
-    for (store::StoreReader::StoredName& name : contents->modules) {
+  void readStoreModules(store::StoreReader::StoreContents contents) {
+    for (store::StoreReader::StoredName& name : contents.modules) {
       if (!store::StoreLayout::isEncodedModule(name.stored)) continue;
       storeModules_[fileKey(name.stored)].push_back(std::move(name));
     }
   }
 
-  // The earlier index, read once as its text: the modules it lists, where
+  // The earlier index, read once as its bytes: the modules it lists, where
   // each one's lines stand, and the names of those this run imports,
   // nothing of the others (their lines stay as they are); damaged lines
   // dropped with a warning each.
   void readEarlierIndex() {
-    try {
-      earlierText_ = store::StoreReader::readIndexText(dir_);
-    } catch (const IOError& e) {
-      if (e.kind() != IOErrorKind::NoSuchThing) throw;
-    }
     struct Dropped final : store::StoreLayout::IndexReporter {
       explicit Dropped(Run& r) : run(r) {}
       void damaged(const store::StoreLayout::IndexLine& line) override {
@@ -485,39 +455,18 @@ class Run {
       }
       Run& run;
     } dropped(*this);
-    bool imported = false;
-    bool newModule = false;
-    forEachLineByModule(
-        earlierText_, dropped,
-        [&](std::string_view name) {
-          const std::string module(name);
-          imported = imported_.count(module) > 0;
-          indexModules_.insert(module);
-          newModule = true;
-        },
-        [&](const store::StoreLayout::IndexLine& line) {
-          // Where its sound lines stand, in stretches of one module.
-          const auto begin = static_cast<std::size_t>(line.text.data() - earlierText_.data());
-          const std::size_t end = std::min(begin + line.text.size() + 1, earlierText_.size());
-          if (newModule || stretches_.empty() || stretches_.back().end != begin) {
-            stretches_.push_back({std::string(line.module), begin, end});
-          } else {
-            stretches_.back().end = end;
-          }
-          newModule = false;
-          if (!imported) return;
-          EntrySpec spec{std::string(line.module), std::string(line.name)};
-          earlierNames_[spec.specModule].insert(spec.specFunction);
-          earlierOf_[spec.specModule].push_back(std::move(spec));
-        });
-  }
-
-  // Every line of the earlier index as it is read, damaged ones passed
-  // over in silence (readEarlierIndex said so once).
-  template <typename F>
-  void forEachEarlierLine(F&& f) const {
-    QuietReporter quiet;
-    store::StoreLayout::forEachIndexEntry(earlierText_, 1, quiet, f);
+    earlier_.read(dir_, dropped);
+    for (const EarlierIndex::Stretch& stretch : earlier_.stretches()) {
+      const std::string module(stretch.module);
+      indexModules_.insert(module);
+      if (imported_.count(module) == 0) continue;
+      std::set<std::string>& names = earlierNames_[module];
+      std::vector<EntrySpec>& specs = earlierOf_[module];
+      earlier_.forEachLineOf(stretch, [&](std::string_view, std::string_view name) {
+        names.emplace(name);
+        specs.push_back({module, std::string(name)});
+      });
+    }
   }
 
   // A module to remove is one the index lists or the store has a directory
@@ -564,35 +513,13 @@ class Run {
   // their order (those given again with their new text) and then its new
   // ones. Without --merge or --replace, a module that would lose more than
   // half of its entries stops the run here.
-  // The lines of the modules left alone stay in the earlier text, which
-  // becomes the new one: never held as names, never copied.
+  // The lines of the modules left alone stay the earlier index's bytes,
+  // never held as names or copied; runLines_ holds the rest.
   void planIndex() {
-    std::size_t runLines = 0;
-    for (const ModuleRun& run : runs_) {
-      for (const RunEntry& e : run.entries) {
-        runLines += store::StoreLayout::indexLineSize(e.spec.specModule, e.spec.specFunction);
-      }
+    for (const EarlierIndex::Stretch& stretch : earlier_.stretches()) {
+      const std::string module(stretch.module);
+      if (leftAlone(module)) kept_.insert(module);
     }
-    // A sound line is its own index line: the stretches of the modules
-    // kept move down over the rest, in place, and the earlier text becomes
-    // the new one.
-    std::size_t kept = 0;
-    for (const Stretch& stretch : stretches_) {
-      const bool keep = imported_.count(stretch.module) == 0 && removed_.count(stretch.module) == 0;
-      if (!keep) continue;
-      kept_.insert(stretch.module);
-      if (kept != stretch.begin) {
-        std::memmove(earlierText_.data() + kept, earlierText_.data() + stretch.begin,
-                     stretch.end - stretch.begin);
-      }
-      kept += stretch.end - stretch.begin;
-    }
-    freeAll(stretches_);
-    earlierText_.resize(kept);
-    // The index's last line may have no line feed.
-    if (kept > 0 && earlierText_.back() != '\n') earlierText_.push_back('\n');
-    newIndex_ = std::move(earlierText_);
-    newIndex_.reserve(newIndex_.size() + runLines);
     for (const std::string& module : removed_)
       earlierOf_.erase(module);  // removed, then imported anew
     for (ModuleRun& run : runs_) {
@@ -609,12 +536,42 @@ class Run {
         for (const std::string& name : earlierNames) lost += given.count(name) == 0;
         guard(run, lost, earlierNames.size());
         for (const RunEntry& e : run.entries) {
-          store::StoreLayout::appendIndexLine(newIndex_, e.spec.specModule, e.spec.specFunction);
+          store::StoreLayout::appendIndexLine(runLines_, e.spec.specModule, e.spec.specFunction);
         }
         continue;
       }
       mergeInto(run, before, given);
     }
+  }
+
+  // A module of the earlier index that this run neither imports nor removes.
+  bool leftAlone(const std::string& module) const {
+    return imported_.count(module) == 0 && removed_.count(module) == 0;
+  }
+
+  // The new index's pieces: the lines of the modules left alone as the
+  // earlier index holds them, then the run's own.
+  std::vector<platform::FileSystem::FilePiece> newIndex() const {
+    std::vector<platform::FileSystem::FilePiece> pieces = earlier_.keptPieces(
+        [&](std::string_view module) { return kept_.count(std::string(module)) > 0; });
+    pieces.push_back({runLines_, true});
+    return pieces;
+  }
+
+  // The new index staged, and the earlier one let go: it is no longer read.
+  void stageIndex() {
+    stagedIndex_ = store::StoreWriter::stageIndexPieces(dir_, newIndex());
+    earlier_.release();
+  }
+
+  // What the new index lists where a removal or a prune will look, noted
+  // while the earlier index is at hand.
+  void noteListings() {
+    for (const std::string& module : removedAsGiven_) {
+      listedIn(fileKey(store::StoreLayout::urlencodeModule(module)));
+    }
+    if (!options_.prune) return;
+    for (const auto& [key, names] : storeModules_) listedIn(key);
   }
 
   // Stops a run that would remove more than half of a big module.
@@ -657,7 +614,7 @@ class Run {
     }
     for (RunEntry& e : run.entries) e.fileName = fileOf.at(e.spec.specFunction);
     for (const EntrySpec& spec : merged) {
-      store::StoreLayout::appendIndexLine(newIndex_, spec.specModule, spec.specFunction);
+      store::StoreLayout::appendIndexLine(runLines_, spec.specModule, spec.specFunction);
     }
   }
 
@@ -738,7 +695,7 @@ class Run {
       }
       // The index's own refusal of a read-only index, before anything moves.
       fs.requireWritable(store::StoreLayout::indexPath(dir_));
-      stagedIndex_ = store::StoreWriter::stageIndexText(dir_, newIndex_);
+      stageIndex();
       requireLock(lock);
     } catch (...) {
       unstage();
@@ -922,22 +879,27 @@ class Run {
 
   // What the new index lists in the module directory of that fileKey,
   // by fileKey: what a removal or a prune keeps there. Read from the new
-  // index's text, for that directory alone, or for all at once to prune.
+  // index's lines, for that directory alone, or for all at once to prune.
   const std::set<std::string>& listedIn(const std::string& key) {
     if (const auto it = listed_.find(key); it != listed_.end()) return it->second;
     std::map<std::string, std::vector<EntrySpec>> specsOf;  // by directory key
-    std::string lastKey;
+    std::string lastModule, lastKey;
+    const auto note = [&](std::string_view module, std::string_view name) {
+      if (module != lastModule) {
+        lastModule = module;
+        lastKey = fileKey(store::StoreLayout::urlencodeModule(lastModule));
+      }
+      if (options_.prune || lastKey == key) {
+        specsOf[lastKey].push_back({std::string(module), std::string(name)});
+      }
+    };
+    for (const EarlierIndex::Stretch& stretch : earlier_.stretches()) {
+      if (kept_.count(std::string(stretch.module)) > 0) earlier_.forEachLineOf(stretch, note);
+    }
     QuietReporter quiet;
-    forEachLineByModule(
-        newIndex_, quiet,
-        [&](std::string_view module) {
-          lastKey = fileKey(store::StoreLayout::urlencodeModule(std::string(module)));
-        },
-        [&](const store::StoreLayout::IndexLine& line) {
-          if (options_.prune || lastKey == key) {
-            specsOf[lastKey].push_back({std::string(line.module), std::string(line.name)});
-          }
-        });
+    store::StoreLayout::forEachIndexEntry(
+        runLines_, 1, quiet,
+        [&](const store::StoreLayout::IndexLine& line) { note(line.module, line.name); });
     specsOf.try_emplace(key);
     for (auto& [directory, specs] : specsOf) {
       std::set<std::string>& files = listed_[directory];
@@ -986,18 +948,11 @@ class Run {
   std::set<std::string> removedDirectories_;  // as stored
   std::vector<std::string> removedAsGiven_;
   std::map<std::string, std::vector<store::StoreReader::StoredName>> storeModules_;  // by fileKey
-  std::string earlierText_;  // the earlier index, until planIndex makes it the new one
-  // Its sound lines in stretches of one module each: [begin, end) of the
-  // text, line feeds included.
-  struct Stretch {
-    std::string module;
-    std::size_t begin, end;
-  };
-  std::vector<Stretch> stretches_;
+  EarlierIndex earlier_;
   std::set<std::string> indexModules_;                       // the modules the earlier index lists
   std::map<std::string, std::vector<EntrySpec>> earlierOf_;  // of the imported modules
-  std::string newIndex_;                                     // the new index's text
-  std::map<std::string, std::set<std::string>> listed_;      // listedIn(), by directory key
+  std::string runLines_;  // the new index's lines after those of the modules left alone
+  std::map<std::string, std::set<std::string>> listed_;        // listedIn(), by directory key
   std::map<std::string, std::set<std::string>> earlierNames_;  // of the imported modules
   std::map<std::string, std::set<std::string>> retained_;      // --merge: files kept, by fileKey
   std::vector<Staged> staged_;
