@@ -1,10 +1,14 @@
 #include "update/EarlierIndex.h"
 
+#include <algorithm>
 #include <cstring>
+#include <exception>
+#include <optional>
 
 #include "base/Failure.h"
 #include "platform/Platform.h"
 #include "platform/TextMode.h"
+#include "pool/WorkPool.h"
 
 namespace quibbet::update {
 
@@ -33,15 +37,33 @@ void EarlierIndex::release() {
   contents_ = {};
 }
 
+void EarlierIndex::scan(store::StoreLayout::IndexReporter& reporter) {
+  stretches_ = stretchesOf(bytes_, reporter, kScanChunkBytes, pool::workerThreads());
+}
+
+namespace {
+
+using Stretch = EarlierIndex::Stretch;
+
+// What one piece of whole lines holds: its stretches (places from the
+// start of the whole), its damaged lines (their numbers from 1 in the
+// piece) and its number of lines.
+struct Scanned {
+  std::vector<Stretch> stretches;
+  std::vector<store::StoreLayout::IndexLine> damaged;
+  std::size_t lines = 0;
+};
+
 // One pass, a search for each line's end: a line that begins with the
 // module of the line before and a comma needs no other look.
-void EarlierIndex::scan(store::StoreLayout::IndexReporter& reporter) {
-  const char* const start = bytes_.data();
-  const char* const end = start + bytes_.size();
-  const char* p = start;
+void scanPiece(std::string_view whole, std::size_t from, std::size_t to, Scanned& out) {
+  const char* const start = whole.data();
+  const char* const end = start + to;
+  const char* p = start + from;
   std::string_view module;
   bool growing = false;  // the last stretch is of bytes, and this line may join it
   for (std::size_t number = 1; p < end; ++number) {
+    out.lines = number;
     const char* const lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
     const bool crlf = lf != nullptr && lf > p && lf[-1] == '\r';
     const char* const textEnd = crlf ? lf - 1 : lf ? lf : end;
@@ -54,7 +76,7 @@ void EarlierIndex::scan(store::StoreLayout::IndexReporter& reporter) {
           store::StoreLayout::parseIndexLine(std::string_view(p, length), number);
       growing = false;
       if (line.damaged()) {
-        reporter.damaged(line);
+        out.damaged.push_back(line);
         module = {};
         p = next;
         continue;
@@ -63,16 +85,62 @@ void EarlierIndex::scan(store::StoreLayout::IndexReporter& reporter) {
     }
     const auto begin = static_cast<std::size_t>(p - start);
     if (!crlf) {
-      stretches_.push_back({module, begin, static_cast<std::size_t>(textEnd - start), false});
+      out.stretches.push_back({module, begin, static_cast<std::size_t>(textEnd - start), false});
       growing = false;
     } else if (growing) {
-      stretches_.back().end = static_cast<std::size_t>(next - start);
+      out.stretches.back().end = static_cast<std::size_t>(next - start);
     } else {
-      stretches_.push_back({module, begin, static_cast<std::size_t>(next - start), true});
+      out.stretches.push_back({module, begin, static_cast<std::size_t>(next - start), true});
       growing = true;
     }
     p = next;
   }
+}
+
+}  // namespace
+
+std::vector<EarlierIndex::Stretch> stretchesOf(std::string_view bytes,
+                                               store::StoreLayout::IndexReporter& reporter,
+                                               std::size_t chunkBytes, std::size_t threads) {
+  // Pieces of whole lines, about chunkBytes each: each cut just after a line feed.
+  std::vector<std::size_t> cuts{0};
+  while (cuts.back() < bytes.size()) {
+    const std::size_t at = cuts.back() + std::max<std::size_t>(chunkBytes, 1);
+    const std::size_t lf = at >= bytes.size() ? std::string_view::npos : bytes.find('\n', at - 1);
+    cuts.push_back(lf == std::string_view::npos ? bytes.size() : lf + 1);
+  }
+  std::vector<Scanned> pieces(cuts.size() - 1);
+  const auto scanOne = [&](std::size_t i, std::size_t) {
+    scanPiece(bytes, cuts[i], cuts[i + 1], pieces[i]);
+  };
+  if (pieces.size() == 1) {
+    scanOne(0, 0);
+  } else if (const std::optional<pool::PoolFailure> failure =
+                 pool::forEachIndex(pieces.size(), threads, scanOne)) {
+    std::rethrow_exception(failure->error);
+  }
+  // The pieces joined in order: a stretch of bytes cut in two by a piece's
+  // end is one again, and each damaged line has its number in the whole.
+  std::vector<Stretch> stretches;
+  std::size_t lines = 0;
+  for (Scanned& piece : pieces) {
+    for (store::StoreLayout::IndexLine& line : piece.damaged) {
+      line.number += lines;
+      reporter.damaged(line);
+    }
+    lines += piece.lines;
+    std::size_t first = 0;
+    if (!stretches.empty() && !piece.stretches.empty()) {
+      Stretch& last = stretches.back();
+      const Stretch& next = piece.stretches.front();
+      if (last.bytes && next.bytes && last.end == next.begin && last.module == next.module) {
+        last.end = next.end;
+        first = 1;
+      }
+    }
+    stretches.insert(stretches.end(), piece.stretches.begin() + first, piece.stretches.end());
+  }
+  return stretches;
 }
 
 }  // namespace quibbet::update

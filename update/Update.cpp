@@ -209,6 +209,7 @@ class Run {
     earlier_.forEachLine([&](std::string_view module, std::string_view name) {
       earlier.emplace(std::string(module), std::string(name));
     });
+    earlier_.release();  // a mapped index cannot be replaced on Windows
     std::vector<EntrySpec> index;
     for (const auto& [key, names] : storeModules_) {
       for (const store::StoreReader::StoredName& name : names) {

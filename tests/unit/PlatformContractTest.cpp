@@ -218,6 +218,31 @@ TEST(PlatformContract, CreateTextFileOnlyWhereNothingStands) {
             "openFile: does not exist");
 }
 
+// A file of pieces holds the text pieces as text mode writes them and the
+// pieces of bytes as they are, on the disk and in the double alike; a
+// name taken is left as it was.
+TEST(PlatformContract, AFileOfPiecesKeepsItsBytesAndWritesItsText) {
+  const std::vector<platform::FileSystem::FilePiece> pieces = {
+      {"a\nb", true}, {"\r\nc,1\r\nd\r\r\n", false}, {"\ne\n", true}};
+  const std::string bytes = "a\r\nb\r\nc,1\r\nd\r\r\n\r\ne\r\n";
+  TempDir dir;
+  std::ofstream(dir.host() / "file") << "x";
+  platform::FileSystem& p = platform::fileSystem();
+  EXPECT_TRUE(p.createFileOfPieces(dir.core() + "\\new", pieces, platform::WriteMode::Durable));
+  std::ifstream in(dir.host() / "new", std::ios::binary);
+  std::ostringstream held;
+  held << in.rdbuf();
+  EXPECT_EQ(held.str(), bytes);
+  EXPECT_FALSE(p.createFileOfPieces(dir.core() + "\\file", pieces, platform::WriteMode::Buffered));
+  EXPECT_TRUE(p.holdsText(dir.core() + "\\file", "x"));
+  testing::FakePlatform double_;
+  seedFake(double_, "C:\\t");
+  EXPECT_TRUE(double_.createFileOfPieces("C:\\t\\new", pieces, platform::WriteMode::Durable));
+  EXPECT_EQ(double_.files["C:\\t\\new"], "a\nb\nc,1\nd\r\n\ne\n");  // text of those bytes
+  EXPECT_FALSE(double_.createFileOfPieces("C:\\t\\file", pieces, platform::WriteMode::Buffered));
+  EXPECT_EQ(double_.files["C:\\t\\file"], "x");
+}
+
 // A write fails either before it opens the file, which keeps its text, or
 // after it truncated it, where the file holds what got written and the
 // failure is a WriteFailure, so that a writer knows what to clean up.
