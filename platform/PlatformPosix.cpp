@@ -402,20 +402,26 @@ class PosixPlatform final : public FileSystem, public Console, public Process {
         if (errno != 0) throw posixError("getDirectoryContents", host, errno);
         break;
       }
-      each(::dirfd(dir.get()), entry->d_name);
+      each(::dirfd(dir.get()), entry->d_name, entry->d_type);
     }
   }
 
   std::vector<std::string> listDirectory(const std::string& path) override {
     std::vector<std::string> names;
-    readDirectory(path, [&](int, const char* name) { names.emplace_back(name); });
+    readDirectory(path, [&](int, const char* name, unsigned char) { names.emplace_back(name); });
     return names;
   }
 
   std::vector<DirectoryItem> listDirectoryItems(const std::string& path) override {
     std::vector<DirectoryItem> items;
-    readDirectory(path, [&](int dirFd, const char* name) {
+    readDirectory(path, [&](int dirFd, const char* name, unsigned char type) {
       if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return;
+      // A directory itself, not a link, needs no look of its own: a store's
+      // module directories are most of what is listed.
+      if (type == DT_DIR) {
+        items.push_back({name, FileKind::Directory, 0});
+        return;
+      }
       // Followed through links: a link to a module's directory is one. By
       // the directory's descriptor, so that only the name is looked up.
       struct stat st;

@@ -38,7 +38,10 @@ void EarlierIndex::release() {
 }
 
 void EarlierIndex::scan(store::StoreLayout::IndexReporter& reporter) {
-  stretches_ = stretchesOf(bytes_, reporter, kScanChunkBytes, pool::workerThreads());
+  // A piece for each thread, none too small to be worth its thread.
+  const std::size_t threads = pool::workerThreads();
+  stretches_ = stretchesOf(bytes_, reporter, std::max(kLeastScanPiece, bytes_.size() / threads + 1),
+                           threads);
 }
 
 namespace {

@@ -109,7 +109,7 @@ std::vector<EarlierIndex::Stretch> stretchesOf(std::string_view bytes,
                                                store::StoreLayout::IndexReporter& reporter,
                                                std::size_t chunkBytes, std::size_t threads);
 
-// The pieces an earlier index is read in.
-inline constexpr std::size_t kScanChunkBytes = std::size_t{1} << 20;
+// The least piece an earlier index is read in on a thread of its own.
+inline constexpr std::size_t kLeastScanPiece = std::size_t{1} << 20;
 
 }  // namespace quibbet::update
