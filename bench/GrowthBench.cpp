@@ -49,8 +49,10 @@ int growthBenchmark(const fs::path& programs, const fs::path& dir, bool quick) {
       "entries | update: a new 1,000-entry module | --html DIR (new) | -s ction99 |"
       " -k needle\n");
   std::printf("---|---|---|---|---\n");
+  // 3,000 entries: the small store an update into the biggest is held to.
   const std::vector<int> sizes =
-      quick ? std::vector<int>{1000, 10000} : std::vector<int>{10000, 100000, 1000000};
+      quick ? std::vector<int>{1000, 10000} : std::vector<int>{3000, 10000, 100000, 1000000};
+  double firstUpdate = 0, lastUpdate = 0;
   for (const int entries : sizes) {
     // Modules of 1,000 entries of about 120 bytes, one in a hundred
     // holding the word.
@@ -71,11 +73,14 @@ int growthBenchmark(const fs::path& programs, const fs::path& dir, bool quick) {
 
     std::printf("%d", entries);
     // Each update adds the module anew: it is removed before.
-    cell(bestOf({updater, "-q", added.string()}, store, [&] {
+    const Run update = bestOf({updater, "-q", added.string()}, store, [&] {
       if (fs::exists(fs::path(store) / "Added")) {
         run({updater, "-q", "--remove", "Added"}, {{"QUIBBET_DATADIR", store}});
       }
-    }));
+    });
+    cell(update);
+    if (entries == sizes.front()) firstUpdate = update.seconds;
+    lastUpdate = update.seconds;
     const std::string site = (dir / "site").string();
     cell(bestOf({lookup, "--html", site}, store, [&] { fs::remove_all(site); }));
     fs::remove_all(site);
@@ -87,6 +92,10 @@ int growthBenchmark(const fs::path& programs, const fs::path& dir, bool quick) {
     if (const char* keep = std::getenv("QUIBBET_BENCH_KEEP"); !keep || std::string(keep) != "1") {
       fs::remove_all(store);
     }
+  }
+  if (firstUpdate > 0 && lastUpdate > 0) {
+    std::printf("\nThe update into %d entries takes %.2f times the update into %d.\n", sizes.back(),
+                lastUpdate / firstUpdate, sizes.front());
   }
   return 0;
 }
