@@ -1,30 +1,58 @@
 #include "search/IndexSearch.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <iterator>
 
+#include "base/Failure.h"
 #include "base/Latin1.h"
+#include "platform/Platform.h"
 #include "platform/TextMode.h"
 #include "pool/WorkPool.h"
+#include "store/StoreLayout.h"
 
 namespace quibbet::search {
 
-void IndexSearch::feed(std::string_view lines, std::size_t order) {
+template <typename ForEachLine>
+void IndexSearch::feedLines(std::size_t order, ForEachLine&& forEachLine) {
   store::StoreReader::FirstDamage damage;
-  const std::size_t count = store::StoreLayout::forEachIndexEntry(
-      lines, 1, damage, [&](const store::StoreLayout::IndexLine& line) {
-        if (!modulePattern_.empty() && !modules_.contains(line.module)) return;
-        if (std::optional<Placing> p = pattern_.place(line.module, line.name)) {
-          hits_.push_back({*p,
-                           {std::string(line.module), std::string(line.name)},
-                           Latin1::folded(line.module),
-                           Latin1::folded(line.name)});
-        }
-      });
+  const std::size_t count = forEachLine(damage, [&](const store::StoreLayout::IndexLine& line) {
+    if (!modulePattern_.empty() && !modules_.contains(line.module)) return;
+    if (std::optional<Placing> p = pattern_.place(line.module, line.name)) {
+      hits_.push_back({*p,
+                       {std::string(line.module), std::string(line.name)},
+                       Latin1::folded(line.module),
+                       Latin1::folded(line.name),
+                       order});
+    }
+  });
   lineCounts_.emplace_back(order, count);
   if (damage.first() && (!damage_ || order < damage_->order)) {
     damage_ = PieceDamage{order, *damage.first()};
   }
+}
+
+void IndexSearch::feed(std::string_view lines, std::size_t order) {
+  feedLines(order, [&](store::StoreReader::FirstDamage& damage, const auto& f) {
+    return store::StoreLayout::forEachIndexEntry(lines, 1, damage, f);
+  });
+}
+
+void IndexSearch::feedBytes(std::string_view bytes, std::size_t order) {
+  if (const std::size_t end = bytes.find('\x1A'); end != std::string_view::npos) {
+    bytes = bytes.substr(0, end);
+    if (!endedIn_ || order < *endedIn_) endedIn_ = order;
+  }
+  feedLines(order, [&](store::StoreReader::FirstDamage& damage, const auto& f) {
+    return store::StoreLayout::forEachIndexEntryOfBytes(bytes, 1, damage, f);
+  });
+}
+
+void IndexSearch::dropAfter(std::size_t order) {
+  std::erase_if(hits_, [&](const Found& hit) { return hit.order > order; });
+  std::erase_if(lineCounts_, [&](const auto& piece) { return piece.first > order; });
+  if (damage_ && damage_->order > order) damage_.reset();
 }
 
 void IndexSearch::mergeDamage(const IndexSearch& other) {
@@ -96,14 +124,6 @@ std::optional<store::StoreReader::IndexDamage> IndexSearch::damage() {
 
 namespace {
 
-// A piece of the index copied for a worker, its buffer used again later
-// (fresh memory costs a page fault per page).
-struct Piece {
-  std::string lines;
-  bool isText = true;  // else made text by its worker
-  std::size_t order = 0;
-};
-
 // Each worker's hits sorted on the pool (the first `most` of them), then
 // merged.
 SearchResult merged(std::vector<IndexSearch>& searches, std::size_t most = SIZE_MAX) {
@@ -125,37 +145,42 @@ SearchResult merged(std::vector<IndexSearch>& searches, std::size_t most = SIZE_
 std::optional<SearchResult> searchIndex(const std::string& dir, std::string_view pattern,
                                         std::string_view modulePattern, std::size_t threads) {
   threads = std::max<std::size_t>(threads, 1);
-  std::vector<IndexSearch> searches(threads, IndexSearch(pattern, modulePattern));
-  bool found = false;
-  {
-    pool::WorkPool<Piece> pool(threads, [&](Piece& piece, std::size_t worker) {
-      if (!piece.isText) platform::textFromFileBytes(piece.lines);
-      searches[worker].feed(piece.lines, piece.order);
-    });
-    // A worker's failure stops the reading. It concerns lines read before
-    // anything the reading could fail on later, so it is the one reported,
-    // as on one thread, where the lines are ranked as they are read.
-    struct Stopped {};
-    std::exception_ptr readFailure;
-    try {
-      found = store::StoreReader::readIndexInOrder(
-          dir, [&](const platform::FileSystem::FilePiece& lines, std::size_t order) {
-            Piece piece = pool.spare();
-            piece.lines.assign(lines.bytes);
-            piece.isText = lines.isText;
-            piece.order = order;
-            if (!pool.push(std::move(piece))) throw Stopped{};
-          });
-    } catch (const Stopped&) {
-      found = true;
-    } catch (...) {
-      readFailure = std::current_exception();
-    }
-    if (std::optional<pool::PoolFailure> failure = pool.finish())
-      std::rethrow_exception(failure->error);
-    if (readFailure) std::rethrow_exception(readFailure);
+  // Mapped, not read: the workers take their pieces where they lie, and
+  // nothing is copied or made text before it is ranked.
+  platform::StoreFileContents contents;
+  try {
+    contents = platform::fileSystem().readOrMapStoreFile(store::StoreLayout::indexPath(dir), 1);
+  } catch (const IOError& e) {
+    if (e.kind() == IOErrorKind::NoSuchThing) return std::nullopt;
+    throw;
   }
-  if (!found) return std::nullopt;
+  std::string bytesOfText;  // an index the system gave as text (an empty one)
+  if (!contents.mapped) bytesOfText = platform::fileBytesFromText(contents.text);
+  const std::string_view bytes = contents.mapped ? contents.mapped->bytes() : bytesOfText;
+  // Pieces of whole lines: enough for every worker to share the load.
+  constexpr std::size_t kLeastPiece = 64 * 1024;
+  const std::size_t pieceBytes = std::max(kLeastPiece, bytes.size() / (threads * 4) + 1);
+  std::vector<std::size_t> cuts{0};
+  while (cuts.back() < bytes.size()) {
+    const std::size_t at = cuts.back() + pieceBytes;
+    const std::size_t lf = at >= bytes.size() ? std::string_view::npos : bytes.find('\n', at - 1);
+    cuts.push_back(lf == std::string_view::npos ? bytes.size() : lf + 1);
+  }
+  std::vector<IndexSearch> searches(threads, IndexSearch(pattern, modulePattern));
+  if (std::optional<pool::PoolFailure> failure =
+          pool::forEachIndex(cuts.size() - 1, threads, [&](std::size_t i, std::size_t worker) {
+            searches[worker].feedBytes(bytes.substr(cuts[i], cuts[i + 1] - cuts[i]), i);
+          })) {
+    std::rethrow_exception(failure->error);
+  }
+  // The text ends at the first byte 26: what lies after it is no entry.
+  std::optional<std::size_t> ended;
+  for (const IndexSearch& search : searches) {
+    if (search.endedIn() && (!ended || *search.endedIn() < *ended)) ended = search.endedIn();
+  }
+  if (ended) {
+    for (IndexSearch& search : searches) search.dropAfter(*ended);
+  }
   return merged(searches);
 }
 

@@ -1,6 +1,6 @@
-// quibbet-lookup -s: the index ranked as it is read. Pieces of whole lines
-// go from the reading thread to the work pool, each worker ranking its
-// pieces into hits of its own; the hits are then merged and ordered, so the
+// quibbet-lookup -s: the index ranked where it lies. Pieces of whole lines
+// of the mapped index go to the work pool, each worker ranking its pieces
+// into hits of its own; the hits are then merged and ordered, so the
 // result does not depend on the number of threads.
 #pragma once
 
@@ -32,6 +32,18 @@ class IndexSearch {
   // numbered in the whole index only when one is reported.
   void feed(std::string_view lines, std::size_t order);
 
+  // The same for a piece of the index's bytes as they lie on the disk. A
+  // byte 26 ends the index's text: the piece is cut there, and the pieces
+  // after it are dropped (dropAfter).
+  void feedBytes(std::string_view bytes, std::size_t order);
+
+  // The first piece fed that a byte 26 cut, if any.
+  std::optional<std::size_t> endedIn() const { return endedIn_; }
+
+  // Forgets what the pieces after `order` gave: they lie after the end of
+  // the text.
+  void dropAfter(std::size_t order);
+
   // Sorts what this search found, best first: each worker its own. Only
   // the first `most` are kept; the others are counted (passedOver).
   void sort(std::size_t most = SIZE_MAX);
@@ -52,10 +64,14 @@ class IndexSearch {
   std::optional<store::StoreReader::IndexDamage> damage();
 
  private:
+  template <typename ForEachLine>
+  void feedLines(std::size_t order, ForEachLine&& forEachLine);
+
   struct Found {
     Placing placing;
     EntrySpec spec;
     std::string foldedModule, foldedName;  // folded once, for the order
+    std::size_t order;                     // of its piece
     ListingKey key() const {
       return {spec.specModule, spec.specFunction, foldedModule, foldedName};
     }
@@ -70,6 +86,7 @@ class IndexSearch {
   std::vector<Found> hits_;
   std::vector<std::pair<std::size_t, std::size_t>> lineCounts_;  // each piece's order and lines
   std::optional<PieceDamage> damage_;
+  std::optional<std::size_t> endedIn_;
   std::size_t passedOver_ = 0;
 };
 

@@ -163,4 +163,29 @@ std::size_t forEachIndexEntry(std::string_view lines, std::size_t first, IndexRe
   return count;
 }
 
+// The same over the index's bytes as they lie on the disk: the CR of a
+// CR LF is no part of its line, as text mode drops it; any other CR is.
+// The bytes end before any byte 26.
+template <typename F>
+std::size_t forEachIndexEntryOfBytes(std::string_view bytes, std::size_t first,
+                                     IndexReporter& reporter, F&& f) {
+  std::size_t count = 0;
+  while (!bytes.empty()) {
+    const std::size_t end = bytes.find('\n');
+    std::string_view text = bytes.substr(0, end);
+    if (end != std::string_view::npos && !text.empty() && text.back() == '\r') {
+      text.remove_suffix(1);
+    }
+    const IndexLine line = parseIndexLine(text, first + count);
+    if (line.damaged()) {
+      reporter.damaged(line);
+    } else {
+      f(line);
+    }
+    ++count;
+    bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
+  }
+  return count;
+}
+
 }  // namespace quibbet::store::StoreLayout

@@ -13,6 +13,11 @@
 #include <sstream>
 
 #include "platform/Platform.h"
+#include "platform/TextMode.h"
+#include "search/IndexSearch.h"
+#include "search/Pattern.h"
+#include "store/StoreLayout.h"
+#include "store/StoreReader.h"
 #ifdef _WIN32
 #include "platform/Win32Error.h"
 #endif
@@ -355,6 +360,45 @@ TEST(RealPlatform, EmptyEnvironmentValueIsPresent) {
     unsetenv("QUIBBET_DATADIR");
   }
 #endif
+}
+
+// -s takes the index's bytes where they lie, in pieces on several
+// threads: it finds what a search of the index's text finds, and the same
+// first damaged line, whatever the line ends, the CRs in names and a byte
+// 26 that ends the text.
+TEST(RealStore, TheIndexSearchFindsWhatItsTextHolds) {
+  std::mt19937 random(7);
+  const std::string alphabet = "abAB,\r\n\n\n";
+  TempDir dir;
+  for (int round = 0; round < 6; ++round) {
+    // About 300 KB, several pieces of the search's; a byte 26 in some.
+    std::string bytes;
+    while (bytes.size() < 300000) {
+      bytes.push_back(alphabet[random() % alphabet.size()]);
+      if (round % 2 == 1 && random() % 200000 == 0) bytes.push_back('\x1A');
+    }
+    {
+      std::ofstream out(dir.host() / "comptable", std::ios::binary);
+      out << bytes;
+    }
+    std::string text = bytes;
+    platform::textFromFileBytes(text);
+    std::vector<QuibbetDatabase::EntrySpec> specs;
+    store::StoreReader::FirstDamage damage;
+    store::StoreLayout::forEachIndexEntry(text, 1, damage, [&](const auto& line) {
+      specs.push_back({std::string(line.module), std::string(line.name)});
+    });
+    for (const char* pattern : {"ab", "Ba"}) {
+      const std::optional<search::SearchResult> found =
+          search::searchIndex(dir.core(), pattern, "", 3);
+      ASSERT_TRUE(found);
+      EXPECT_EQ(found->found, search::rankedSearch(specs, pattern, "")) << round << " " << pattern;
+      ASSERT_EQ(found->damage.has_value(), damage.first().has_value()) << round;
+      if (damage.first()) {
+        EXPECT_EQ(found->damage->line, damage.first()->line) << round;
+      }
+    }
+  }
 }
 
 // The queries over this build's real file system: listings in the
