@@ -178,7 +178,7 @@ class Run {
     if (freeFirst) {
       Utils::makePath(dir_);
       stageIndex();
-      store::StoreWriter::commitIndex(dir_, stagedIndex_);
+      commitIndex();
     }
     report();
     // The rest is imported, but nothing is passed over in silence.
@@ -559,10 +559,13 @@ class Run {
     return pieces;
   }
 
-  // The new index staged, and the earlier one let go: it is no longer read.
-  void stageIndex() {
-    stagedIndex_ = store::StoreWriter::stageIndexPieces(dir_, newIndex());
+  void stageIndex() { stagedIndex_ = store::StoreWriter::stageIndexPieces(dir_, newIndex()); }
+
+  // The staged index put in place, the earlier one let go first: a mapped
+  // file cannot be replaced on Windows, and nothing reads it any more.
+  void commitIndex() {
     earlier_.release();
+    store::StoreWriter::commitIndex(dir_, stagedIndex_);
   }
 
   // What the new index lists where a removal or a prune will look, noted
@@ -780,7 +783,7 @@ class Run {
         if (!s.otherCase.empty()) fs.renameFile(s.otherCase, s.target);
         fs.renameFile(s.temporary, s.target);
       }
-      store::StoreWriter::commitIndex(dir_, stagedIndex_);
+      commitIndex();
     } catch (const IOError& failure) {
       for (std::size_t i = done; i < staged_.size(); ++i)
         support::ReplaceFile::removeQuietly(staged_[i].temporary);
