@@ -64,9 +64,10 @@ void scanPiece(std::string_view whole, std::size_t from, std::size_t to, Scanned
   const char* const end = start + to;
   const char* p = start + from;
   std::string_view module;
-  bool growing = false;  // the last stretch is of bytes, and this line may join it
-  for (std::size_t number = 1; p < end; ++number) {
-    out.lines = number;
+  bool growing = false;    // the last stretch is of bytes, and this line may join it
+  std::size_t number = 0;  // kept here, not in `out`: pieces side by side share a cache line
+  while (p < end) {
+    ++number;
     const char* const lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
     const bool crlf = lf != nullptr && lf > p && lf[-1] == '\r';
     const char* const textEnd = crlf ? lf - 1 : lf ? lf : end;
@@ -98,6 +99,7 @@ void scanPiece(std::string_view whole, std::size_t from, std::size_t to, Scanned
     }
     p = next;
   }
+  out.lines = number;
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstddef>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,7 +37,7 @@ class EarlierIndex {
   void read(const std::string& dir, store::StoreLayout::IndexReporter& reporter);
 
   // Lets the index go, and with it the stretches: a file mapped cannot be
-  // replaced on Windows. For once the new index is written.
+  // replaced on Windows. Called once the new index is written.
   void release();
 
   const std::vector<Stretch>& stretches() const { return stretches_; }
