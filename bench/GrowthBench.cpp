@@ -1,5 +1,7 @@
 #include "GrowthBench.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,12 +18,16 @@ namespace fs = std::filesystem;
 namespace {
 
 // The best of three runs, its time and that run's peak memory: the
-// figure least disturbed by the machine. `before` runs ahead of each.
+// figure least disturbed by the machine. `before` runs ahead of each, and
+// then the disk is flushed: what the store's import or the step before
+// left to write is not this run's cost (an update's flush of its index
+// would wait for it).
 template <typename Before>
 Run bestOf(const std::vector<std::string>& argv, const std::string& store, Before before) {
   Run best{0, 0, 0};
   for (int i = 0; i < 3; ++i) {
     before();
+    ::sync();
     const Run r = run(argv, {{"QUIBBET_DATADIR", store}}, {0, 1});
     if (i == 0 || r.seconds < best.seconds) best = r;
   }
