@@ -45,7 +45,8 @@ void IndexSearch::feedBytes(std::string_view bytes, std::size_t order) {
     if (!endedIn_ || order < *endedIn_) endedIn_ = order;
   }
   feedLines(order, [&](store::StoreReader::FirstDamage& damage, const auto& f) {
-    return store::StoreLayout::forEachIndexEntryOfBytes(bytes, 1, damage, f);
+    return store::StoreLayout::forEachIndexEntry<store::StoreLayout::LinesAre::FileBytes>(
+        bytes, 1, damage, f);
   });
 }
 
@@ -160,12 +161,7 @@ std::optional<SearchResult> searchIndex(const std::string& dir, std::string_view
   // Pieces of whole lines: enough for every worker to share the load.
   constexpr std::size_t kLeastPiece = 64 * 1024;
   const std::size_t pieceBytes = std::max(kLeastPiece, bytes.size() / (threads * 4) + 1);
-  std::vector<std::size_t> cuts{0};
-  while (cuts.back() < bytes.size()) {
-    const std::size_t at = cuts.back() + pieceBytes;
-    const std::size_t lf = at >= bytes.size() ? std::string_view::npos : bytes.find('\n', at - 1);
-    cuts.push_back(lf == std::string_view::npos ? bytes.size() : lf + 1);
-  }
+  const std::vector<std::size_t> cuts = store::StoreLayout::wholeLinePieces(bytes, pieceBytes);
   std::vector<IndexSearch> searches(threads, IndexSearch(pattern, modulePattern));
   if (std::optional<pool::PoolFailure> failure =
           pool::forEachIndex(cuts.size() - 1, threads, [&](std::size_t i, std::size_t worker) {

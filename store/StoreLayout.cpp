@@ -178,4 +178,14 @@ IndexLine parseIndexLine(std::string_view line, std::size_t number) {
           comma == 0 ? LineDamage::EmptyModule : LineDamage::None};
 }
 
+std::vector<std::size_t> wholeLinePieces(std::string_view lines, std::size_t pieceBytes) {
+  std::vector<std::size_t> cuts{0};
+  while (cuts.back() < lines.size()) {
+    const std::size_t at = cuts.back() + std::max<std::size_t>(pieceBytes, 1);
+    const std::size_t lf = at >= lines.size() ? std::string_view::npos : lines.find('\n', at - 1);
+    cuts.push_back(lf == std::string_view::npos ? lines.size() : lf + 1);
+  }
+  return cuts;
+}
+
 }  // namespace quibbet::store::StoreLayout

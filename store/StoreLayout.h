@@ -142,16 +142,26 @@ class IndexReporter {
   virtual void damaged(const IndexLine& line) = 0;
 };
 
+// Whether the lines are text or the bytes that lie on the disk, where the
+// CR of a CR LF is no part of its line (text mode drops it; any other CR
+// is) and the bytes end before any byte 26.
+enum class LinesAre { Text, FileBytes };
+
 // Calls f(const IndexLine&) for every entry line of `lines` (whole lines,
 // each ended by a line feed but perhaps the last), numbered from `first`;
 // a damaged line goes to the reporter instead. Returns the number of lines.
-template <typename F>
+template <LinesAre form = LinesAre::Text, typename F>
 std::size_t forEachIndexEntry(std::string_view lines, std::size_t first, IndexReporter& reporter,
                               F&& f) {
   std::size_t count = 0;
   while (!lines.empty()) {
     const std::size_t end = lines.find('\n');
-    const IndexLine line = parseIndexLine(lines.substr(0, end), first + count);
+    std::string_view text = lines.substr(0, end);
+    if (form == LinesAre::FileBytes && end != std::string_view::npos && !text.empty() &&
+        text.back() == '\r') {
+      text.remove_suffix(1);
+    }
+    const IndexLine line = parseIndexLine(text, first + count);
     if (line.damaged()) {
       reporter.damaged(line);
     } else {
@@ -163,29 +173,8 @@ std::size_t forEachIndexEntry(std::string_view lines, std::size_t first, IndexRe
   return count;
 }
 
-// The same over the index's bytes as they lie on the disk: the CR of a
-// CR LF is no part of its line, as text mode drops it; any other CR is.
-// The bytes end before any byte 26.
-template <typename F>
-std::size_t forEachIndexEntryOfBytes(std::string_view bytes, std::size_t first,
-                                     IndexReporter& reporter, F&& f) {
-  std::size_t count = 0;
-  while (!bytes.empty()) {
-    const std::size_t end = bytes.find('\n');
-    std::string_view text = bytes.substr(0, end);
-    if (end != std::string_view::npos && !text.empty() && text.back() == '\r') {
-      text.remove_suffix(1);
-    }
-    const IndexLine line = parseIndexLine(text, first + count);
-    if (line.damaged()) {
-      reporter.damaged(line);
-    } else {
-      f(line);
-    }
-    ++count;
-    bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
-  }
-  return count;
-}
+// Where `lines` is cut into pieces of whole lines of about `pieceBytes`
+// (at least one line each): the start of each piece, then the end.
+std::vector<std::size_t> wholeLinePieces(std::string_view lines, std::size_t pieceBytes);
 
 }  // namespace quibbet::store::StoreLayout

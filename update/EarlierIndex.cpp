@@ -107,13 +107,7 @@ void scanPiece(std::string_view whole, std::size_t from, std::size_t to, Scanned
 std::vector<EarlierIndex::Stretch> stretchesOf(std::string_view bytes,
                                                store::StoreLayout::IndexReporter& reporter,
                                                std::size_t chunkBytes, std::size_t threads) {
-  // Pieces of whole lines, about chunkBytes each: each cut just after a line feed.
-  std::vector<std::size_t> cuts{0};
-  while (cuts.back() < bytes.size()) {
-    const std::size_t at = cuts.back() + std::max<std::size_t>(chunkBytes, 1);
-    const std::size_t lf = at >= bytes.size() ? std::string_view::npos : bytes.find('\n', at - 1);
-    cuts.push_back(lf == std::string_view::npos ? bytes.size() : lf + 1);
-  }
+  const std::vector<std::size_t> cuts = store::StoreLayout::wholeLinePieces(bytes, chunkBytes);
   std::vector<Scanned> pieces(cuts.size() - 1);
   const auto scanOne = [&](std::size_t i, std::size_t) {
     scanPiece(bytes, cuts[i], cuts[i + 1], pieces[i]);
