@@ -34,6 +34,7 @@ void IndexSearch::feedLines(std::size_t order, ForEachLine&& forEachLine) {
 }
 
 void IndexSearch::feed(std::string_view lines, std::size_t order) {
+  sorted_ = false;
   feedLines(order, [&](store::StoreReader::FirstDamage& damage, const auto& f) {
     return store::StoreLayout::forEachIndexEntry(lines, 1, damage, f);
   });
@@ -44,10 +45,16 @@ void IndexSearch::feedBytes(std::string_view bytes, std::size_t order) {
     bytes = bytes.substr(0, end);
     if (!endedIn_ || order < *endedIn_) endedIn_ = order;
   }
+  const std::size_t from = hits_.size();
   feedLines(order, [&](store::StoreReader::FirstDamage& damage, const auto& f) {
     return store::StoreLayout::forEachIndexEntry<store::StoreLayout::LinesAre::FileBytes>(
         bytes, 1, damage, f);
   });
+  // Sorted as they come, on the worker: no second round of threads.
+  if (!sorted_) return;
+  const auto at = hits_.begin() + static_cast<std::ptrdiff_t>(from);
+  std::sort(at, hits_.end(), before);
+  std::inplace_merge(hits_.begin(), at, hits_.end(), before);
 }
 
 void IndexSearch::dropAfter(std::size_t order) {
@@ -64,11 +71,9 @@ void IndexSearch::mergeDamage(const IndexSearch& other) {
 }
 
 void IndexSearch::sort(std::size_t most) {
-  const auto before = [](const Found& a, const Found& b) {
-    return hitBefore(a.placing, a.key(), b.placing, b.key());
-  };
   if (hits_.size() <= most) {
-    std::sort(hits_.begin(), hits_.end(), before);
+    if (!sorted_) std::sort(hits_.begin(), hits_.end(), before);
+    sorted_ = true;
     return;
   }
   std::partial_sort(hits_.begin(), hits_.begin() + static_cast<std::ptrdiff_t>(most), hits_.end(),
@@ -129,9 +134,13 @@ namespace {
 // merged.
 SearchResult merged(std::vector<IndexSearch>& searches, std::size_t most = SIZE_MAX) {
   const std::size_t threads = searches.size();
-  if (std::optional<pool::PoolFailure> failure = pool::forEachIndex(
-          threads, threads, [&](std::size_t t, std::size_t) { searches[t].sort(most); })) {
-    std::rethrow_exception(failure->error);
+  const bool sorted = std::all_of(searches.begin(), searches.end(),
+                                  [&](const IndexSearch& s) { return s.sortedWithin(most); });
+  if (!sorted) {
+    if (std::optional<pool::PoolFailure> failure = pool::forEachIndex(
+            threads, threads, [&](std::size_t t, std::size_t) { searches[t].sort(most); })) {
+      std::rethrow_exception(failure->error);
+    }
   }
   for (std::size_t t = 1; t < threads; ++t) searches[0].mergeDamage(searches[t]);
   std::vector<EntrySpec> results = IndexSearch::mergedResults(searches);

@@ -48,6 +48,9 @@ class IndexSearch {
   // the first `most` are kept; the others are counted (passedOver).
   void sort(std::size_t most = SIZE_MAX);
 
+  // Whether sort(most) has nothing to do: feedBytes keeps its hits sorted.
+  bool sortedWithin(std::size_t most) const { return sorted_ && hits_.size() <= most; }
+
   // What the searches found, each sorted, merged best first, each entry
   // once. Their hits are taken.
   static std::vector<EntrySpec> mergedResults(std::vector<IndexSearch>& searches);
@@ -76,6 +79,9 @@ class IndexSearch {
       return {spec.specModule, spec.specFunction, foldedModule, foldedName};
     }
   };
+  static bool before(const Found& a, const Found& b) {
+    return hitBefore(a.placing, a.key(), b.placing, b.key());
+  }
   struct PieceDamage {
     std::size_t order;
     store::StoreReader::IndexDamage damage;  // its line numbered in its piece
@@ -87,6 +93,7 @@ class IndexSearch {
   std::vector<std::pair<std::size_t, std::size_t>> lineCounts_;  // each piece's order and lines
   std::optional<PieceDamage> damage_;
   std::optional<std::size_t> endedIn_;
+  bool sorted_ = true;  // hits_ best first
   std::size_t passedOver_ = 0;
 };
 
