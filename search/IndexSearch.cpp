@@ -83,30 +83,33 @@ void IndexSearch::sort(std::size_t most) {
 }
 
 std::vector<EntrySpec> IndexSearch::mergedResults(std::vector<IndexSearch>& searches) {
-  // A heap of the searches by their next hit, the best on top.
-  std::vector<std::size_t> next(searches.size(), 0), heap;
-  const auto first = [&](std::size_t s) -> const Found& { return searches[s].hits_[next[s]]; };
-  const auto after = [&](std::size_t a, std::size_t b) {
-    return hitBefore(first(b).placing, first(b).key(), first(a).placing, first(a).key());
-  };
-  std::size_t total = 0;
-  for (std::size_t s = 0; s < searches.size(); ++s) {
-    total += searches[s].hits_.size();
-    if (!searches[s].hits_.empty()) heap.push_back(s);
+  // The sorted runs merged two by two, as places: a hit is compared about
+  // log2(runs) times, and only its place moves until the end.
+  std::vector<std::vector<Found*>> runs;
+  for (IndexSearch& search : searches) {
+    if (search.hits_.empty()) continue;
+    std::vector<Found*>& run = runs.emplace_back();
+    run.reserve(search.hits_.size());
+    for (Found& hit : search.hits_) run.push_back(&hit);
   }
-  std::make_heap(heap.begin(), heap.end(), after);
+  const auto placeBefore = [](const Found* a, const Found* b) { return before(*a, *b); };
+  while (runs.size() > 1) {
+    std::vector<std::vector<Found*>> merged;
+    for (std::size_t r = 0; r + 1 < runs.size(); r += 2) {
+      std::vector<Found*>& into = merged.emplace_back();
+      into.resize(runs[r].size() + runs[r + 1].size());
+      std::merge(runs[r].begin(), runs[r].end(), runs[r + 1].begin(), runs[r + 1].end(),
+                 into.begin(), placeBefore);
+    }
+    if (runs.size() % 2 == 1) merged.push_back(std::move(runs.back()));
+    runs = std::move(merged);
+  }
   std::vector<EntrySpec> found;
-  found.reserve(total);
-  while (!heap.empty()) {
-    std::pop_heap(heap.begin(), heap.end(), after);
-    const std::size_t s = heap.back();
-    Found& hit = searches[s].hits_[next[s]];
-    // An entry listed twice is found twice, next to itself.
-    if (found.empty() || !(found.back() == hit.spec)) found.push_back(std::move(hit.spec));
-    if (++next[s] < searches[s].hits_.size()) {
-      std::push_heap(heap.begin(), heap.end(), after);
-    } else {
-      heap.pop_back();
+  if (!runs.empty()) {
+    found.reserve(runs[0].size());
+    for (Found* hit : runs[0]) {
+      // An entry listed twice is found twice, next to itself.
+      if (found.empty() || !(found.back() == hit->spec)) found.push_back(std::move(hit->spec));
     }
   }
   for (IndexSearch& search : searches) search.hits_ = {};
