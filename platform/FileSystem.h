@@ -53,6 +53,10 @@ class MappedFile {
  public:
   virtual ~MappedFile() = default;
   virtual std::string_view bytes() const = 0;
+  // Gives back the memory that the whole pages within [from, from + size)
+  // of the bytes hold, for a reader done with them: touched again, they
+  // are read again. By default nothing is given back.
+  virtual void releasePages(std::size_t /*from*/, std::size_t /*size*/) const {}
 };
 
 // An operating-system lock on a file, held until this is destroyed; the

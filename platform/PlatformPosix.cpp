@@ -17,9 +17,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -135,6 +137,14 @@ class PosixMappedFile final : public MappedFile {
   ~PosixMappedFile() override { ::munmap(const_cast<void*>(data_), size_); }
   std::string_view bytes() const override {
     return std::string_view(static_cast<const char*>(data_), size_);
+  }
+  void releasePages(std::size_t from, std::size_t size) const override {
+    static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(data_);
+    const std::uintptr_t begin = (start + from + page - 1) / page * page;
+    const std::uintptr_t end = (start + std::min(from + size, size_)) / page * page;
+    // Only advice: pages the system keeps are read as well.
+    if (begin < end) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
   }
 
  private:

@@ -133,8 +133,8 @@ std::optional<store::StoreReader::IndexDamage> IndexSearch::damage() {
 
 namespace {
 
-// Each worker's hits sorted on the pool (the first `most` of them), then
-// merged.
+// Each worker's hits sorted on the pool (the first `most` of them) unless
+// they are already, then merged.
 SearchResult merged(std::vector<IndexSearch>& searches, std::size_t most = SIZE_MAX) {
   const std::size_t threads = searches.size();
   const bool sorted = std::all_of(searches.begin(), searches.end(),
@@ -178,6 +178,8 @@ std::optional<SearchResult> searchIndex(const std::string& dir, std::string_view
   if (std::optional<pool::PoolFailure> failure =
           pool::forEachIndex(cuts.size() - 1, threads, [&](std::size_t i, std::size_t worker) {
             searches[worker].feedBytes(bytes.substr(cuts[i], cuts[i + 1] - cuts[i]), i);
+            // Its hits are copies: the piece's pages go back at once.
+            if (contents.mapped) contents.mapped->releasePages(cuts[i], cuts[i + 1] - cuts[i]);
           })) {
     std::rethrow_exception(failure->error);
   }

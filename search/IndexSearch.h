@@ -32,9 +32,9 @@ class IndexSearch {
   // numbered in the whole index only when one is reported.
   void feed(std::string_view lines, std::size_t order);
 
-  // The same for a piece of the index's bytes as they lie on the disk. A
-  // byte 26 ends the index's text: the piece is cut there, and the pieces
-  // after it are dropped (dropAfter).
+  // The same for a piece of the index's bytes as they lie on the disk,
+  // keeping the hits sorted. A byte 26 ends the index's text: the piece is
+  // cut there, and the pieces after it are dropped (dropAfter).
   void feedBytes(std::string_view bytes, std::size_t order);
 
   // The first piece fed that a byte 26 cut, if any.
