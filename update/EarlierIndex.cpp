@@ -21,8 +21,7 @@ void EarlierIndex::read(const std::string& dir, store::StoreLayout::IndexReporte
     if (e.kind() != IOErrorKind::NoSuchThing) throw;
   }
   if (contents_.mapped) {
-    bytes_ = contents_.mapped->bytes();
-    bytes_ = bytes_.substr(0, bytes_.find('\x1A'));
+    bytes_ = contents_.mapped->bytes();  // to a byte 26, which the scan finds
   } else {
     // Empty, or given as text where the system would not map it.
     contents_.text = platform::fileBytesFromText(contents_.text);
@@ -55,13 +54,18 @@ struct Scanned {
   std::vector<Stretch> stretches;
   std::vector<store::StoreLayout::IndexLine> damaged;
   std::size_t lines = 0;
+  bool ended = false;  // by a byte 26: the text ends in this piece
 };
 
 // One pass, a search for each line's end: a line that begins with the
 // module of the line before and a comma needs no other look.
 void scanPiece(std::string_view whole, std::size_t from, std::size_t to, Scanned& out) {
   const char* const start = whole.data();
-  const char* const end = start + to;
+  const char* end = start + to;
+  if (const void* eof = std::memchr(start + from, 26, to - from)) {
+    end = static_cast<const char*>(eof);
+    out.ended = true;
+  }
   const char* p = start + from;
   std::string_view module;
   bool growing = false;    // the last stretch is of bytes, and this line may join it
@@ -138,6 +142,7 @@ std::vector<EarlierIndex::Stretch> stretchesOf(std::string_view bytes,
       }
     }
     stretches.insert(stretches.end(), piece.stretches.begin() + first, piece.stretches.end());
+    if (piece.ended) break;
   }
   return stretches;
 }

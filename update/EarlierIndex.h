@@ -101,9 +101,10 @@ class EarlierIndex {
   std::vector<Stretch> stretches_;
 };
 
-// The stretches of an index's bytes, each damaged line given to the
-// reporter in order: read in pieces of whole lines of about `chunkBytes`,
-// on `threads` threads, with the same result for any pieces.
+// The stretches of an index's bytes up to the first byte 26, which ends
+// the text, each damaged line given to the reporter in order: read in
+// pieces of whole lines of about `chunkBytes`, on `threads` threads, with
+// the same result for any pieces.
 std::vector<EarlierIndex::Stretch> stretchesOf(std::string_view bytes,
                                                store::StoreLayout::IndexReporter& reporter,
                                                std::size_t chunkBytes, std::size_t threads);

@@ -51,6 +51,7 @@ TEST(EarlierIndex, AnyPiecesGiveTheSameStretchesAndDamage) {
       "a,1\r\nno comma\r\na,2\r\n,empty\r\na,3\r\n",
       "a,1\na,2\r\na,x\r\r\nab,1\r\na,\r\n\r\n",
       "m,1\r\nm,2\r\nm,3\r\nn,1\nm,4\r\nm,5",
+      "a,1\r\nno comma\r\na,2\x1A\r\nno comma\r\nb,1\r\n\x1A",
   };
   for (const std::string& bytes : cases) {
     const Found whole = found(bytes, bytes.size() + 1, 1);
@@ -67,6 +68,10 @@ TEST(EarlierIndex, AnyPiecesGiveTheSameStretchesAndDamage) {
       found(cases[4], 100, 1),
       (Found{{{"a", 0, 3, false}, {"a", 4, 15, true}, {"ab", 15, 21, true}, {"a", 21, 25, true}},
              {{6, "", 1}}}));
+  // A byte 26 ends the text: the line it cuts is a line's text, and what
+  // follows it is not read.
+  EXPECT_EQ(found(cases[6], 100, 1),
+            (Found{{{"a", 0, 5, true}, {"a", 15, 18, false}}, {{2, "no comma", 1}}}));
 }
 
 }  // namespace
