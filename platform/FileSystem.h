@@ -33,8 +33,11 @@ class WriteFailure : public IOError {
 };
 
 // How far a written file is pushed before writeTextFile returns: to the
-// system's buffers, or to the disk itself (one flush, for the index).
-enum class WriteMode { Buffered, Durable };
+// system's buffers, or to the disk itself (one flush, for the index). With
+// Flushing the flush to the disk is begun, and awaitFlush waits for its
+// end: a writer with other work meanwhile has the disk write while it
+// works. Where no flush can be begun alone, Flushing is Durable.
+enum class WriteMode { Buffered, Durable, Flushing };
 
 // What a name in a directory is (through links): a file, a directory, or
 // anything else (a FIFO, a device, a socket, a dangling link).
@@ -158,6 +161,11 @@ class FileSystem {
   // which writes the same bytes.
   virtual bool createFileOfPieces(const std::string& path, const std::vector<FilePiece>& pieces,
                                   WriteMode mode);
+
+  // Waits until the file written with WriteMode::Flushing is on the disk
+  // (a WriteFailure "writeFile" when it cannot be). By default nothing is
+  // left to wait for.
+  virtual void awaitFlush(const std::string& /*path*/) {}
 
   // Whether `path` itself, not through a link, is a regular file of one
   // name holding the bytes writeTextFile would write for `text`, so that

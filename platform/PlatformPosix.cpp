@@ -322,10 +322,25 @@ class PosixPlatform final : public FileSystem, public Console, public Process {
     if (mode == WriteMode::Durable && ::fsync(fd.get()) != 0) {
       throw WriteFailure(posixError("writeFile", host, errno));
     }
+    if (mode == WriteMode::Flushing) beginFlush(fd.get(), host);
     // A full disk on a network or delayed-allocation file system may show
     // only here.
     if (!fd.close()) throw WriteFailure(posixError("writeFile", host, errno));
     return true;
+  }
+
+  // The disk's write of the file begun; fsync where that cannot be.
+  static void beginFlush(int fd, const std::string& host) {
+#ifdef SYNC_FILE_RANGE_WRITE
+    if (::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) == 0) return;
+#endif
+    if (::fsync(fd) != 0) throw WriteFailure(posixError("writeFile", host, errno));
+  }
+
+  void awaitFlush(const std::string& path) override {
+    const std::string host = hostPath(path);
+    const UniqueFd fd(::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd || ::fsync(fd.get()) != 0) throw WriteFailure(posixError("writeFile", host, errno));
   }
 
   // O_NOFOLLOW refuses a link at the name with ELOOP: said as what it is.

@@ -541,7 +541,8 @@ class WindowsPlatform final : public FileSystem, public Console, public Process 
         throw WriteFailure(crtError("writeFile", path, errno));
       }
     }
-    if (mode == WriteMode::Durable && !FlushFileBuffers(osHandle(file.get()))) {
+    // No flush is begun alone here: Flushing waits for it as Durable does.
+    if (mode != WriteMode::Buffered && !FlushFileBuffers(osHandle(file.get()))) {
       throw WriteFailure(win32Error("writeFile", path, GetLastError()));
     }
     if (!file.close()) throw WriteFailure(crtError("writeFile", path, errno));

@@ -43,7 +43,8 @@ std::string stageIndexText(const std::string& dir, std::string_view text) {
 }
 
 std::string stageIndexPieces(const std::string& dir,
-                             const std::vector<platform::FileSystem::FilePiece>& pieces) {
+                             const std::vector<platform::FileSystem::FilePiece>& pieces,
+                             platform::WriteMode mode) {
   try {
     // A leading dot keeps the temporary file out of every listing of the
     // store. Flushed to the disk before the rename, so that a power cut
@@ -52,7 +53,7 @@ std::string stageIndexPieces(const std::string& dir,
         dir,
         StoreLayout::temporaryPrefix(StoreLayout::kIndexTemporaryPrefix,
                                      platform::process().processId()),
-        "", pieces, platform::WriteMode::Durable);
+        "", pieces, mode);
   } catch (const IOError& e) {
     rethrowForIndex(dir, e);
   }

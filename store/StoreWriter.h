@@ -36,7 +36,8 @@ std::string stageIndexText(const std::string& dir, std::string_view text);
 // The same for an index made of pieces: earlier lines as they lie on the
 // disk and new ones as text (FileSystem::createFileOfPieces).
 std::string stageIndexPieces(const std::string& dir,
-                             const std::vector<platform::FileSystem::FilePiece>& pieces);
+                             const std::vector<platform::FileSystem::FilePiece>& pieces,
+                             platform::WriteMode mode = platform::WriteMode::Durable);
 void commitIndex(const std::string& dir, const std::string& staged);
 
 }  // namespace quibbet::store::StoreWriter

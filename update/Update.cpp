@@ -559,7 +559,9 @@ class Run {
     return pieces;
   }
 
-  void stageIndex() { stagedIndex_ = store::StoreWriter::stageIndexPieces(dir_, newIndex()); }
+  void stageIndex(platform::WriteMode mode = platform::WriteMode::Durable) {
+    stagedIndex_ = store::StoreWriter::stageIndexPieces(dir_, newIndex(), mode);
+  }
 
   // The staged index put in place, the earlier one let go first: a mapped
   // file cannot be replaced on Windows, and nothing reads it any more.
@@ -670,6 +672,12 @@ class Run {
     platform::FileSystem& fs = platform::fileSystem();
     const std::string prefix = entryTemporaryPrefix();
     try {
+      // The index first, its flush to the disk begun: the disk writes it
+      // while the entries are staged, and it is waited for after them. The
+      // index's own refusal of a read-only index comes before anything
+      // moves.
+      fs.requireWritable(store::StoreLayout::indexPath(dir_));
+      stageIndex(platform::WriteMode::Flushing);
       const platform::FileStatus store = fs.fileStatus(dir_);
       for (const ModuleRun& run : runs_) {
         if (run.entries.empty()) continue;
@@ -697,9 +705,7 @@ class Run {
           }
         }
       }
-      // The index's own refusal of a read-only index, before anything moves.
-      fs.requireWritable(store::StoreLayout::indexPath(dir_));
-      stageIndex();
+      fs.awaitFlush(stagedIndex_);
       requireLock(lock);
     } catch (...) {
       unstage();

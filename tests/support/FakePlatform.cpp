@@ -173,7 +173,7 @@ void FakePlatform::writeTextFile(const std::string& path, std::string_view text,
     throw platform::WriteFailure(ioErrorFromErrno("writeFile", path, fault->second.errnum));
   }
   files[path] = std::string(text);
-  if (mode == platform::WriteMode::Durable) durableWrites.push_back(path);
+  if (mode != platform::WriteMode::Buffered) durableWrites.push_back(path);
 }
 
 bool FakePlatform::createTextFile(const std::string& path, std::string_view text,
