@@ -266,7 +266,6 @@ class PosixPlatform final : public FileSystem, public Console, public Process {
     return writeFile(path, text, mode, O_EXCL | O_NOFOLLOW);
   }
 
-  // False only when O_EXCL finds the name taken.
   bool createFileOfPieces(const std::string& path, const std::vector<FilePiece>& pieces,
                           WriteMode mode) override {
     const std::string host = hostPath(path);
@@ -288,6 +287,7 @@ class PosixPlatform final : public FileSystem, public Console, public Process {
     return writeBytes(host, parts, mode, O_EXCL | O_NOFOLLOW);
   }
 
+  // False only when O_EXCL finds the name taken.
   static bool writeFile(const std::string& path, std::string_view text, WriteMode mode, int flags) {
     const std::string host = hostPath(path);
     // Converted before the open: out of memory must not leave a truncated file.

@@ -5,7 +5,6 @@
 #include <exception>
 #include <iterator>
 
-#include "base/Failure.h"
 #include "base/Latin1.h"
 #include "platform/Platform.h"
 #include "platform/TextMode.h"
@@ -160,16 +159,11 @@ std::optional<SearchResult> searchIndex(const std::string& dir, std::string_view
   threads = std::max<std::size_t>(threads, 1);
   // Mapped, not read: the workers take their pieces where they lie, and
   // nothing is copied or made text before it is ranked.
-  platform::StoreFileContents contents;
-  try {
-    contents = platform::fileSystem().readOrMapStoreFile(store::StoreLayout::indexPath(dir), 1);
-  } catch (const IOError& e) {
-    if (e.kind() == IOErrorKind::NoSuchThing) return std::nullopt;
-    throw;
-  }
-  std::string bytesOfText;  // an index the system gave as text (an empty one)
-  if (!contents.mapped) bytesOfText = platform::fileBytesFromText(contents.text);
-  const std::string_view bytes = contents.mapped ? contents.mapped->bytes() : bytesOfText;
+  const std::optional<store::StoreReader::IndexBytes> index =
+      store::StoreReader::mapIndexIfAny(dir);
+  if (!index) return std::nullopt;
+  const std::string_view bytes = index->bytes();
+  const platform::MappedFile* const mapped = index->contents.mapped.get();
   // Pieces of whole lines: enough for every worker to share the load.
   constexpr std::size_t kLeastPiece = 64 * 1024;
   const std::size_t pieceBytes = std::max(kLeastPiece, bytes.size() / (threads * 4) + 1);
@@ -179,7 +173,7 @@ std::optional<SearchResult> searchIndex(const std::string& dir, std::string_view
           pool::forEachIndex(cuts.size() - 1, threads, [&](std::size_t i, std::size_t worker) {
             searches[worker].feedBytes(bytes.substr(cuts[i], cuts[i + 1] - cuts[i]), i);
             // Its hits are copies: the piece's pages go back at once.
-            if (contents.mapped) contents.mapped->releasePages(cuts[i], cuts[i + 1] - cuts[i]);
+            if (mapped) mapped->releasePages(cuts[i], cuts[i + 1] - cuts[i]);
           })) {
     std::rethrow_exception(failure->error);
   }

@@ -6,6 +6,7 @@
 
 #include "base/Failure.h"
 #include "platform/Platform.h"
+#include "platform/TextMode.h"
 #include "support/URLEncoding.h"
 #include "support/Utils.h"
 
@@ -60,6 +61,17 @@ bool readIndexInOrder(
 
 std::string readIndexText(const std::string& dir) {
   return platform::fileSystem().readTextFile(StoreLayout::indexPath(dir));
+}
+
+std::optional<IndexBytes> mapIndexIfAny(const std::string& dir) {
+  std::optional<IndexBytes> index = unlessMissing([&] {
+    // Mapped whatever its size: one way for every index.
+    return IndexBytes{platform::fileSystem().readOrMapStoreFile(StoreLayout::indexPath(dir), 1)};
+  });
+  if (index && !index->contents.mapped) {
+    index->contents.text = platform::fileBytesFromText(index->contents.text);
+  }
+  return index;
 }
 
 std::vector<StoredName> storeDirectory(const std::string& dir) {

@@ -83,6 +83,19 @@ bool readIndexEntries(const std::string& dir, StoreLayout::IndexReporter& report
 // The index's whole text (its file read in one piece).
 std::string readIndexText(const std::string& dir);
 
+// The index's bytes as they lie on the disk, mapped rather than read: CR
+// LF line ends, perhaps a byte 26 where its text ends, which the reader
+// stops at. An empty index, or one the system gives as text, is held as
+// its bytes in `contents.text`.
+struct IndexBytes {
+  platform::StoreFileContents contents;
+  std::string_view bytes() const {
+    return contents.mapped ? contents.mapped->bytes() : std::string_view(contents.text);
+  }
+};
+// Nullopt when the store has no index; any other failure passes through.
+std::optional<IndexBytes> mapIndexIfAny(const std::string& dir);
+
 // A name in the store directory other than the index: a module's directory
 // or a stray file, as stored and decoded.
 struct StoredName {

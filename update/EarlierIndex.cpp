@@ -5,35 +5,24 @@
 #include <exception>
 #include <optional>
 
-#include "base/Failure.h"
-#include "platform/Platform.h"
-#include "platform/TextMode.h"
 #include "pool/WorkPool.h"
 
 namespace quibbet::update {
 
 void EarlierIndex::read(const std::string& dir, store::StoreLayout::IndexReporter& reporter) {
   release();
-  try {
-    // Mapped whatever its size: one way for every index.
-    contents_ = platform::fileSystem().readOrMapStoreFile(store::StoreLayout::indexPath(dir), 1);
-  } catch (const IOError& e) {
-    if (e.kind() != IOErrorKind::NoSuchThing) throw;
+  if (std::optional<store::StoreReader::IndexBytes> index =
+          store::StoreReader::mapIndexIfAny(dir)) {
+    index_ = std::move(*index);
   }
-  if (contents_.mapped) {
-    bytes_ = contents_.mapped->bytes();  // to a byte 26, which the scan finds
-  } else {
-    // Empty, or given as text where the system would not map it.
-    contents_.text = platform::fileBytesFromText(contents_.text);
-    bytes_ = contents_.text;
-  }
+  bytes_ = index_.bytes();
   scan(reporter);
 }
 
 void EarlierIndex::release() {
   stretches_.clear();
   bytes_ = {};
-  contents_ = {};
+  index_ = {};
 }
 
 void EarlierIndex::scan(store::StoreLayout::IndexReporter& reporter) {

@@ -11,6 +11,7 @@
 
 #include "platform/FileSystem.h"
 #include "store/StoreLayout.h"
+#include "store/StoreReader.h"
 
 namespace quibbet::update {
 
@@ -90,14 +91,14 @@ class EarlierIndex {
  private:
   template <typename F>
   static void entryOf(std::string_view text, F& f) {
-    const std::size_t comma = text.find(',');
-    f(text.substr(0, comma), text.substr(comma + 1));
+    const store::StoreLayout::IndexLine line = store::StoreLayout::parseIndexLine(text, 0);
+    f(line.module, line.name);
   }
 
   void scan(store::StoreLayout::IndexReporter& reporter);
 
-  platform::StoreFileContents contents_;  // mapped, or a small file's bytes
-  std::string_view bytes_;                // up to the byte 26 that ends the text
+  store::StoreReader::IndexBytes index_;
+  std::string_view bytes_;  // its bytes; the text ends at a byte 26, where the scan stops
   std::vector<Stretch> stretches_;
 };
 

@@ -31,7 +31,7 @@ class FakePlatform final : public platform::FileSystem,
   std::map<std::string, std::string> files;  // path -> text
   std::set<std::string> directories;         // paths without trailing "\"
   std::set<std::string> readOnly;            // files that refuse writing
-  std::vector<std::string> durableWrites;    // files written with WriteMode::Durable
+  std::vector<std::string> durableWrites;    // files written with WriteMode::Durable or Flushing
   std::map<std::string, std::string> environment;
   std::string executable = "C:\\Tools\\bin\\quibbet.exe";
   std::optional<IOError> executableFailure;
